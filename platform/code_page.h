@@ -1,0 +1,61 @@
+// Character stepping, lead-byte tests and case mapping for the byte strings
+// that file names and settings values are kept in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace korimba::platform {
+
+class CodePage {
+public:
+    enum class Kind {
+        Utf8,        // the normal case on Linux; also chosen for the C/POSIX locale
+        Cp932,       // Shift-JIS as Windows extends it
+        SingleByte,  // any other locale charset: one byte, one character
+    };
+
+    explicit constexpr CodePage(Kind kind) : kind_(kind) {}
+
+    // The code page of the process's locale (setlocale(LC_ALL, "") and
+    // nl_langinfo(CODESET)). Decided once, the first time it is asked for.
+    static const CodePage& Process();
+
+    // Picks the kind for a charset name as nl_langinfo(CODESET) reports it.
+    static Kind KindForCharset(std::string_view charset);
+
+    constexpr Kind kind() const { return kind_; }
+
+    // True where `byte` opens a double-byte character (CP932 only).
+    bool IsLeadByte(unsigned char byte) const;
+
+    // Length in bytes of the character that starts at `pos` (at least 1 while
+    // pos < s.size()). A CP932 lead byte at the very end is one byte; an
+    // invalid UTF-8 byte is a character of its own.
+    std::size_t CharLength(std::string_view s, std::size_t pos) const;
+
+    // Position of the last `c` (an ASCII byte) that stands on a character
+    // boundary, or npos. The trail byte of a double-byte character is never
+    // taken for `c`.
+    std::size_t FindLast(std::string_view s, char c) const;
+
+    // Case-insensitive comparison of two names, character by character:
+    // ASCII letters fold to lower case, double-byte and multibyte characters to
+    // upper case, every single-byte character comes before every multibyte one.
+    // Negative, zero or positive.
+    int CompareNoCase(std::string_view a, std::string_view b) const;
+
+    // The value a character takes in CompareNoCase; `pos` is moved past it.
+    // The end of the string (or a CP932 lead byte followed by the end) is 0.
+    std::uint32_t NextCollationValue(std::string_view s, std::size_t& pos) const;
+
+    // True where the bytes are one or more complete, valid UTF-8 sequences
+    // (an empty string is valid).
+    static bool IsValidUtf8(std::string_view s);
+
+private:
+    Kind kind_;
+};
+
+}  // namespace korimba::platform

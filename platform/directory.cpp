@@ -1,0 +1,120 @@
+#include "platform/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <utility>
+
+namespace korimba::platform {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
+
+std::int64_t BirthTimeOf(const struct statx& sx) {
+    if (sx.stx_mask & STATX_BTIME) return sx.stx_btime.tv_sec;
+    // This file system records no birth time: the modification time is the
+    // nearest thing it has.
+    return sx.stx_mtime.tv_sec;
+}
+
+}  // namespace
+
+Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Directory::~Directory() {
+    if (fd_ >= 0) close(fd_);
+}
+
+Directory Directory::Open(const std::string& path, int& error) {
+    error = 0;
+    if (path.empty()) {
+        error = ENOENT;
+        return Directory();
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return Directory();
+    }
+    return Directory(fd);
+}
+
+int Directory::ForEachImpl(EntrySink sink, void* context) const {
+    // readdir needs a descriptor of its own: fdopendir takes ownership.
+    const int dupFd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dupFd < 0) return errno;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(dupFd));
+    if (!dir) {
+        const int error = errno;
+        close(dupFd);
+        return error;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* d = readdir(dir.get());
+        if (d == nullptr) return errno;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+
+        DirectoryEntry entry{name, false, 0, 0};
+        if (d->d_type == DT_DIR) {
+            entry.isDirectory = true;
+            sink(context, entry);
+            continue;
+        }
+        struct statx sx;
+        // Follow links: a link to a folder counts as a folder, a link to a
+        // file shows the file's size and date.
+        if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0 &&
+            statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
+            continue;  // vanished since readdir reported it
+        }
+        entry.isDirectory = S_ISDIR(sx.stx_mode);
+        entry.size = sx.stx_size;
+        entry.birthTime = BirthTimeOf(sx);
+        sink(context, entry);
+    }
+}
+
+Directory::Kind Directory::KindOf(const std::string& name) const {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, 0) == 0) {
+        return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
+    }
+    // A dangling link is a file of its own.
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Kind::File;
+    return Kind::Missing;
+}
+
+std::string Directory::AbsolutePath() const {
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::string();
+    std::string path(buffer, static_cast<size_t>(n));
+    if (path == "/") path.clear();
+    return path;
+}
+
+bool Directory::IsWritable() const {
+    return faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace korimba::platform
