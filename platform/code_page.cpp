@@ -25,10 +25,14 @@ constexpr std::uint32_t AsciiLower(unsigned char b) {
 // Upper case of a CP932 double-byte character (first byte * 256 + second):
 // full-width Latin, Greek and Cyrillic, the letters that have case there.
 std::uint32_t Cp932Upper(std::uint32_t c) {
-    if (c >= 0x8281 && c <= 0x829A) return c - 0x21;  // full-width a..z
-    if (c >= 0x83BF && c <= 0x83D6) return c - 0x20;  // Greek alpha..omega
-    if (c >= 0x8470 && c <= 0x847E) return c - 0x30;  // Cyrillic a..n
-    if (c >= 0x8480 && c <= 0x8491) return c - 0x31;  // Cyrillic o..ya (0x847F unused)
+    if (c >= 0x8281 && c <= 0x829A)
+        return c - 0x21;  // full-width a..z
+    if (c >= 0x83BF && c <= 0x83D6)
+        return c - 0x20;  // Greek alpha..omega
+    if (c >= 0x8470 && c <= 0x847E)
+        return c - 0x30;  // Cyrillic a..n
+    if (c >= 0x8480 && c <= 0x8491)
+        return c - 0x31;  // Cyrillic o..ya (0x847F unused)
     return c;
 }
 
@@ -36,22 +40,30 @@ std::uint32_t Cp932Upper(std::uint32_t c) {
 // names commonly carry: Latin-1, Latin Extended-A, Greek, Cyrillic and the
 // full-width Latin letters.
 std::uint32_t UnicodeUpper(std::uint32_t c) {
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-    if (c == 0xFF) return 0x178;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
     if (c >= 0x100 && c <= 0x17F) {
         const bool oddUpperRange = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        if (oddUpperRange) return (c % 2 == 0) ? c - 1 : c;
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        if (oddUpperRange)
+            return (c % 2 == 0) ? c - 1 : c;
         return (c % 2 == 1) ? c - 1 : c;
     }
-    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return c == 0x3C2 ? 0x3A3 : c - 0x20;
     if (c >= 0x3AC && c <= 0x3AF) {
         static constexpr std::uint32_t kTonos[] = {0x386, 0x388, 0x389, 0x38A};
         return kTonos[c - 0x3AC];
     }
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    if (c >= 0xFF41 && c <= 0xFF5A)
+        return c - 0x20;
     return c;
 }
 
@@ -70,13 +82,16 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, std::uint32_t& cp) {
     } else {
         return 0;
     }
-    if (pos + len > s.size()) return 0;
+    if (pos + len > s.size())
+        return 0;
     for (std::size_t i = 1; i < len; ++i) {
         const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) return 0;
+        if ((b & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     return len;
 }
 
@@ -103,12 +118,14 @@ CodePage::Kind CodePage::KindForCharset(std::string_view charset) {
 }
 
 bool CodePage::IsLeadByte(unsigned char byte) const {
-    return kind_ == Kind::Cp932 && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+    return kind_ == Kind::Cp932 &&
+           ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
 }
 
 std::size_t CodePage::CharLength(std::string_view s, std::size_t pos) const {
     const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) return 1;
+    if (b < 0x80)
+        return 1;
     switch (kind_) {
         case Kind::Cp932:
             return (IsLeadByte(b) && pos + 1 < s.size() && s[pos + 1] != '\0') ? 2 : 1;
@@ -131,13 +148,15 @@ std::size_t CodePage::FindLast(std::string_view s, char c) const {
     }
     std::size_t found = std::string_view::npos;
     for (std::size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
-        if (s[pos] == c) found = pos;
+        if (s[pos] == c)
+            found = pos;
     }
     return found;
 }
 
 std::uint32_t CodePage::NextCollationValue(std::string_view s, std::size_t& pos) const {
-    if (pos >= s.size()) return 0;
+    if (pos >= s.size())
+        return 0;
     const auto b = static_cast<unsigned char>(s[pos]);
     if (b < 0x80 || kind_ == Kind::SingleByte) {
         ++pos;
@@ -175,16 +194,20 @@ int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
         while (i < a.size() && j < b.size()) {
             const auto ca = static_cast<unsigned char>(a[i]);
             const auto cb = static_cast<unsigned char>(b[j]);
-            if ((ca | cb) >= 0x80 || ca == 0 || cb == 0) break;
+            if ((ca | cb) >= 0x80 || ca == 0 || cb == 0)
+                break;
             const std::uint32_t la = AsciiLower(ca);
             const std::uint32_t lb = AsciiLower(cb);
-            if (la != lb) return la < lb ? -1 : 1;
+            if (la != lb)
+                return la < lb ? -1 : 1;
             ++i, ++j;
         }
         const std::uint32_t va = NextCollationValue(a, i);
         const std::uint32_t vb = NextCollationValue(b, j);
-        if (va != vb) return va < vb ? -1 : 1;
-        if (va == 0) return 0;
+        if (va != vb)
+            return va < vb ? -1 : 1;
+        if (va == 0)
+            return 0;
     }
 }
 
@@ -196,7 +219,8 @@ bool CodePage::IsValidUtf8(std::string_view s) {
         }
         std::uint32_t cp;
         const std::size_t len = DecodeUtf8(s, pos, cp);
-        if (len == 0) return false;
+        if (len == 0)
+            return false;
         pos += len;
     }
     return true;

@@ -9,7 +9,7 @@
 namespace korimba::platform {
 
 class CodePage {
-public:
+  public:
     enum class Kind {
         Utf8,        // the normal case on Linux; also chosen for the C/POSIX locale
         Cp932,       // Shift-JIS as Windows extends it
@@ -54,7 +54,7 @@ public:
     // (an empty string is valid).
     static bool IsValidUtf8(std::string_view s);
 
-private:
+  private:
     Kind kind_;
 };
 

@@ -28,7 +28,8 @@ std::string CurrentDirectory() {
 std::string ExecutablePath() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::string();
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
+        return std::string();
     return std::string(buffer, static_cast<size_t>(n));
 }
 

@@ -9,13 +9,13 @@ namespace korimba::platform {
 // when destroyed, whatever happened in between. It holds the directory open,
 // so it comes back even when its path is long or was renamed meanwhile.
 class CurrentDirectoryGuard {
-public:
+  public:
     CurrentDirectoryGuard();
     ~CurrentDirectoryGuard();
     CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
     CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
 
-private:
+  private:
     int savedFd_;
 };
 

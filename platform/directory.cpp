@@ -20,7 +20,8 @@ struct DirCloser {
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
 
 std::int64_t BirthTimeOf(const struct statx& sx) {
-    if (sx.stx_mask & STATX_BTIME) return sx.stx_btime.tv_sec;
+    if (sx.stx_mask & STATX_BTIME)
+        return sx.stx_btime.tv_sec;
     // This file system records no birth time: the modification time is the
     // nearest thing it has.
     return sx.stx_mtime.tv_sec;
@@ -32,14 +33,16 @@ Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, 
 
 Directory& Directory::operator=(Directory&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0)
+            close(fd_);
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
 Directory::~Directory() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 Directory Directory::Open(const std::string& path, int& error) {
@@ -59,7 +62,8 @@ Directory Directory::Open(const std::string& path, int& error) {
 int Directory::ForEachImpl(EntrySink sink, void* context) const {
     // readdir needs a descriptor of its own: fdopendir takes ownership.
     const int dupFd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dupFd < 0) return errno;
+    if (dupFd < 0)
+        return errno;
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(dupFd));
     if (!dir) {
         const int error = errno;
@@ -69,9 +73,11 @@ int Directory::ForEachImpl(EntrySink sink, void* context) const {
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir.get());
-        if (d == nullptr) return errno;
+        if (d == nullptr)
+            return errno;
         const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
 
         DirectoryEntry entry{name, false, 0, 0};
         if (d->d_type == DT_DIR) {
@@ -99,7 +105,8 @@ Directory::Kind Directory::KindOf(const std::string& name) const {
         return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
     }
     // A dangling link is a file of its own.
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Kind::File;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return Kind::File;
     return Kind::Missing;
 }
 
@@ -107,9 +114,11 @@ std::string Directory::AbsolutePath() const {
     char buffer[PATH_MAX];
     const std::string link = "/proc/self/fd/" + std::to_string(fd_);
     const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::string();
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
+        return std::string();
     std::string path(buffer, static_cast<size_t>(n));
-    if (path == "/") path.clear();
+    if (path == "/")
+        path.clear();
     return path;
 }
 

@@ -9,18 +9,18 @@ namespace korimba::platform {
 
 // One entry of a directory as the enumeration reports it.
 struct DirectoryEntry {
-    std::string_view name;  // valid only during the callback
-    bool isDirectory;       // a link is judged by what it points to
-    std::uint64_t size;     // bytes, 64-bit
-    std::int64_t birthTime; // seconds since 1970-01-01 UTC; the modification
-                            // time where the file system records no birth time
+    std::string_view name;   // valid only during the callback
+    bool isDirectory;        // a link is judged by what it points to
+    std::uint64_t size;      // bytes, 64-bit
+    std::int64_t birthTime;  // seconds since 1970-01-01 UTC; the modification
+                             // time where the file system records no birth time
 };
 
 // An open directory (RAII over its file descriptor). Operations on names in
 // it go through the descriptor, so the process's current directory is never
 // touched and a relative folder resolves against it once, at Open.
 class Directory {
-public:
+  public:
     Directory() = default;
     Directory(Directory&& other) noexcept;
     Directory& operator=(Directory&& other) noexcept;
@@ -53,7 +53,7 @@ public:
     // True where the process may create and remove names in the directory.
     bool IsWritable() const;
 
-private:
+  private:
     explicit Directory(int fd) : fd_(fd) {}
     int fd_ = -1;
 

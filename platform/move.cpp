@@ -13,10 +13,12 @@ namespace korimba::platform {
 namespace {
 
 bool SameLettersIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
+        if (fold(a[i]) != fold(b[i]))
+            return false;
     }
     return true;
 }
@@ -30,9 +32,12 @@ bool SameFile(int dirFd, const std::string& a, const std::string& b) {
 
 int MoveByLink(int dirFd, const std::string& from, const std::string& to) {
     struct stat st;
-    if (fstatat(dirFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EINVAL;  // directories cannot be linked
-    if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return errno;
+    if (fstatat(dirFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EINVAL;  // directories cannot be linked
+    if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0)
+        return errno;
     if (unlinkat(dirFd, from.c_str(), 0) != 0) {
         // The file now has both names; take the new one back so that nothing
         // changed rather than leave a half-done move.
@@ -47,17 +52,20 @@ int MoveByLink(int dirFd, const std::string& from, const std::string& to) {
 
 int MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to) {
     const int fd = dir.fd();
-    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
     int error = errno;
     if (error == EINVAL || error == ENOSYS) {
         error = MoveByLink(fd, from, to);
-        if (error != EEXIST) return error;
+        if (error != EEXIST)
+            return error;
     }
     if (error == EEXIST && from != to && SameLettersIgnoringAsciiCase(from, to) &&
         SameFile(fd, from, to)) {
         // Both names lead to this very file: the file system ignores case, and
         // the rename only changes how the name is written.
-        if (renameat(fd, from.c_str(), fd, to.c_str()) == 0) return 0;
+        if (renameat(fd, from.c_str(), fd, to.c_str()) == 0)
+            return 0;
         return errno;
     }
     return error;

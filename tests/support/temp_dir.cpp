@@ -17,7 +17,8 @@ namespace korimba::testing {
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/korimba-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -26,7 +27,8 @@ TempDir::~TempDir() {
     // Give back write access that a test may have taken away, then remove.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            chmod(it->path().c_str(), 0700);
     }
     chmod(path_.c_str(), 0700);
     std::filesystem::remove_all(path_, ec);
@@ -38,7 +40,8 @@ void TempDir::MakeFile(const std::string& name, const std::string& content,
     {
         std::ofstream out(full, std::ios::binary);
         out << content;
-        if (!out) throw std::runtime_error("cannot write " + full);
+        if (!out)
+            throw std::runtime_error("cannot write " + full);
     }
     if (modTime >= 0) {
         const timespec times[2] = {{modTime, 0}, {modTime, 0}};
@@ -47,7 +50,8 @@ void TempDir::MakeFile(const std::string& name, const std::string& content,
 }
 
 void TempDir::MakeDir(const std::string& name) const {
-    if (mkdir((*this / name).c_str(), 0755) != 0) throw std::runtime_error("mkdir failed");
+    if (mkdir((*this / name).c_str(), 0755) != 0)
+        throw std::runtime_error("mkdir failed");
 }
 
 bool TempDir::Exists(const std::string& name) const {
@@ -67,7 +71,8 @@ std::vector<std::string> TempDir::Names() const {
     if (DIR* dir = opendir(path_.c_str())) {
         while (const dirent* d = readdir(dir)) {
             const std::string name = d->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+            if (name != "." && name != "..")
+                names.push_back(name);
         }
         closedir(dir);
     }

@@ -8,7 +8,7 @@
 namespace korimba::testing {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -28,7 +28,7 @@ public:
     // The names in the folder, sorted bytewise ("." and ".." left out).
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -1,0 +1,15 @@
+// The record behind one row of the file list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korimba {
+
+struct FileEntry {
+    std::string name;      // the file's name, bytes exactly as the directory gives them
+    std::int64_t created;  // birth time, seconds since 1970-01-01 UTC; -1 before 1970
+    std::uint64_t size;    // bytes
+};
+
+}  // namespace korimba

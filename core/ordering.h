@@ -1,0 +1,28 @@
+// Ordering the file list by one of its columns.
+#pragma once
+
+#include "core/file_entry.h"
+#include "core/file_list.h"
+
+namespace korimba {
+
+// The sort direction for the whole process, as the identifier of its radio
+// button: IDC_ASCENDING (1004) means ascending, any other value descending.
+// 0 until the dialog (or the command line) sets it.
+extern int sortDirection;
+
+// Column numbers of the file list; a sort names one of them.
+inline constexpr int kColumnFile = 0;
+inline constexpr int kColumnSize = 1;
+inline constexpr int kColumnDate = 2;
+
+// The list's comparison: names without regard to case in the process's code
+// page, sizes and dates as numbers; the direction read from sortDirection at
+// every call.
+int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column);
+
+// A click on a column header: sorts by that column in the current direction.
+// Not a toggle: the same column twice sorts the same way twice.
+void SortByColumn(FileList& list, int column);
+
+}  // namespace korimba

@@ -1,0 +1,182 @@
+#include "core/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "core/listing.h"
+#include "platform/code_page.h"
+#include "platform/directory.h"
+#include "platform/move.h"
+
+namespace korimba {
+
+std::size_t RunOutcome::Count(RowAction action) const {
+    return static_cast<std::size_t>(std::count_if(
+        rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
+}
+
+EntryKind RealFolderView::KindOf(const std::string& name) {
+    switch (dir_.KindOf(name)) {
+        case platform::Directory::Kind::File:
+            return EntryKind::File;
+        case platform::Directory::Kind::Directory:
+            return EntryKind::Directory;
+        case platform::Directory::Kind::Missing:
+            break;
+    }
+    return EntryKind::Missing;
+}
+
+int RealFolderView::Move(const std::string& from, const std::string& to) {
+    if (observer_)
+        observer_->BeforeMove(from, to);
+    const int error = platform::MoveNoReplace(dir_, from, to);
+    if (observer_)
+        observer_->AfterMove(from, to, error);
+    return error;
+}
+
+SimulatedFolderView SimulatedFolderView::Snapshot(const platform::Directory& dir) {
+    std::unordered_map<std::string, EntryKind> entries;
+    dir.ForEach([&](const platform::DirectoryEntry& entry) {
+        entries.emplace(entry.name, entry.isDirectory ? EntryKind::Directory : EntryKind::File);
+    });
+    return SimulatedFolderView(std::move(entries), dir.IsWritable());
+}
+
+EntryKind SimulatedFolderView::KindOf(const std::string& name) {
+    const auto it = entries_.find(name);
+    return it == entries_.end() ? EntryKind::Missing : it->second;
+}
+
+int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
+    const auto it = entries_.find(from);
+    if (it == entries_.end())
+        return ENOENT;
+    if (!writable_)
+        return EACCES;
+    if (to.size() > maxNameLength_)
+        return ENAMETOOLONG;
+    if (entries_.count(to) != 0)
+        return EEXIST;
+    const EntryKind kind = it->second;
+    entries_.erase(it);
+    entries_.emplace(to, kind);
+    return 0;
+}
+
+std::vector<SelectedRow> SelectedRows(const FileList& list) {
+    std::vector<SelectedRow> rows;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (list.IsSelected(i))
+            rows.push_back({i, std::string(list.Text(i, 0))});
+    }
+    return rows;
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+    const std::size_t dot = platform::CodePage::Process().FindLast(name, '.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
+                    std::int64_t counter) {
+    const std::size_t width = static_cast<std::size_t>(std::clamp(digits, 1, 10));
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, counter).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - buffer);
+    const std::string_view extension = ExtensionOf(oldName);
+
+    std::string name;
+    name.reserve(addedName.size() + std::max(width, length) + extension.size());
+    name.append(addedName);
+    if (length < width)
+        name.append(width - length, '0');
+    name.append(buffer, length);
+    name.append(extension);
+    return name;
+}
+
+bool IsAddedNameRefused(std::string_view addedName) {
+    return addedName.find('/') != std::string_view::npos ||
+           addedName.find('\0') != std::string_view::npos;
+}
+
+RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
+                   std::string_view addedName, int digits) {
+    RunOutcome outcome;
+    if (IsAddedNameRefused(addedName)) {
+        outcome.ending = RunEnding::AddedNameRefused;
+        return outcome;
+    }
+    outcome.rows.reserve(rows.size());
+    std::int64_t counter = 1;
+    for (const SelectedRow& row : rows) {
+        const EntryKind kind = view.KindOf(row.name);
+        if (kind != EntryKind::File) {
+            // Gone since the list was made, or a folder now: the number stays
+            // free for the next file.
+            const int why = kind == EntryKind::Directory ? EISDIR : ENOENT;
+            outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, why, 0});
+            continue;
+        }
+        std::string newName = NewName(row.name, addedName, digits, counter);
+        if (newName == row.name) {
+            outcome.stop = outcome.rows.size();
+            outcome.rows.push_back(
+                {row.row, row.name, std::move(newName), RowAction::Stop, 0, counter});
+            outcome.ending = RunEnding::StoppedAtSameName;
+            return outcome;
+        }
+        const int error = view.Move(row.name, newName);
+        // A failed move still uses up its number.
+        outcome.rows.push_back({row.row, row.name, std::move(newName),
+                                error == 0 ? RowAction::Move : RowAction::Fail, error, counter});
+        ++counter;
+    }
+    outcome.ending = RunEnding::Completed;
+    return outcome;
+}
+
+namespace {
+
+// Opens the folder and walks it; a folder that cannot be opened ends the run
+// before anything happens.
+template <typename Walk>
+RunOutcome InFolder(const std::string& folder, Walk&& walk) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen()) {
+        RunOutcome outcome;
+        outcome.ending = RunEnding::FolderNotEntered;
+        outcome.folderError = error;
+        return outcome;
+    }
+    RunOutcome outcome = walk(dir);
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
+}
+
+}  // namespace
+
+RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
+                                 std::string_view addedName, int digits, MoveObserver* observer) {
+    return InFolder(folder, [&](const platform::Directory& dir) {
+        RealFolderView view(dir, observer);
+        RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+        if (outcome.ending == RunEnding::Completed)
+            RefreshFileList(list, dir);
+        return outcome;
+    });
+}
+
+RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::string_view addedName,
+                      int digits) {
+    return InFolder(folder, [&](const platform::Directory& dir) {
+        SimulatedFolderView view = SimulatedFolderView::Snapshot(dir);
+        return WalkRun(view, SelectedRows(list), addedName, digits);
+    });
+}
+
+}  // namespace korimba

@@ -1,0 +1,148 @@
+#include "platform/directory.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "platform/current_directory.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba::platform {
+namespace {
+
+using korimba::testing::TempDir;
+
+std::map<std::string, DirectoryEntry> ListOf(const Directory& dir,
+                                             std::map<std::string, std::string>& names) {
+    std::map<std::string, DirectoryEntry> entries;
+    EXPECT_EQ(dir.ForEach([&](const DirectoryEntry& e) {
+        names[std::string(e.name)] = std::string(e.name);
+        DirectoryEntry copy = e;
+        copy.name = names[std::string(e.name)];
+        entries.emplace(std::string(e.name), copy);
+    }),
+              0);
+    return entries;
+}
+
+TEST(DirectoryEnumeration, ReportsFilesFoldersAndLinksByWhatTheyPointTo) {
+    TempDir tmp;
+    tmp.MakeFile("a.txt", "12345");
+    tmp.MakeFile(".hidden", "x");
+    tmp.MakeDir("sub");
+    ASSERT_EQ(symlink("sub", (tmp / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", (tmp / "link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
+
+    int error = -1;
+    const Directory dir = Directory::Open(tmp.path(), error);
+    ASSERT_TRUE(dir.isOpen());
+    EXPECT_EQ(error, 0);
+    std::map<std::string, std::string> names;
+    const auto entries = ListOf(dir, names);
+
+    ASSERT_EQ(entries.size(), 6u);  // never "." or ".."
+    EXPECT_FALSE(entries.at("a.txt").isDirectory);
+    EXPECT_EQ(entries.at("a.txt").size, 5u);
+    EXPECT_FALSE(entries.at(".hidden").isDirectory);
+    EXPECT_TRUE(entries.at("sub").isDirectory);
+    EXPECT_TRUE(entries.at("link-to-dir").isDirectory);
+    EXPECT_FALSE(entries.at("link-to-file").isDirectory);
+    EXPECT_EQ(entries.at("link-to-file").size, 5u);  // the target's size
+    EXPECT_FALSE(entries.at("dangling").isDirectory);
+
+    EXPECT_EQ(dir.KindOf("a.txt"), Directory::Kind::File);
+    EXPECT_EQ(dir.KindOf("link-to-dir"), Directory::Kind::Directory);
+    EXPECT_EQ(dir.KindOf("dangling"), Directory::Kind::File);
+    EXPECT_EQ(dir.KindOf("missing"), Directory::Kind::Missing);
+}
+
+TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
+    TempDir tmp;
+    const std::string path = tmp / "big.bin";
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ftruncate(fd, 5'000'000'000LL) == 0;
+    close(fd);
+    if (!sparse)
+        GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
+    int error = 0;
+    const Directory dir = Directory::Open(tmp.path(), error);
+    std::uint64_t size = 0;
+    dir.ForEach([&](const DirectoryEntry& e) { size = e.size; });
+    EXPECT_EQ(size, 5'000'000'000ULL);
+}
+
+TEST(DirectoryEnumeration, BirthTimeIsNotTheModificationTime) {
+    TempDir tmp;
+    tmp.MakeFile("old-mtime.txt", "", 86400);  // modified on 1970-01-02
+    int error = 0;
+    const Directory dir = Directory::Open(tmp.path(), error);
+    std::int64_t birth = 0;
+    dir.ForEach([&](const DirectoryEntry& e) { birth = e.birthTime; });
+    // Where the file system keeps birth times the file was born just now;
+    // elsewhere the modification time stands in for it.
+    EXPECT_TRUE(birth == 86400 || birth > 1'600'000'000) << birth;
+}
+
+TEST(DirectoryOpen, ReportsWhyAFolderCannotBeEntered) {
+    TempDir tmp;
+    tmp.MakeFile("file.txt");
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {tmp / "missing", ENOENT},
+        {tmp / "file.txt", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        const Directory dir = Directory::Open(c.path, error);
+        EXPECT_FALSE(dir.isOpen()) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+}
+
+TEST(DirectoryPath, IsAbsoluteWithoutTrailingSlashAndEmptyForRoot) {
+    TempDir tmp;
+    int error = 0;
+    EXPECT_EQ(Directory::Open("/", error).AbsolutePath(), "");
+    const Directory dir = Directory::Open(tmp.path(), error);
+    char resolved[4096];
+    ASSERT_NE(realpath(tmp.path().c_str(), resolved), nullptr);
+    EXPECT_EQ(dir.AbsolutePath(), resolved);
+}
+
+TEST(CurrentDirectoryGuardTest, RestoresTheDirectoryEvenWhenItWasRenamed) {
+    TempDir tmp;
+    tmp.MakeDir("start");
+    tmp.MakeDir("elsewhere");
+    const std::string before = CurrentDirectory();
+    {
+        ASSERT_EQ(chdir((tmp / "start").c_str()), 0);
+        {
+            CurrentDirectoryGuard guard;
+            ASSERT_EQ(chdir((tmp / "elsewhere").c_str()), 0);
+            ASSERT_EQ(rename((tmp / "start").c_str(), (tmp / "moved").c_str()), 0);
+        }
+        char resolved[4096];
+        ASSERT_NE(realpath((tmp / "moved").c_str(), resolved), nullptr);
+        EXPECT_EQ(CurrentDirectory(), resolved);
+    }
+    ASSERT_EQ(chdir(before.c_str()), 0);
+}
+
+TEST(ExecutablePathTest, NamesThisTestBinary) {
+    const std::string path = ExecutablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_NE(path.find("korimba_platform_tests"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korimba::platform
