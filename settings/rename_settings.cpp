@@ -1,0 +1,410 @@
+#include "settings/rename_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/current_directory.h"
+#include "settings/settings_location.h"
+
+namespace korimba {
+
+namespace {
+
+constexpr std::string_view kHeaderLine = "[KorimbaINI]";
+constexpr std::string_view kFolderKey = "ExecuteFolder=";
+constexpr std::string_view kAddNameKey = "AddFileName=";
+constexpr std::string_view kDigitsKey = "DataLength=";
+constexpr std::string_view kSortKey = "Sort=";
+constexpr std::string_view kAscendingLine = "Sort=UPPER";
+constexpr std::string_view kDescendingLine = "Sort=LOWER";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kEndOfFileByte = '\x1a';
+
+constexpr int kMinDigits = 1;
+constexpr int kMaxDigits = 10;
+
+// An open file descriptor, closed when it goes out of scope.
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { Close(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+    // Closes now; false where the kernel reported an error. On Linux the
+    // descriptor is gone even then, so it is never closed twice.
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd < 0 || close(fd) == 0 || errno == EINTR;
+    }
+
+  private:
+    int fd_;
+};
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// The folder a settings file stands in, for creating files beside it.
+std::string FolderOf(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return file.substr(0, slash);
+}
+
+// The folder to use where the settings name none: the current directory.
+// Linux has no drive roots, so "/" stays "/". A current directory that can no
+// longer be named (removed while we stood in it) gives "/", so that the
+// folder is never empty.
+std::string DefaultFolder() {
+    std::string folder = platform::CurrentDirectory();
+    return folder.empty() ? std::string("/") : folder;
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// atol in the C locale: leading white space, an optional sign, decimal digits
+// up to the first other byte; no digits give 0. Numbers beyond the range of
+// long saturate at LONG_MAX / LONG_MIN instead of being undefined.
+long SaturatingAtol(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && IsCSpace(text[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const long limit = negative ? LONG_MIN : LONG_MAX;
+    long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        const int digit = text[pos] - '0';
+        // Accumulate towards the sign so that LONG_MIN itself is reachable.
+        if (negative) {
+            if (value < (LONG_MIN + digit) / 10)
+                return limit;
+            value = value * 10 - digit;
+        } else {
+            if (value > (LONG_MAX - digit) / 10)
+                return limit;
+            value = value * 10 + digit;
+        }
+    }
+    return value;
+}
+
+int ClampDigits(long value) {
+    if (value < kMinDigits)
+        return kMinDigits;
+    if (value > kMaxDigits)
+        return kMaxDigits;
+    return static_cast<int>(value);
+}
+
+bool Holds(std::string_view line, std::string_view key) {
+    return line.find(key) != std::string_view::npos;
+}
+
+// Splits a file into lines the way a text-mode reader does: CR LF and a bare
+// LF end a line, a CR not followed by LF stays in the line, and a 0x1A byte
+// ends the file. Lines may be of any length. Each complete line goes to
+// `onLine` without its line end, as soon as it is read; a read error stops the
+// reading and drops the line it interrupted.
+template <typename OnLine>
+void ReadTextLines(int fd, OnLine&& onLine) {
+    std::vector<char> buffer(64 * 1024);
+    std::string line;
+    bool pendingCr = false;
+    bool endOfFile = false;
+    while (!endOfFile) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = buffer[static_cast<std::size_t>(i)];
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n') {
+                    onLine(std::string_view(line));
+                    line.clear();
+                    continue;
+                }
+                line += '\r';
+            }
+            if (c == kEndOfFileByte) {
+                endOfFile = true;
+                break;
+            }
+            if (c == '\r') {
+                pendingCr = true;
+            } else if (c == '\n') {
+                onLine(std::string_view(line));
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+    }
+    if (pendingCr)
+        line += '\r';
+    if (!line.empty())
+        onLine(std::string_view(line));
+}
+
+// A value is written as held unless it holds a byte that the file cannot
+// carry inside a value (a line feed or 0x1A would cut it and lose the lines
+// after it; a NUL ends it on reading). Such a value is written empty, so that
+// the next Load takes its default and keeps the other settings.
+std::string_view Storable(std::string_view value) {
+    return value.find_first_of(std::string_view("\n\x1a\0", 3)) == std::string_view::npos
+               ? value
+               : std::string_view();
+}
+
+// A fresh file beside `target` with an unused name, opened for writing with
+// the usual mode (0666 less the umask). It is removed again when this object
+// goes out of scope, unless it has been renamed into place.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& target) {
+        const std::string folder = FolderOf(target);
+        const std::size_t slash = target.rfind('/');
+        const std::string stem = (folder == "/" ? std::string() : folder) + "/." +
+                                 (slash == std::string::npos ? target : target.substr(slash + 1)) +
+                                 ".";
+        // The names need only be unlikely to be taken: O_EXCL makes the
+        // creation safe, and a name in use is simply passed over.
+        std::uint64_t state = static_cast<std::uint64_t>(
+                                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                              (static_cast<std::uint64_t>(getpid()) << 32);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            static constexpr char kHex[] = "0123456789abcdef";
+            std::string name = stem;
+            for (int shift = 60; shift >= 28; shift -= 4)
+                name += kHex[(state >> shift) & 0xF];
+            const int fd =
+                open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) {
+                fd_ = UniqueFd(fd);
+                path_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+    }
+    ~TempFile() {
+        fd_.Close();
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    bool CloseFile() { return fd_.Close(); }
+
+    // Puts the file in place of `target` in one step; the old file stays
+    // whole until then.
+    bool RenameTo(const std::string& target) {
+        if (rename(path_.c_str(), target.c_str()) != 0)
+            return false;
+        path_.clear();
+        return true;
+    }
+
+  private:
+    UniqueFd fd_{-1};
+    std::string path_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Makes a rename in `folder` survive a crash; nothing to be done on failure.
+void SyncFolder(const std::string& folder) {
+    UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        fsync(dir.get());
+}
+
+// Where this executable keeps its settings.
+settings::SettingsLocation CurrentLocation() {
+    const std::string exe = platform::ExecutablePath();
+    std::optional<std::string> exeDir;
+    if (!exe.empty())
+        exeDir = settings::DirectoryOf(exe);
+    return settings::LocateSettingsFile(exeDir, settings::UserConfigHome());
+}
+
+}  // namespace
+
+CRenameSettings::~CRenameSettings() = default;
+
+void CRenameSettings::Load() {
+    Load(SettingsFilePath());
+}
+
+void CRenameSettings::Save() {
+    const settings::SettingsLocation location = CurrentLocation();
+    // The config folder is made only when there is something to write in it.
+    if (!location.createFolder.empty())
+        settings::MakeFolders(location.createFolder);
+    Save(location.path);
+}
+
+void CRenameSettings::Load(const std::string& iniPath) {
+    const std::string defaultFolder = DefaultFolder();
+    executeFolder = defaultFolder;
+    addFileName.clear();
+    dataLength = 4;
+    sort = IDC_ASCENDING;
+
+    if (iniPath.empty())
+        return;
+    // Non-blocking, so that a FIFO in the file's place cannot hang the start.
+    UniqueFd file(open(iniPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid())
+        return;
+    struct stat st;
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+
+    ReadTextLines(file.get(), [&](std::string_view line) {
+        // Every test is a substring search over the line as a C string, so a
+        // NUL byte ends the line; it never reaches a value.
+        line = line.substr(0, line.find('\0'));
+        // Every line is tested for every key. The key may stand anywhere in
+        // the line, but its value is taken from the key's length counted from
+        // the start of the line, and the last matching line wins.
+        if (Holds(line, kFolderKey)) {
+            const std::string_view value = line.substr(kFolderKey.size());
+            executeFolder = value.empty() ? defaultFolder : std::string(value);
+        }
+        if (Holds(line, kAddNameKey))
+            addFileName = line.substr(kAddNameKey.size());
+        if (Holds(line, kDigitsKey)) {
+            dataLength = ClampDigits(SaturatingAtol(line.substr(kDigitsKey.size())));
+        }
+        if (Holds(line, kSortKey)) {
+            sort = Holds(line, kAscendingLine) ? IDC_ASCENDING : IDC_DESCENDING;
+        }
+    });
+}
+
+void CRenameSettings::Save(const std::string& iniPath) {
+    if (iniPath.empty())
+        return;
+
+    // A settings file that is a symbolic link stays one: the file it points
+    // to is replaced. A dangling link creates nothing.
+    std::string target = iniPath;
+    struct stat st;
+    if (lstat(iniPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, FreeDeleter> real(realpath(iniPath.c_str(), nullptr));
+        if (!real)
+            return;
+        target = real.get();
+    }
+
+    // A file the user may not write is left exactly as it is; replacing it by
+    // a rename would otherwise get round its read-only mode.
+    bool exists = false;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return;
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return;
+        exists = true;
+    } else if (errno != ENOENT) {
+        return;
+    }
+
+    std::string content;
+    for (const std::string_view part : {kHeaderLine, kLineEnd, kFolderKey, Storable(executeFolder),
+                                        kLineEnd, kAddNameKey, Storable(addFileName), kLineEnd}) {
+        content += part;
+    }
+    content += kDigitsKey;
+    content += std::to_string(dataLength);
+    content += kLineEnd;
+    content += sort == IDC_ASCENDING ? kAscendingLine : kDescendingLine;
+    content += kLineEnd;
+
+    // The new contents go to a file of their own, reach the disk, and only
+    // then take the old file's place: a crash or a full disk at any point
+    // leaves the old file whole, and no failure leaves the temporary behind.
+    TempFile temp(target);
+    if (!temp.valid())
+        return;  // e.g. a folder without write access
+    if (exists) {
+        if (fchmod(temp.fd(), st.st_mode & 07777) != 0)
+            return;
+        if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+            // Only root may give the file back to its owner; for anyone else
+            // the new file is their own, as any file they create.
+            [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
+        }
+    }
+    if (!WriteAll(temp.fd(), content) || fsync(temp.fd()) != 0 || !temp.CloseFile())
+        return;
+    if (!temp.RenameTo(target))
+        return;
+    SyncFolder(FolderOf(target));
+}
+
+std::string CRenameSettings::GetExeDirectory() {
+    return settings::DirectoryOf(platform::ExecutablePath());
+}
+
+std::string CRenameSettings::SettingsFilePath() {
+    return CurrentLocation().path;
+}
+
+}  // namespace korimba

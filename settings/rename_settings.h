@@ -1,0 +1,46 @@
+// The four values that live on from one run of Korimba to the next, and the
+// korimba.ini file that carries them.
+#pragma once
+
+#include <string>
+
+#include "core/control_ids.h"
+
+namespace korimba {
+
+class CRenameSettings {
+  public:
+    CRenameSettings() = default;
+    CRenameSettings(const CRenameSettings&) = default;
+    CRenameSettings& operator=(const CRenameSettings&) = default;
+    CRenameSettings(CRenameSettings&&) = default;
+    CRenameSettings& operator=(CRenameSettings&&) = default;
+    virtual ~CRenameSettings();
+
+    int dataLength = 4;         // number of digits: 1..10 after Load
+    int sort = IDC_ASCENDING;   // IDC_ASCENDING or IDC_DESCENDING after Load
+    std::string addFileName;    // bytes, as the file holds them; may be empty
+    std::string executeFolder;  // bytes; never empty after Load
+
+    // Sets the defaults (4 digits, ascending, no added name, the current
+    // directory as folder), then takes what the settings file says. A file
+    // that is missing or cannot be read leaves the defaults; nothing is shown.
+    void Load();
+    // Writes the five lines of the settings file. The old file is replaced
+    // whole or not at all; a file the user may not write is left alone.
+    void Save();
+
+    // The same against an explicit file.
+    void Load(const std::string& iniPath);
+    void Save(const std::string& iniPath);
+
+    // The running executable's directory without a trailing '/' (empty for
+    // the root directory, or where the executable's path cannot be read).
+    static std::string GetExeDirectory();
+    // korimba.ini beside the executable; where that directory is not writable
+    // and holds no korimba.ini, korimba/korimba.ini in the user's config home
+    // ($XDG_CONFIG_HOME, else ~/.config).
+    static std::string SettingsFilePath();
+};
+
+}  // namespace korimba
