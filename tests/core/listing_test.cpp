@@ -1,0 +1,172 @@
+#include "core/listing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "core/control_ids.h"
+#include "core/ordering.h"
+#include "platform/current_directory.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba {
+namespace {
+
+using korimba::testing::TempDir;
+
+// Runs a test body with the local time zone set to `tz`.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ"))
+            saved_ = old, hadOld_ = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadOld_) {
+            setenv("TZ", saved_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+TEST(DateTextTest, IsFixedSeventeenCharactersOrEmpty) {
+    ScopedTimeZone utc("UTC");
+    const struct {
+        std::int64_t created;
+        const char* text;
+    } cases[] = {
+        {978678189, "01/05/01 07:03:09"},  // 2001-01-05 07:03:09
+        {977953200, "12/27/00 21:40:00"},  // 2000-12-27 21:40:00
+        {0, "01/01/70 00:00:00"},
+        {2208988800, "01/01/40 00:00:00"},  // after January 2038
+        {-1, ""},
+        {-86400, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateText(c.created), c.text) << c.created;
+}
+
+TEST(DateTextTest, ShowsLocalTime) {
+    ScopedTimeZone tokyo("JST-9");
+    EXPECT_EQ(DateText(0), "01/01/70 09:00:00");
+}
+
+TEST(SizeTextTest, IsDecimalDigitsOfTheWholeSize) {
+    EXPECT_EQ(SizeText(0), "0");
+    EXPECT_EQ(SizeText(4294967295ULL), "4294967295");
+    EXPECT_EQ(SizeText(5000000000ULL), "5000000000");
+}
+
+TEST(CreatedTest, BeforeNineteenSeventyIsMinusOne) {
+    EXPECT_EQ(CreatedFromBirthTime(-5), -1);
+    EXPECT_EQ(CreatedFromBirthTime(0), 0);
+    EXPECT_EQ(CreatedFromBirthTime(4102444800), 4102444800);  // 2100
+}
+
+TEST(ColumnsTest, FileSizeDate) {
+    FileList list;
+    InsertListColumns(list);
+    ASSERT_EQ(list.Columns().size(), 3u);
+    EXPECT_EQ(list.Columns()[0].title, "File");
+    EXPECT_EQ(list.Columns()[0].width, 150);
+    EXPECT_EQ(list.Columns()[1].title, "Size");
+    EXPECT_EQ(list.Columns()[1].alignment, ColumnAlignment::Right);
+    EXPECT_EQ(list.Columns()[1].width, 80);
+    EXPECT_EQ(list.Columns()[2].title, "Date");
+    EXPECT_EQ(list.Columns()[2].width, 120);
+}
+
+class FillTest : public ::testing::Test {
+  protected:
+    void SetUp() override { sortDirection = IDC_ASCENDING; }
+    std::set<std::string> NamesIn(const FileList& list) {
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            names.emplace(list.Text(i, 0));
+        return names;
+    }
+    TempDir tmp_;
+    FileList list_;
+};
+
+TEST_F(FillTest, ListsEveryFileButNoFolder) {
+    tmp_.MakeFile("a.jpg", "abc");
+    tmp_.MakeFile(".hidden");
+    tmp_.MakeFile("\x83\x5C\x82\xA0.txt");  // Shift-JIS bytes: not valid UTF-8
+    tmp_.MakeFile(std::string(255, 'n'));
+    tmp_.MakeDir("sub");
+    ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", (tmp_ / "link.jpg").c_str()), 0);
+
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", ".hidden", "\x83\x5C\x82\xA0.txt",
+                                                     std::string(255, 'n'), "link.jpg"}));
+    for (std::size_t i = 0; i < list_.Count(); ++i) {
+        EXPECT_EQ(list_.Text(i, 0), list_.Entry(i).name);
+        EXPECT_FALSE(list_.IsSelected(i));
+        EXPECT_EQ(list_.Text(i, 2).size(), 17u);
+        if (list_.Entry(i).name == "a.jpg") {
+            EXPECT_EQ(list_.Text(i, 1), "3");
+        }
+    }
+}
+
+TEST_F(FillTest, EmptyFolderOrOnlyFoldersGiveNoRows) {
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(list_.Count(), 0u);
+    tmp_.MakeDir("one");
+    tmp_.MakeDir("two");
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(list_.Count(), 0u);
+}
+
+TEST_F(FillTest, AFolderThatCannotBeEnteredEmptiesTheListAndKeepsTheCurrentDirectory) {
+    tmp_.MakeFile("a.jpg");
+    tmp_.MakeFile("not-a-folder");
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(list_.Count(), 2u);
+    const std::string cwd = platform::CurrentDirectory();
+
+    EXPECT_EQ(RefreshFileList(list_, tmp_ / "vanished"), ENOENT);
+    EXPECT_EQ(list_.Count(), 0u);
+    EXPECT_EQ(RefreshFileList(list_, tmp_ / "not-a-folder"), ENOTDIR);
+    EXPECT_EQ(platform::CurrentDirectory(), cwd);
+}
+
+TEST_F(FillTest, RootFolderLists) {
+    EXPECT_EQ(RefreshFileList(list_, "/"), 0);
+    for (std::size_t i = 0; i < list_.Count(); ++i) {
+        EXPECT_EQ(list_.Text(i, 0).find('/'), std::string_view::npos);
+    }
+}
+
+TEST_F(FillTest, RefreshRebuildsWithTheFolderAsItIsNow) {
+    tmp_.MakeFile("a.jpg");
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    list_.SetAllSelected(true);
+    tmp_.MakeFile("b.jpg");
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_FALSE(list_.IsSelected(0));
+    EXPECT_FALSE(list_.IsSelected(1));
+}
+
+TEST(FileListMemory, RowCostStaysSmall) {
+    // A row costs its name plus a fixed part; keep that part small.
+    EXPECT_LE(FileList::kRowBytes, 160u);
+}
+
+}  // namespace
+}  // namespace korimba

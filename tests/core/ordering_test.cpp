@@ -1,0 +1,108 @@
+#include "core/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/control_ids.h"
+
+namespace korimba {
+namespace {
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+FileList ListOf(const std::vector<FileEntry>& entries) {
+    FileList list;
+    for (const FileEntry& e : entries) {
+        list.Append(std::make_unique<FileEntry>(e), std::to_string(e.size),
+                    std::to_string(e.created));
+    }
+    return list;
+}
+
+std::vector<std::string> Names(const FileList& list) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        names.emplace_back(list.Text(i, 0));
+    return names;
+}
+
+class OrderingTest : public ::testing::Test {
+  protected:
+    void SetUp() override { sortDirection = IDC_ASCENDING; }
+    void TearDown() override { sortDirection = 0; }
+};
+
+TEST_F(OrderingTest, ComparisonByColumnAndDirection) {
+    const struct {
+        FileEntry a;
+        FileEntry b;
+        int column;
+        int ascending;  // sign when ascending; descending is the opposite
+    } cases[] = {
+        {{"readme.txt", 0, 0}, {"README.TXT", 0, 0}, kColumnFile, 0},
+        {{"abc", 0, 0}, {"abc.txt", 0, 0}, kColumnFile, -1},
+        {{"file_1", 0, 0}, {"fileA", 0, 0}, kColumnFile, -1},
+        {{"10.txt", 0, 0}, {"9.txt", 0, 0}, kColumnFile, -1},
+        {{"a", 0, 4294967295ULL}, {"b", 0, 5000000000ULL}, kColumnSize, -1},
+        {{"a", 0, 1}, {"b", 0, 4294967295ULL}, kColumnSize, -1},
+        {{"a", 0, 7}, {"b", 0, 7}, kColumnSize, 0},
+        {{"a", -1, 0}, {"b", 0, 0}, kColumnDate, -1},
+        {{"a", 0, 0}, {"b", 1, 0}, kColumnDate, -1},
+        {{"a", 2147483647, 0}, {"b", 2208988800, 0}, kColumnDate, -1},  // past 2038
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.name + " / " + c.b.name + " column " + std::to_string(c.column));
+        sortDirection = IDC_ASCENDING;
+        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), c.ascending);
+        sortDirection = IDC_DESCENDING;
+        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), -c.ascending);
+        sortDirection = 0;  // anything but 1004 is descending
+        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), -c.ascending);
+    }
+}
+
+TEST_F(OrderingTest, SortKeepsEachRowsSelection) {
+    FileList list = ListOf({{"c", 3, 30}, {"a", 1, 10}, {"b", 2, 20}});
+    list.SetSelected(0, true);  // "c"
+    SortByColumn(list, kColumnFile);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(list.IsSelected(0));
+    EXPECT_FALSE(list.IsSelected(1));
+    EXPECT_TRUE(list.IsSelected(2));
+    EXPECT_EQ(list.Text(2, 1), "30");  // texts travel with their row
+}
+
+TEST_F(OrderingTest, SameHeaderTwiceSortsTheSameWay) {
+    FileList list = ListOf({{"b", 2, 0}, {"c", 3, 0}, {"a", 1, 0}});
+    sortDirection = IDC_DESCENDING;
+    SortByColumn(list, kColumnDate);
+    const auto once = Names(list);
+    SortByColumn(list, kColumnDate);
+    EXPECT_EQ(Names(list), once);
+    EXPECT_EQ(once, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(OrderingTest, DirectionChangeAloneMovesNoRow) {
+    FileList list = ListOf({{"a", 1, 0}, {"b", 2, 0}});
+    SortByColumn(list, kColumnDate);
+    sortDirection = IDC_DESCENDING;
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
+    SortByColumn(list, kColumnDate);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(OrderingTest, EqualRowsKeepTheirOrderAndAnEmptyListSorts) {
+    FileList list = ListOf({{"x", 5, 0}, {"y", 5, 0}, {"z", 5, 0}});
+    SortByColumn(list, kColumnDate);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"x", "y", "z"}));
+    FileList empty;
+    SortByColumn(empty, kColumnFile);
+    EXPECT_EQ(empty.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace korimba

@@ -1,0 +1,380 @@
+#include "core/run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/control_ids.h"
+#include "core/listing.h"
+#include "core/ordering.h"
+#include "platform/current_directory.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba {
+namespace {
+
+using korimba::testing::TempDir;
+using Names = std::vector<std::string>;
+
+TEST(NewNameTest, AddedNameNumberAndExtension) {
+    const struct {
+        const char* oldName;
+        const char* added;
+        int digits;
+        std::int64_t counter;
+        const char* expected;
+    } cases[] = {
+        {"sea.jpg", "photo", 4, 1, "photo0001.jpg"},
+        {"archive.tar.gz", "photo", 4, 2, "photo0002.gz"},
+        {"README", "photo", 4, 3, "photo0003"},
+        {".profile", "photo", 4, 4, "photo0004.profile"},
+        {"Beach.JPG", "photo", 4, 5, "photo0005.JPG"},
+        {"a.jpg", "", 4, 1, "0001.jpg"},
+        {"a.jpg", "50%off", 4, 1, "50%off0001.jpg"},
+        {"a.jpg", "p", 1, 1, "p1.jpg"},
+        {"a.jpg", "p", 1, 12, "p12.jpg"},  // never cut
+        {"a.jpg", "p", 2, 1000, "p1000.jpg"},
+        {"a.jpg", "p", 5, 1000, "p01000.jpg"},
+        {"a.jpg", "p", 10, 1, "p0000000001.jpg"},
+        {"a.jpg", "p", 10, 12, "p0000000012.jpg"},
+        {"\xE5\x86\x99\xE7\x9C\x9F.JPG", "\xE6\x97\x85", 3, 7,
+         "\xE6\x97\x85"
+         "007.JPG"},
+        {"dir.d/x", "p", 4, 1, "p0001.d/x"},  // only names ever reach it; the dot is last
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NewName(c.oldName, c.added, c.digits, c.counter), c.expected)
+            << c.oldName << " " << c.added << " " << c.digits << " " << c.counter;
+    }
+}
+
+// A folder with a few files, listed as the dialog lists them.
+class RunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sortDirection = IDC_ASCENDING;
+        cwd_ = platform::CurrentDirectory();
+    }
+    void TearDown() override { EXPECT_EQ(platform::CurrentDirectory(), cwd_); }
+
+    // Makes the files (content = own name) and lists them in the given order.
+    void Files(const Names& names) {
+        for (const std::string& n : names)
+            tmp_.MakeFile(n, n);
+        ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+        ShowInOrder(names);
+    }
+    // Puts the rows in the order of `names` (rows not named go last).
+    void ShowInOrder(const Names& names) {
+        order_ = names;
+        list_.Sort(
+            [](const FileEntry& a, const FileEntry& b, int) { return Rank(a.name) - Rank(b.name); },
+            0);
+    }
+    void Select(const Names& names) {
+        for (std::size_t i = 0; i < list_.Count(); ++i) {
+            for (const std::string& n : names) {
+                if (list_.Text(i, 0) == n)
+                    list_.SetSelected(i, true);
+            }
+        }
+    }
+    RunOutcome Run(const std::string& added, int digits = 4) {
+        const RunOutcome preview = PreviewRun(list_, tmp_.path(), added, digits);
+        RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), added, digits);
+        ExpectSameDecisions(preview, outcome);
+        return outcome;
+    }
+    static void ExpectSameDecisions(const RunOutcome& preview, const RunOutcome& run) {
+        EXPECT_EQ(preview.ending, run.ending);
+        ASSERT_EQ(preview.rows.size(), run.rows.size());
+        for (std::size_t i = 0; i < run.rows.size(); ++i) {
+            SCOPED_TRACE("row " + run.rows[i].oldName);
+            EXPECT_EQ(preview.rows[i].action, run.rows[i].action);
+            EXPECT_EQ(preview.rows[i].newName, run.rows[i].newName);
+            EXPECT_EQ(preview.rows[i].error, run.rows[i].error);
+            EXPECT_EQ(preview.rows[i].number, run.rows[i].number);
+        }
+    }
+    // Each file still holds its original name as content: where did it go?
+    void ExpectFile(const std::string& name, const std::string& content) {
+        EXPECT_EQ(tmp_.Read(name), content) << name;
+    }
+    Names ListNames() const {
+        Names names;
+        for (std::size_t i = 0; i < list_.Count(); ++i)
+            names.emplace_back(list_.Text(i, 0));
+        return names;
+    }
+
+    static int Rank(const std::string& name) {
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (order_[i] == name)
+                return static_cast<int>(i);
+        }
+        return static_cast<int>(order_.size());
+    }
+    static inline Names order_;
+
+    TempDir tmp_;
+    FileList list_;
+    std::string cwd_;
+};
+
+TEST_F(RunTest, RenamesSelectedRowsInListOrderAndRebuildsTheList) {
+    Files({"sea.jpg", "archive.tar.gz", "README", ".profile", "Beach.JPG", "keep.txt"});
+    // Selected bottom row first: the list order decides the numbers.
+    Select({"Beach.JPG", ".profile", "README", "archive.tar.gz", "sea.jpg"});
+    const RunOutcome outcome = Run("photo");
+
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    EXPECT_EQ(outcome.Count(RowAction::Move), 5u);
+    EXPECT_EQ(tmp_.Names(), (Names{"keep.txt", "photo0001.jpg", "photo0002.gz", "photo0003",
+                                   "photo0004.profile", "photo0005.JPG"}));
+    ExpectFile("photo0001.jpg", "sea.jpg");
+    ExpectFile("photo0005.JPG", "Beach.JPG");
+    // Rebuilt: the new names, nothing selected.
+    EXPECT_EQ(list_.Count(), 6u);
+    for (std::size_t i = 0; i < list_.Count(); ++i)
+        EXPECT_FALSE(list_.IsSelected(i));
+}
+
+TEST_F(RunTest, NothingSelectedOnlyRebuildsTheList) {
+    Files({"a.jpg"});
+    tmp_.MakeFile("new.jpg");
+    const RunOutcome outcome = Run("photo");
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_EQ(list_.Count(), 2u);
+}
+
+TEST_F(RunTest, ATakenTargetFailsAndItsNumberStaysUnused) {
+    Files({"a.jpg", "b.jpg", "photo0001.jpg"});
+    Select({"a.jpg", "b.jpg"});
+    const RunOutcome outcome = Run("photo");
+
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    ASSERT_EQ(outcome.rows.size(), 2u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);
+    EXPECT_EQ(outcome.rows[0].error, EEXIST);
+    EXPECT_EQ(outcome.rows[1].action, RowAction::Move);
+    EXPECT_EQ(outcome.rows[1].newName, "photo0002.jpg");
+    ExpectFile("a.jpg", "a.jpg");
+    ExpectFile("photo0001.jpg", "photo0001.jpg");  // never replaced
+    ExpectFile("photo0002.jpg", "b.jpg");
+}
+
+TEST_F(RunTest, AVanishedFileIsSkippedAndTheNextTakesItsNumber) {
+    Files({"a.jpg", "b.jpg", "c.jpg"});
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_EQ(unlink((tmp_ / "a.jpg").c_str()), 0);
+    tmp_.MakeDir("b.jpg.tmp");
+    ASSERT_EQ(rename((tmp_ / "b.jpg").c_str(), (tmp_ / "x").c_str()), 0);
+    ASSERT_EQ(rename((tmp_ / "b.jpg.tmp").c_str(), (tmp_ / "b.jpg").c_str()), 0);  // now a folder
+
+    const RunOutcome outcome = Run("p");
+    ASSERT_EQ(outcome.rows.size(), 3u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Skip);
+    EXPECT_EQ(outcome.rows[0].error, ENOENT);
+    EXPECT_EQ(outcome.rows[1].action, RowAction::Skip);
+    EXPECT_EQ(outcome.rows[1].error, EISDIR);
+    EXPECT_EQ(outcome.rows[2].newName, "p0001.jpg");
+    ExpectFile("p0001.jpg", "c.jpg");
+}
+
+TEST_F(RunTest, AFileThatKeepsItsNameStopsTheRunBeforeItMoves) {
+    Files({"a.jpg", "photo0002.jpg", "c.jpg"});
+    Select({"a.jpg", "photo0002.jpg", "c.jpg"});
+    const RunOutcome outcome = Run("photo");
+
+    EXPECT_EQ(outcome.ending, RunEnding::StoppedAtSameName);
+    ASSERT_TRUE(outcome.stop.has_value());
+    EXPECT_EQ(outcome.rows[*outcome.stop].oldName, "photo0002.jpg");
+    EXPECT_EQ(outcome.rows.size(), 2u);  // rows below the stop are not looked at
+    ExpectFile("photo0001.jpg", "a.jpg");
+    ExpectFile("c.jpg", "c.jpg");
+    // The list keeps its old rows and their selection.
+    EXPECT_EQ(ListNames(), (Names{"a.jpg", "photo0002.jpg", "c.jpg"}));
+    for (std::size_t i = 0; i < list_.Count(); ++i)
+        EXPECT_TRUE(list_.IsSelected(i));
+
+    // Executing again: the moved row no longer matches and is skipped;
+    // numbering restarts at 1 with the first row that does. Its target is
+    // now taken by the file moved before, so it fails; c.jpg would take 2,
+    // still held by that file: it fails too, and nothing is lost.
+    const RunOutcome again = Run("photo");
+    EXPECT_EQ(again.ending, RunEnding::Completed);
+    ASSERT_EQ(again.rows.size(), 3u);
+    EXPECT_EQ(again.rows[0].action, RowAction::Skip);
+    EXPECT_EQ(again.rows[1].number, 1);
+    EXPECT_EQ(again.rows[1].action, RowAction::Fail);
+    EXPECT_EQ(again.rows[1].error, EEXIST);
+    EXPECT_EQ(again.rows[2].action, RowAction::Fail);
+    ExpectFile("photo0001.jpg", "a.jpg");
+    ExpectFile("photo0002.jpg", "photo0002.jpg");
+    ExpectFile("c.jpg", "c.jpg");
+}
+
+TEST_F(RunTest, StopAtTheFirstRowMovesNothing) {
+    Files({"photo0001.jpg", "b.jpg"});
+    Select({"photo0001.jpg", "b.jpg"});
+    const RunOutcome outcome = Run("photo");
+    EXPECT_EQ(outcome.ending, RunEnding::StoppedAtSameName);
+    EXPECT_EQ(tmp_.Names(), (Names{"b.jpg", "photo0001.jpg"}));
+}
+
+TEST_F(RunTest, TwoFilesWantingEachOthersNamesBothFailAndLoseNothing) {
+    Files({"photo0002.jpg", "photo0001.jpg"});
+    Select({"photo0002.jpg", "photo0001.jpg"});
+    const RunOutcome outcome = Run("photo");
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
+    ExpectFile("photo0001.jpg", "photo0001.jpg");
+    ExpectFile("photo0002.jpg", "photo0002.jpg");
+}
+
+TEST_F(RunTest, AChainRenamesFilesMovedEarlierInTheSameRun) {
+    // c.jpg wants photo0001.jpg, which is taken; photo0001.jpg itself moves
+    // on to photo0002.jpg; the preview must follow the same sequence.
+    Files({"c.jpg", "photo0001.jpg", "x.jpg"});
+    Select({"c.jpg", "photo0001.jpg", "x.jpg"});
+    const RunOutcome outcome = Run("photo");
+    ASSERT_EQ(outcome.rows.size(), 3u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);  // c -> 0001 taken
+    EXPECT_EQ(outcome.rows[1].action, RowAction::Move);  // 0001 -> 0002
+    EXPECT_EQ(outcome.rows[2].action, RowAction::Move);  // x -> 0003
+    ExpectFile("photo0002.jpg", "photo0001.jpg");
+    ExpectFile("photo0003.jpg", "x.jpg");
+    ExpectFile("c.jpg", "c.jpg");
+}
+
+TEST_F(RunTest, AnAddedNameWithASlashIsRefusedBeforeAnythingMoves) {
+    Files({"a.jpg", "b.jpg"});
+    tmp_.MakeDir("sub");
+    Select({"a.jpg", "b.jpg"});
+    for (const std::string& added : Names{"sub/x", "../x", "/tmp/x", std::string("a\0b", 3)}) {
+        const RunOutcome outcome = Run(added);
+        EXPECT_EQ(outcome.ending, RunEnding::AddedNameRefused) << added;
+        EXPECT_TRUE(outcome.rows.empty());
+    }
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg", "sub"}));
+    EXPECT_TRUE(list_.IsSelected(0));
+}
+
+TEST_F(RunTest, AFolderThatCannotBeEnteredChangesNothing) {
+    Files({"a.jpg"});
+    Select({"a.jpg"});
+    const std::string folder = tmp_ / "gone";
+    const RunOutcome outcome = RenumberSelectedFiles(list_, folder, "p", 4);
+    EXPECT_EQ(outcome.ending, RunEnding::FolderNotEntered);
+    EXPECT_EQ(outcome.folderError, ENOENT);
+    EXPECT_EQ(PreviewRun(list_, folder, "p", 4).ending, RunEnding::FolderNotEntered);
+    EXPECT_EQ(list_.Count(), 1u);
+    EXPECT_TRUE(list_.IsSelected(0));
+}
+
+TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    Files({"a.jpg", "b.jpg"});
+    Select({"a.jpg", "b.jpg"});
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0555), 0);
+    const RunOutcome outcome = Run("p");
+    chmod(tmp_.path().c_str(), 0755);
+    EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
+    EXPECT_EQ(outcome.rows[0].error, EACCES);
+    EXPECT_EQ(outcome.rows[1].number, 2);
+}
+
+TEST_F(RunTest, SimulatedReadOnlyFolderRefusesEveryMove) {
+    SimulatedFolderView view({{"a.jpg", EntryKind::File}, {"b.jpg", EntryKind::File}}, false);
+    const RunOutcome outcome = WalkRun(view, {{0, "a.jpg"}, {1, "b.jpg"}}, "p", 4);
+    EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
+    EXPECT_EQ(outcome.rows[1].error, EACCES);
+    EXPECT_EQ(outcome.rows[1].number, 2);
+}
+
+TEST_F(RunTest, NamesOfEveryKindRenameByTheirBytes) {
+    const std::string sjis = "\x83\x5C\x82\xA0.jpg";  // not valid UTF-8
+    const std::string longest(251, 'n');
+    Files({sjis, longest + ".jpg", "P0001.JPG"});
+    Select({sjis, longest + ".jpg", "P0001.JPG"});
+    const RunOutcome outcome = Run("p");
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    ExpectFile("p0001.jpg", sjis);
+    ExpectFile("p0002.jpg", longest + ".jpg");
+    // Differs from its target only in case: no stop, the case changes.
+    EXPECT_EQ(outcome.rows[2].action, RowAction::Move);
+    ExpectFile("p0003.JPG", "P0001.JPG");
+}
+
+TEST_F(RunTest, ANameTooLongFailsAndTheRunGoesOn) {
+    Files({"a.jpg", "b"});
+    Select({"a.jpg", "b"});
+    const RunOutcome outcome = Run(std::string(250, 'x'));
+    ASSERT_EQ(outcome.rows.size(), 2u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);
+    EXPECT_EQ(outcome.rows[0].error, ENAMETOOLONG);
+    EXPECT_EQ(outcome.rows[1].action, RowAction::Move);  // x*250 + 0002: 254 bytes
+    ExpectFile(std::string(250, 'x') + "0002", "b");
+}
+
+TEST_F(RunTest, OneDigitNumbersGrowPastNine) {
+    Names names;
+    for (char c = 'a'; c <= 'l'; ++c)
+        names.push_back(std::string(1, c) + ".txt");
+    Files(names);
+    Select(names);
+    Run("", 1);
+    EXPECT_EQ(tmp_.Read("1.txt"), "a.txt");
+    EXPECT_EQ(tmp_.Read("9.txt"), "i.txt");
+    EXPECT_EQ(tmp_.Read("12.txt"), "l.txt");
+}
+
+TEST_F(RunTest, TwoCompleteRunsInARowSecondOnlyRebuilds) {
+    Files({"a.jpg", "b.jpg"});
+    Select({"a.jpg", "b.jpg"});
+    EXPECT_EQ(Run("p").ending, RunEnding::Completed);
+    EXPECT_EQ(Run("p").rows.size(), 0u);  // nothing selected after the rebuild
+    // Selected again in the same order: the first already has its name.
+    ShowInOrder({"p0001.jpg", "p0002.jpg"});
+    Select({"p0001.jpg", "p0002.jpg"});
+    EXPECT_EQ(Run("p").ending, RunEnding::StoppedAtSameName);
+}
+
+TEST_F(RunTest, ALinkIsRenamedNotItsTarget) {
+    Files({"target.txt"});
+    ASSERT_EQ(symlink("target.txt", (tmp_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    Select({"link.txt"});
+    Run("p");
+    ExpectFile("target.txt", "target.txt");
+    struct stat st;
+    ASSERT_EQ(lstat((tmp_ / "p0001.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(RunTest, ObserverSeesEveryMoveInOrder) {
+    struct Recorder : MoveObserver {
+        Names seen;
+        void BeforeMove(const std::string& from, const std::string& to) override {
+            seen.push_back("before " + from + ">" + to);
+        }
+        void AfterMove(const std::string& from, const std::string&, int error) override {
+            seen.push_back("after " + from + " " + std::to_string(error));
+        }
+    } recorder;
+    Files({"a.jpg", "b.jpg", "p0001.jpg"});
+    Select({"a.jpg", "b.jpg"});
+    RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &recorder);
+    EXPECT_EQ(recorder.seen,
+              (Names{"before a.jpg>p0001.jpg", "after a.jpg " + std::to_string(EEXIST),
+                     "before b.jpg>p0002.jpg", "after b.jpg 0"}));
+}
+
+}  // namespace
+}  // namespace korimba
