@@ -1,0 +1,185 @@
+// Speed of the listing, the sort and the run, each beside the floor the
+// system calls or the standard library set for the same work.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_folder.h"
+#include "core/control_ids.h"
+#include "core/listing.h"
+#include "core/ordering.h"
+#include "core/run.h"
+
+namespace korimba::bench {
+namespace {
+
+// Folders that the read-only cases share, made once per size.
+const BenchFolder& SharedFolder(std::size_t n) {
+    static std::map<std::size_t, std::unique_ptr<BenchFolder>> folders;
+    auto& folder = folders[n];
+    if (!folder) folder = std::make_unique<BenchFolder>(n);
+    return *folder;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_ListFill(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const BenchFolder& folder = SharedFolder(n);
+    sortDirection = IDC_ASCENDING;
+    std::size_t heapPerRow = 0;
+    for (auto _ : state) {
+        FileList list;
+        const std::size_t before = mallinfo2().uordblks;
+        FillFileList(list, folder.path());
+        list.Sort(CompareFileEntries, kColumnDate);
+        heapPerRow = (mallinfo2().uordblks - before) / std::max<std::size_t>(list.Count(), 1);
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows"] = static_cast<double>(n);
+    // Heap bytes a row holds, names included (the names here are 8-22 bytes,
+    // most within the string's own buffer).
+    state.counters["heap_per_row"] = static_cast<double>(heapPerRow);
+}
+BENCHMARK(BM_ListFill)->Apply(Sizes);
+
+void BM_ListFloor(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const BenchFolder& folder = SharedFolder(n);
+    for (auto _ : state) {
+        const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        DIR* dir = fdopendir(fd);
+        std::uint64_t total = 0;
+        while (const dirent* d = readdir(dir)) {
+            struct statx sx;
+            if (statx(fd, d->d_name, 0, STATX_TYPE | STATX_SIZE | STATX_BTIME, &sx) == 0) {
+                total += sx.stx_size + sx.stx_btime.tv_sec;
+            }
+        }
+        closedir(dir);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ListFloor)->Apply(Sizes);
+
+// The names of the shared folder in a shuffled order, as entries.
+std::vector<FileEntry> ShuffledEntries(std::size_t n) {
+    std::vector<FileEntry> entries;
+    for (std::string& name : SharedFolder(n).Names()) entries.push_back({std::move(name), 0, 0});
+    std::shuffle(entries.begin(), entries.end(), std::mt19937(42));
+    return entries;
+}
+
+void BM_SortByName(benchmark::State& state) {
+    const auto entries = ShuffledEntries(static_cast<std::size_t>(state.range(0)));
+    sortDirection = IDC_ASCENDING;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileList list;
+        for (const FileEntry& e : entries) list.Append(std::make_unique<FileEntry>(e), "0", "");
+        state.ResumeTiming();
+        SortByColumn(list, kColumnFile);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_SortByName)->Apply(Sizes);
+
+void BM_SortFloor(benchmark::State& state) {
+    const auto entries = ShuffledEntries(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::string> names;
+    for (const FileEntry& e : entries) names.push_back(e.name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> copy = names;
+        state.ResumeTiming();
+        std::sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) {
+            return std::strcmp(a.c_str(), b.c_str()) < 0;
+        });
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_SortFloor)->Apply(Sizes);
+
+std::string AddedNameForRound(int round) {
+    std::string added = "r";
+    added += std::to_string(round);
+    added += '_';
+    return added;
+}
+
+// Each iteration renames every file of the folder with a fresh added name,
+// so no run meets a name it would not change.
+void BM_Run(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(n);
+    sortDirection = IDC_ASCENDING;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileList list;
+        RefreshFileList(list, folder.path());
+        list.SetAllSelected(true);
+        const std::string added = AddedNameForRound(round++);
+        state.ResumeTiming();
+        const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6);
+        if (outcome.Count(RowAction::Move) != n) state.SkipWithError("not every file moved");
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+BENCHMARK(BM_Run)->Apply(Sizes);
+
+void BM_RunFloor(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(n);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> names = folder.Names();
+        std::vector<std::string> targets;
+        targets.reserve(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string target = AddedNameForRound(round);
+            target += std::to_string(i + 1);
+            target += ExtensionOf(names[i]);
+            targets.push_back(std::move(target));
+        }
+        ++round;
+        const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            renameat2(fd, names[i].c_str(), fd, targets[i].c_str(), RENAME_NOREPLACE);
+        }
+        state.PauseTiming();
+        close(fd);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunFloor)->Apply(Sizes);
+
+}  // namespace
+}  // namespace korimba::bench
+
+int main(int argc, char** argv) {
+    // Runs keep an undo record: keep it out of the user's home.
+    char stateDir[] = "/tmp/korimba-bench-state-XXXXXX";
+    if (mkdtemp(stateDir) != nullptr) setenv("XDG_STATE_HOME", stateDir, 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::string cleanup = std::string("rm -rf '") + stateDir + "'";
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
