@@ -1,0 +1,25 @@
+// Running a check in a child process: for conditions that must not touch the
+// test process itself (resource limits), or that need a user without root's
+// privileges (permission checks, which root bypasses).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korimba::testing {
+
+enum class Privileges {
+    Keep,
+    // When the tests run as root, the child becomes the user "nobody" first,
+    // and the tree named by `ownTree` is handed to that user beforehand.
+    DropRoot,
+};
+
+// Runs `body` in a forked child and returns what it returned: empty when all
+// held, else a description of what did not. Returns nullopt where the child
+// could not be set up as asked; the caller then skips its test.
+std::optional<std::string> RunInChild(const std::function<std::string()>& body,
+                                      Privileges privileges, const std::string& ownTree = "");
+
+}  // namespace korimba::testing
