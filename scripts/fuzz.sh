@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each for a bounded time (default 60 s)
+# on its committed seed corpus. New inputs it finds stay in the build folder.
+# Usage: scripts/fuzz.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+seconds="${1:-60}"
+dir=build-fuzz
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DKORIMBA_BUILD_FUZZ=ON \
+    -DKORIMBA_SANITIZE=address,undefined \
+    -DKORIMBA_BUILD_GUI=OFF -DKORIMBA_BUILD_TESTS=OFF -DKORIMBA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --target korimba_fuzz_settings -j"$(nproc)"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# The first corpus folder takes what the run finds; the committed seeds are
+# only read.
+found="$dir/fuzz/corpus-settings"
+mkdir -p "$found"
+"$dir/fuzz/korimba_fuzz_settings" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict=fuzz/settings.dict -artifact_prefix="$dir/fuzz/" -print_final_stats=1 \
+    "$found" fuzz/corpus/settings
