@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -195,17 +196,31 @@ std::string_view Storable(std::string_view value) {
                : std::string_view();
 }
 
+// The five lines of the settings file, each ending in CR LF.
+std::string SettingsText(const CRenameSettings& s) {
+    std::string text;
+    const auto line = [&text](std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts)
+            text += part;
+        text += kLineEnd;
+    };
+    line({kHeaderLine});
+    line({kFolderKey, Storable(s.executeFolder)});
+    line({kAddNameKey, Storable(s.addFileName)});
+    line({kDigitsKey, std::to_string(s.dataLength)});
+    line({s.sort == IDC_ASCENDING ? kAscendingLine : kDescendingLine});
+    return text;
+}
+
 // A fresh file beside `target` with an unused name, opened for writing with
 // the usual mode (0666 less the umask). It is removed again when this object
 // goes out of scope, unless it has been renamed into place.
 class TempFile {
   public:
     explicit TempFile(const std::string& target) {
-        const std::string folder = FolderOf(target);
-        const std::size_t slash = target.rfind('/');
-        const std::string stem = (folder == "/" ? std::string() : folder) + "/." +
-                                 (slash == std::string::npos ? target : target.substr(slash + 1)) +
-                                 ".";
+        // A hidden name in the same folder: ".korimba.ini." and ten hex digits.
+        const std::size_t nameStart = target.rfind('/') + 1;  // 0 where there is no '/'
+        const std::string stem = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
         // The names need only be unlikely to be taken: O_EXCL makes the
         // creation safe, and a name in use is simply passed over.
         std::uint64_t state = static_cast<std::uint64_t>(
@@ -257,11 +272,10 @@ class TempFile {
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -366,17 +380,6 @@ void CRenameSettings::Save(const std::string& iniPath) {
         return;
     }
 
-    std::string content;
-    for (const std::string_view part : {kHeaderLine, kLineEnd, kFolderKey, Storable(executeFolder),
-                                        kLineEnd, kAddNameKey, Storable(addFileName), kLineEnd}) {
-        content += part;
-    }
-    content += kDigitsKey;
-    content += std::to_string(dataLength);
-    content += kLineEnd;
-    content += sort == IDC_ASCENDING ? kAscendingLine : kDescendingLine;
-    content += kLineEnd;
-
     // The new contents go to a file of their own, reach the disk, and only
     // then take the old file's place: a crash or a full disk at any point
     // leaves the old file whole, and no failure leaves the temporary behind.
@@ -387,12 +390,13 @@ void CRenameSettings::Save(const std::string& iniPath) {
         if (fchmod(temp.fd(), st.st_mode & 07777) != 0)
             return;
         if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-            // Only root may give the file back to its owner; for anyone else
-            // the new file is their own, as any file they create.
+            // Where allowed (root; a group of the user's own) the file keeps
+            // its owner and group; otherwise it is the user's, like any file
+            // they create.
             [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
         }
     }
-    if (!WriteAll(temp.fd(), content) || fsync(temp.fd()) != 0 || !temp.CloseFile())
+    if (!WriteAll(temp.fd(), SettingsText(*this)) || fsync(temp.fd()) != 0 || !temp.CloseFile())
         return;
     if (!temp.RenameTo(target))
         return;
