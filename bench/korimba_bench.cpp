@@ -29,7 +29,8 @@ namespace {
 const BenchFolder& SharedFolder(std::size_t n) {
     static std::map<std::size_t, std::unique_ptr<BenchFolder>> folders;
     auto& folder = folders[n];
-    if (!folder) folder = std::make_unique<BenchFolder>(n);
+    if (!folder)
+        folder = std::make_unique<BenchFolder>(n);
     return *folder;
 }
 
@@ -79,7 +80,8 @@ BENCHMARK(BM_ListFloor)->Apply(Sizes);
 // The names of the shared folder in a shuffled order, as entries.
 std::vector<FileEntry> ShuffledEntries(std::size_t n) {
     std::vector<FileEntry> entries;
-    for (std::string& name : SharedFolder(n).Names()) entries.push_back({std::move(name), 0, 0});
+    for (std::string& name : SharedFolder(n).Names())
+        entries.push_back({std::move(name), 0, 0});
     std::shuffle(entries.begin(), entries.end(), std::mt19937(42));
     return entries;
 }
@@ -90,7 +92,8 @@ void BM_SortByName(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         FileList list;
-        for (const FileEntry& e : entries) list.Append(std::make_unique<FileEntry>(e), "0", "");
+        for (const FileEntry& e : entries)
+            list.Append(std::make_unique<FileEntry>(e), "0", "");
         state.ResumeTiming();
         SortByColumn(list, kColumnFile);
         benchmark::DoNotOptimize(list);
@@ -101,7 +104,8 @@ BENCHMARK(BM_SortByName)->Apply(Sizes);
 void BM_SortFloor(benchmark::State& state) {
     const auto entries = ShuffledEntries(static_cast<std::size_t>(state.range(0)));
     std::vector<std::string> names;
-    for (const FileEntry& e : entries) names.push_back(e.name);
+    for (const FileEntry& e : entries)
+        names.push_back(e.name);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> copy = names;
@@ -136,7 +140,8 @@ void BM_Run(benchmark::State& state) {
         const std::string added = AddedNameForRound(round++);
         state.ResumeTiming();
         const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6);
-        if (outcome.Count(RowAction::Move) != n) state.SkipWithError("not every file moved");
+        if (outcome.Count(RowAction::Move) != n)
+            state.SkipWithError("not every file moved");
         benchmark::DoNotOptimize(outcome);
     }
 }
@@ -148,7 +153,12 @@ void BM_RunFloor(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<std::string> names = folder.Names();
+        // The same renames in the same order as the run: the list's order.
+        FileList list;
+        RefreshFileList(list, folder.path());
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            names.emplace_back(list.Text(i, 0));
         std::vector<std::string> targets;
         targets.reserve(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -176,7 +186,8 @@ BENCHMARK(BM_RunFloor)->Apply(Sizes);
 int main(int argc, char** argv) {
     // Runs keep an undo record: keep it out of the user's home.
     char stateDir[] = "/tmp/korimba-bench-state-XXXXXX";
-    if (mkdtemp(stateDir) != nullptr) setenv("XDG_STATE_HOME", stateDir, 1);
+    if (mkdtemp(stateDir) != nullptr)
+        setenv("XDG_STATE_HOME", stateDir, 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -36,8 +36,10 @@ void FileList::Sort(Compare compare, int argument) {
     keys.reserve(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i)
         keys.push_back({rows_[i].entry.get(), i});
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        return compare(*a.entry, *b.entry, argument) < 0;
+    // Equal rows keep their order: the old position breaks ties.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int order = compare(*a.entry, *b.entry, argument);
+        return order != 0 ? order < 0 : a.index < b.index;
     });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());

@@ -31,15 +31,57 @@ void TwoDigits(char* out, int value) {
     out[1] = static_cast<char>('0' + value % 10);
 }
 
-// The Date text into `out` (18 bytes); returns its length (17, or 0).
-std::size_t FormatDate(std::int64_t created, char* out) {
+void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std::uint64_t size,
+               std::int64_t birthTime) {
+    auto record = std::make_unique<FileEntry>();
+    record->name.assign(name);
+    record->created = CreatedFromBirthTime(birthTime);
+    record->size = size;
+    char sizeBuffer[24];
+    const auto sizeEnd = std::to_chars(sizeBuffer, sizeBuffer + sizeof sizeBuffer, size);
+    char dateBuffer[DateFormatter::kLength + 1];
+    const std::size_t dateLength = dates.Format(record->created, dateBuffer);
+    list.Append(std::move(record), std::string_view(sizeBuffer, sizeEnd.ptr - sizeBuffer),
+                std::string_view(dateBuffer, dateLength));
+}
+
+}  // namespace
+
+std::size_t DateFormatter::Format(std::int64_t created, char* out) {
     if (created < 0)
         return 0;
+    const std::int64_t block = created / kBlock;
+    if (block != block_) {
+        const std::time_t start = static_cast<std::time_t>(block * kBlock);
+        if (localtime_r(&start, &blockStart_) == nullptr) {
+            block_ = -1;
+            return 0;
+        }
+        // Every time zone's offset, and every change of it, falls on a
+        // quarter hour; where this one does not, format each time whole.
+        block_ = (blockStart_.tm_sec == 0 && blockStart_.tm_min % 15 == 0) ? block : -1;
+        if (block_ < 0)
+            return FormatSlow(created, out);
+    }
+    const int within = static_cast<int>(created - block * kBlock);
+    std::tm local = blockStart_;
+    local.tm_min += within / 60;
+    local.tm_sec = within % 60;
+    Write(local, out);
+    return kLength;
+}
+
+std::size_t DateFormatter::FormatSlow(std::int64_t created, char* out) {
     const std::time_t t = static_cast<std::time_t>(created);
     std::tm local;
     if (localtime_r(&t, &local) == nullptr)
         return 0;
-    // mm/dd/yy HH:MM:SS, fixed whatever the locale
+    Write(local, out);
+    return kLength;
+}
+
+// mm/dd/yy HH:MM:SS, fixed whatever the locale
+void DateFormatter::Write(const std::tm& local, char* out) {
     TwoDigits(out, local.tm_mon + 1);
     out[2] = '/';
     TwoDigits(out + 3, local.tm_mday);
@@ -51,36 +93,40 @@ std::size_t FormatDate(std::int64_t created, char* out) {
     TwoDigits(out + 12, local.tm_min);
     out[14] = ':';
     TwoDigits(out + 15, local.tm_sec);
-    return 17;
 }
 
-}  // namespace
-
 std::string DateText(std::int64_t created) {
-    char buffer[18];
-    return std::string(buffer, FormatDate(created, buffer));
+    char buffer[DateFormatter::kLength + 1];
+    DateFormatter dates;
+    return std::string(buffer, dates.Format(created, buffer));
+}
+
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known) {
+    using platform::Directory;
+    DateFormatter dates;
+    // A read error part way leaves the rows found so far: the folder was
+    // entered, and what could be read is shown.
+    folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+        if (type == Directory::NameType::Directory)
+            return;
+        if (!known.empty()) {
+            const auto it = known.find(name);
+            if (it != known.end()) {
+                AppendRow(list, dates, name, it->second.size, it->second.birthTime);
+                return;
+            }
+        }
+        const Directory::Status status = folder.StatusOf(name.data());
+        if (status.kind != Directory::Kind::File)
+            return;  // a folder, or gone already
+        AppendRow(list, dates, name, status.size, status.birthTime);
+    });
+    list.ShrinkToFit();
+    return 0;
 }
 
 int FillFileList(FileList& list, const platform::Directory& folder) {
-    const int error = folder.ForEach([&](const platform::DirectoryEntry& entry) {
-        if (entry.isDirectory)
-            return;
-        auto record = std::make_unique<FileEntry>();
-        record->name.assign(entry.name);
-        record->created = CreatedFromBirthTime(entry.birthTime);
-        record->size = entry.size;
-        char sizeBuffer[24];
-        const auto sizeEnd = std::to_chars(sizeBuffer, sizeBuffer + sizeof sizeBuffer, entry.size);
-        char dateBuffer[18];
-        const std::size_t dateLength = FormatDate(record->created, dateBuffer);
-        list.Append(std::move(record), std::string_view(sizeBuffer, sizeEnd.ptr - sizeBuffer),
-                    std::string_view(dateBuffer, dateLength));
-    });
-    list.ShrinkToFit();
-    // A read error part way leaves the rows found so far: the folder was
-    // entered, and what could be read is shown.
-    (void)error;
-    return 0;
+    return FillFileList(list, folder, KnownFiles{});
 }
 
 int FillFileList(FileList& list, const std::string& folder) {
@@ -91,9 +137,9 @@ int FillFileList(FileList& list, const std::string& folder) {
     return FillFileList(list, dir);
 }
 
-int RefreshFileList(FileList& list, const platform::Directory& folder) {
+int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder);
+    const int error = FillFileList(list, folder, known);
     list.Sort(CompareFileEntries, kColumnDate);
     return error;
 }

@@ -1,8 +1,13 @@
 // Turning the working folder into rows of the file list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/file_list.h"
 
@@ -23,10 +28,28 @@ void InsertListColumns(FileList& list);
 int FillFileList(FileList& list, const std::string& folder);
 int FillFileList(FileList& list, const platform::Directory& folder);
 
+// Size and birth time of a file looked at moments ago (the run looks at each
+// file just before it moves it), keyed by its present name.
+struct KnownFile {
+    std::uint64_t size;
+    std::int64_t birthTime;
+};
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+using KnownFiles = std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>>;
+
+// As FillFileList, but files in `known` are not looked at again.
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known);
+
 // Replaces all rows by the files of `folder`, ordered by date in the current
 // direction. No row is selected afterwards. Returns as FillFileList.
 int RefreshFileList(FileList& list, const std::string& folder);
-int RefreshFileList(FileList& list, const platform::Directory& folder);
+int RefreshFileList(FileList& list, const platform::Directory& folder,
+                    const KnownFiles& known = {});
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);
@@ -38,5 +61,24 @@ std::int64_t CreatedFromBirthTime(std::int64_t seconds);
 // The Date text: local time as mm/dd/yy HH:MM:SS (17 characters, whatever the
 // locale), or empty for a negative `created`.
 std::string DateText(std::int64_t created);
+
+// Makes Date texts for many files in a row. Files of one folder are often
+// made within minutes of each other, so it keeps the local calendar fields of
+// the last quarter hour it converted.
+class DateFormatter {
+  public:
+    static constexpr std::size_t kLength = 17;
+    // Writes the Date text to `out` (room for kLength bytes); returns its
+    // length, kLength or 0.
+    std::size_t Format(std::int64_t created, char* out);
+
+  private:
+    static constexpr std::int64_t kBlock = 15 * 60;
+    static std::size_t FormatSlow(std::int64_t created, char* out);
+    static void Write(const std::tm& local, char* out);
+
+    std::int64_t block_ = -1;
+    std::tm blockStart_{};
+};
 
 }  // namespace korimba

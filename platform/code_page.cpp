@@ -2,7 +2,10 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
+#include <bit>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 namespace korimba::platform {
@@ -93,6 +96,23 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, std::uint32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return len;
+}
+
+// The number of leading bytes that `a` and `b` share, eight at a time.
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
 }
 
 }  // namespace
@@ -188,7 +208,14 @@ std::uint32_t CodePage::NextCollationValue(std::string_view s, std::size_t& pos)
 
 int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
     std::size_t i = 0;
-    std::size_t j = 0;
+    if (kind_ != Kind::Cp932) {
+        // Identical leading bytes are identical characters; start comparing
+        // at the last character boundary before the first difference. An
+        // ASCII byte always ends a character in UTF-8 and single-byte pages.
+        i = CommonPrefix(a, b);
+        while (i > 0 && static_cast<unsigned char>(a[i - 1]) >= 0x80) --i;
+    }
+    std::size_t j = i;
     for (;;) {
         // Fast path: plain ASCII on both sides.
         while (i < a.size() && j < b.size()) {

@@ -59,7 +59,7 @@ Directory Directory::Open(const std::string& path, int& error) {
     return Directory(fd);
 }
 
-int Directory::ForEachImpl(EntrySink sink, void* context) const {
+int Directory::ForEachNameImpl(NameSink sink, void* context) const {
     // readdir needs a descriptor of its own: fdopendir takes ownership.
     const int dupFd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dupFd < 0)
@@ -78,36 +78,35 @@ int Directory::ForEachImpl(EntrySink sink, void* context) const {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-
-        DirectoryEntry entry{name, false, 0, 0};
-        if (d->d_type == DT_DIR) {
-            entry.isDirectory = true;
-            sink(context, entry);
-            continue;
+        NameType type = NameType::Other;
+        switch (d->d_type) {
+            case DT_DIR:
+                type = NameType::Directory;
+                break;
+            case DT_LNK:
+                type = NameType::Link;
+                break;
+            case DT_UNKNOWN:
+                type = NameType::Unknown;
+                break;
+            default:
+                break;
         }
-        struct statx sx;
-        // Follow links: a link to a folder counts as a folder, a link to a
-        // file shows the file's size and date.
-        if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0 &&
-            statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
-            continue;  // vanished since readdir reported it
-        }
-        entry.isDirectory = S_ISDIR(sx.stx_mode);
-        entry.size = sx.stx_size;
-        entry.birthTime = BirthTimeOf(sx);
-        sink(context, entry);
+        // d_name is NUL-terminated, so the view can be handed on as a C string.
+        sink(context, std::string_view(name), type);
     }
 }
 
-Directory::Kind Directory::KindOf(const std::string& name) const {
-    struct stat st;
-    if (fstatat(fd_, name.c_str(), &st, 0) == 0) {
-        return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
+Directory::Status Directory::StatusOf(const char* name) const {
+    struct statx sx;
+    // Follow links: a link to a folder counts as a folder, a link to a file
+    // shows the file's size and date; a dangling link is a file of its own.
+    if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0 &&
+        statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
+        return Status{};
     }
-    // A dangling link is a file of its own.
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return Kind::File;
-    return Kind::Missing;
+    return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File, sx.stx_size,
+                  BirthTimeOf(sx)};
 }
 
 std::string Directory::AbsolutePath() const {

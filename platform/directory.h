@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace korimba::platform {
 
@@ -42,9 +43,27 @@ class Directory {
     template <typename Visit>
     int ForEach(Visit&& visit) const;
 
+    // What the directory says of a name before anyone looks at the file.
+    enum class NameType { Directory, Link, Other, Unknown };
+
+    // Calls `visit(std::string_view name, NameType type)` for every entry
+    // except "." and "..", without looking at the files themselves. For a
+    // Link or an Unknown, StatusOf tells what it is. `name` is valid only
+    // during the call and ends in a NUL byte (name.data() is a C string).
+    template <typename Visit>
+    int ForEachName(Visit&& visit) const;
+
     // What a name in this directory is right now.
     enum class Kind { Missing, File, Directory };
-    Kind KindOf(const std::string& name) const;
+    struct Status {
+        Kind kind = Kind::Missing;
+        std::uint64_t size = 0;
+        std::int64_t birthTime = 0;
+    };
+    // Follows a link to judge it by what it points to; a dangling link is a
+    // file of its own.
+    Status StatusOf(const char* name) const;
+    Kind KindOf(const std::string& name) const { return StatusOf(name.c_str()).kind; }
 
     // The absolute path of the directory, without a trailing '/': empty for
     // the root folder. Empty where it cannot be found out.
@@ -57,15 +76,33 @@ class Directory {
     explicit Directory(int fd) : fd_(fd) {}
     int fd_ = -1;
 
-    using EntrySink = void (*)(void* context, const DirectoryEntry& entry);
-    int ForEachImpl(EntrySink sink, void* context) const;
+    using NameSink = void (*)(void* context, std::string_view name, NameType type);
+    int ForEachNameImpl(NameSink sink, void* context) const;
 };
 
 template <typename Visit>
-int Directory::ForEach(Visit&& visit) const {
-    return ForEachImpl(
-        [](void* context, const DirectoryEntry& entry) { (*static_cast<Visit*>(context))(entry); },
+int Directory::ForEachName(Visit&& visit) const {
+    return ForEachNameImpl(
+        [](void* context, std::string_view name, NameType type) {
+            (*static_cast<std::remove_reference_t<Visit>*>(context))(name, type);
+        },
         &visit);
+}
+
+template <typename Visit>
+int Directory::ForEach(Visit&& visit) const {
+    return ForEachName([&](std::string_view name, NameType type) {
+        DirectoryEntry entry{name, true, 0, 0};
+        if (type != NameType::Directory) {
+            const Status status = StatusOf(name.data());
+            if (status.kind == Kind::Missing)
+                return;  // gone since it was listed
+            entry.isDirectory = status.kind == Kind::Directory;
+            entry.size = status.size;
+            entry.birthTime = status.birthTime;
+        }
+        visit(entry);
+    });
 }
 
 }  // namespace korimba::platform

@@ -63,6 +63,26 @@ TEST(DateTextTest, ShowsLocalTime) {
     EXPECT_EQ(DateText(0), "01/01/70 09:00:00");
 }
 
+TEST(DateTextTest, ManyDatesInARowMatchOneByOneAcrossDaylightSaving) {
+    // Quarter-hour-aligned offsets with daylight saving, and an odd one.
+    for (const char* tz : {"EST5EDT,M3.2.0,M11.1.0", "<+0545>-5:45", "<LMT>-0:17:30", "UTC"}) {
+        ScopedTimeZone zone(tz);
+        DateFormatter dates;
+        // 2021-03-14 and 2021-11-07 saw the changes in the first zone; walk
+        // across both in steps that land inside and across quarter hours.
+        for (std::int64_t t = 1615600000; t < 1615800000; t += 337) {
+            char out[DateFormatter::kLength + 1];
+            const std::size_t n = dates.Format(t, out);
+            ASSERT_EQ(std::string(out, n), DateText(t)) << tz << " at " << t;
+        }
+        for (std::int64_t t = 1636250000; t < 1636350000; t += 61) {
+            char out[DateFormatter::kLength + 1];
+            const std::size_t n = dates.Format(t, out);
+            ASSERT_EQ(std::string(out, n), DateText(t)) << tz << " at " << t;
+        }
+    }
+}
+
 TEST(SizeTextTest, IsDecimalDigitsOfTheWholeSize) {
     EXPECT_EQ(SizeText(0), "0");
     EXPECT_EQ(SizeText(4294967295ULL), "4294967295");
