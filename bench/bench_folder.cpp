@@ -13,8 +13,8 @@ namespace korimba::bench {
 
 std::string RealisticName(std::size_t i) {
     static const char* const kPatterns[] = {
-        "IMG_%05zu.jpg", "DSC%05zu.JPG",        "report-%zu.pdf", "clip %zu.mp4",
-        "notes_%zu.txt", "scan%zu.png",         "song %zu.flac",  "archive-%zu.tar.gz",
+        "IMG_%05zu.jpg", "DSC%05zu.JPG",       "report-%zu.pdf", "clip %zu.mp4",
+        "notes_%zu.txt", "scan%zu.png",        "song %zu.flac",  "archive-%zu.tar.gz",
         "README%zu",     "Screenshot %zu.png",
     };
     char buffer[64];
@@ -25,12 +25,14 @@ std::string RealisticName(std::size_t i) {
 BenchFolder::BenchFolder(std::size_t files) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/korimba-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     const int dir = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
     for (std::size_t i = 0; i < files; ++i) {
         const int fd = openat(dir, RealisticName(i).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
     close(dir);
 }

@@ -10,7 +10,7 @@ namespace korimba::bench {
 // A temporary folder (on the file system of /tmp, or $TMPDIR) removed with
 // everything in it when the object goes.
 class BenchFolder {
-public:
+  public:
     explicit BenchFolder(std::size_t files);
     ~BenchFolder();
     BenchFolder(const BenchFolder&) = delete;
@@ -20,7 +20,7 @@ public:
     // The names in the folder right now, in directory order.
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -29,6 +29,8 @@ private:
 std::string RealisticName(std::size_t i);
 
 // A folder of `files` empty files with realistic names.
-inline BenchFolder MakeFolder(std::size_t files) { return BenchFolder(files); }
+inline BenchFolder MakeFolder(std::size_t files) {
+    return BenchFolder(files);
+}
 
 }  // namespace korimba::bench
