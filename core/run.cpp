@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/listing.h"
+#include "core/undo.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/move.h"
@@ -163,8 +164,11 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits, MoveObserver* observer) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        RealFolderView view(dir, observer);
+        // Every executed run keeps a record of its moves for undo.
+        RunRecorder recorder(dir, observer);
+        RealFolderView view(dir, &recorder);
         RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+        outcome.undoRecordError = recorder.Finish();
         if (outcome.ending == RunEnding::Completed)
             RefreshFileList(list, dir);
         return outcome;

@@ -53,6 +53,9 @@ struct RunOutcome {
     std::string folderPath;           // absolute, without a trailing '/'
     std::vector<RowOutcome> rows;     // the selected rows looked at, in list order
     std::optional<std::size_t> stop;  // index into `rows` of the Stop row
+    // errno where an executed run that moved files could not keep a record
+    // of them for undo (the run goes on all the same); 0 when recorded.
+    int undoRecordError = 0;
 
     std::size_t Count(RowAction action) const;
 };

@@ -1,0 +1,11 @@
+// korimba-cli: the renumbering run from a terminal, with an exact preview and
+// undo.
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return korimba::cli::RunCli(args, stdout, stderr);
+}

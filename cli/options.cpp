@@ -1,0 +1,152 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <optional>
+
+#include "core/run.h"
+
+namespace korimba::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: korimba-cli [--name TEXT] [--digits N] [--sort name|size|date] [--descending]\n"
+    "                   [--only GLOB]... [--execute] [--json] [FOLDER]\n"
+    "       korimba-cli --undo [--execute] [--json] [FOLDER]\n"
+    "       korimba-cli --help | --version\n"
+    "\n"
+    "Gives the files of FOLDER (default: the current directory) new names made of\n"
+    "TEXT, a number and the file's own extension, numbered from 1 in list order.\n"
+    "Without --execute nothing changes: the plan is printed, and the exit status\n"
+    "is the one --execute would return.\n"
+    "\n"
+    "  --name TEXT     the added name in front of the number (default: none)\n"
+    "  --digits N      digits of the number, 1 to 10 (default: 4)\n"
+    "  --sort COLUMN   list order: name, size or date of creation (default: date)\n"
+    "  --descending    order from the last to the first (default: ascending)\n"
+    "  --only GLOB     rename only files whose names match GLOB (fnmatch; may be\n"
+    "                  given more than once; '*' matches a leading dot too)\n"
+    "  --execute       rename (or undo) for real\n"
+    "  --json          print the plan or the outcome as one JSON document\n"
+    "  --undo          move the files of FOLDER's last run back, last move first;\n"
+    "                  never replaces a file\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "Exit status: 0 every file renamed (or moved back); 1 some could not be;\n"
+    "3 the run stops at a file that already has its new name; 2 bad usage or a\n"
+    "folder that cannot be opened.\n";
+
+std::optional<int> ParseDigits(std::string_view text) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 1 ||
+        value > 10)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string_view UsageText() {
+    return kUsage;
+}
+
+std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    bool folderGiven = false;
+    bool undo = false;
+    bool runOption = false;  // an option that only a run takes
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (folderGiven)
+                return UsageError{"only one FOLDER may be given"};
+            options.folder = arg;
+            folderGiven = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // --option=value or --option value
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = arg.find('=');
+            arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        auto takesNoValue = [&]() { return !inlineValue.has_value(); };
+
+        if (name == "--name" || name == "--digits" || name == "--sort" || name == "--only") {
+            const std::optional<std::string> v = value();
+            if (!v)
+                return UsageError{name + " needs a value"};
+            runOption = true;
+            if (name == "--name") {
+                if (IsAddedNameRefused(*v))
+                    return UsageError{"--name may not hold '/': a new name stays in its folder"};
+                options.addedName = *v;
+            } else if (name == "--digits") {
+                const std::optional<int> digits = ParseDigits(*v);
+                if (!digits)
+                    return UsageError{"--digits takes a whole number from 1 to 10, not '" + *v +
+                                      "'"};
+                options.digits = *digits;
+            } else if (name == "--sort") {
+                if (*v == "name")
+                    options.sortColumn = kColumnFile;
+                else if (*v == "size")
+                    options.sortColumn = kColumnSize;
+                else if (*v == "date")
+                    options.sortColumn = kColumnDate;
+                else
+                    return UsageError{"--sort takes name, size or date, not '" + *v + "'"};
+            } else {
+                options.only.push_back(*v);
+            }
+        } else if (name == "--descending" && takesNoValue()) {
+            options.descending = true;
+            runOption = true;
+        } else if (name == "--execute" && takesNoValue()) {
+            options.execute = true;
+        } else if (name == "--json" && takesNoValue()) {
+            options.json = true;
+        } else if (name == "--undo" && takesNoValue()) {
+            undo = true;
+        } else if ((name == "--help" || name == "-h") && takesNoValue()) {
+            help = true;
+        } else if (name == "--version" && takesNoValue()) {
+            version = true;
+        } else if (inlineValue) {
+            return UsageError{name + " takes no value"};
+        } else {
+            return UsageError{"unknown option '" + arg + "' (see --help)"};
+        }
+    }
+
+    if (help) {
+        options.mode = Mode::Help;
+    } else if (version) {
+        options.mode = Mode::Version;
+    } else if (undo) {
+        if (runOption)
+            return UsageError{"--undo takes only --execute, --json and FOLDER"};
+        options.mode = Mode::Undo;
+    }
+    return options;
+}
+
+}  // namespace korimba::cli

@@ -1,0 +1,38 @@
+// The command line of korimba-cli.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/ordering.h"
+
+namespace korimba::cli {
+
+enum class Mode { Run, Undo, Help, Version };
+
+struct Options {
+    Mode mode = Mode::Run;
+    std::string addedName;          // --name, default empty
+    int digits = 4;                 // --digits, 1 to 10
+    int sortColumn = kColumnDate;   // --sort name|size|date
+    bool descending = false;        // --descending
+    std::vector<std::string> only;  // --only GLOB, any number; none selects every file
+    bool execute = false;           // --execute: without it nothing changes
+    bool json = false;              // --json
+    std::string folder = ".";       // FOLDER, default the current directory
+};
+
+// A command line that cannot be used; `message` names the problem in one line.
+struct UsageError {
+    std::string message;
+};
+
+// Reads the arguments after the program name.
+std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string_view UsageText();
+
+}  // namespace korimba::cli

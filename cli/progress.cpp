@@ -1,0 +1,95 @@
+#include "cli/progress.h"
+
+#include <unistd.h>
+
+namespace korimba::cli {
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+Progress::Progress(int fd, std::chrono::milliseconds delay)
+    : fd_(fd), enabled_(isatty(fd) == 1), delay_(delay) {
+    if (enabled_)
+        thread_ = std::jthread([this](std::stop_token stop) { Show(stop); });
+}
+
+Progress::~Progress() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    std::lock_guard lock(mutex_);
+    Clear();
+}
+
+void Progress::Begin(std::string label, std::size_t total) {
+    if (!enabled_)
+        return;
+    std::lock_guard lock(mutex_);
+    Clear();
+    label_ = std::move(label);
+    total_ = total;
+    done_.store(0, std::memory_order_relaxed);
+    began_ = std::chrono::steady_clock::now();
+    active_ = true;
+    changed_.notify_all();
+}
+
+void Progress::End() {
+    if (!enabled_)
+        return;
+    std::lock_guard lock(mutex_);
+    active_ = false;
+    Clear();
+    changed_.notify_all();
+}
+
+void Progress::Clear() {
+    if (shown_) {
+        WriteAll(fd_, "\r\x1b[K");
+        shown_ = false;
+    }
+}
+
+void Progress::Show(std::stop_token stop) {
+    using namespace std::chrono_literals;
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        if (!active_) {
+            changed_.wait(lock, stop, [&] { return active_; });
+            continue;
+        }
+        const auto due = began_ + delay_;
+        if (std::chrono::steady_clock::now() < due) {
+            changed_.wait_until(lock, stop, due, [&] { return !active_; });
+            continue;
+        }
+        const std::size_t done = done_.load(std::memory_order_relaxed);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - began_)
+                                 .count();
+        std::string line = "\r\x1b[K" + label_;
+        if (total_ > 0) {
+            line += " " + std::to_string(done) + "/" + std::to_string(total_) + " (" +
+                    std::to_string(done * 100 / total_) + "%)";
+        } else if (done > 0) {
+            line += " " + std::to_string(done);
+        }
+        line += " " + std::to_string(seconds) + "s";
+        WriteAll(fd_, line);
+        shown_ = true;
+        changed_.wait_for(lock, stop, 200ms, [&] { return !active_; });
+    }
+}
+
+}  // namespace korimba::cli

@@ -1,0 +1,40 @@
+// What korimba-cli prints: the plan or outcome of a run, and of an undo, as
+// text for people or as one JSON document; and the exit status of each.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "cli/options.h"
+#include "core/run.h"
+#include "core/undo.h"
+
+namespace korimba::cli {
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;        // every file renamed (moved back)
+inline constexpr int kExitSomeFailed = 1;  // some could not be
+inline constexpr int kExitUsage = 2;       // bad usage, or a folder that cannot be opened
+inline constexpr int kExitStopped = 3;     // the run stops at a file that keeps its name
+
+// What the command knows of a run besides its outcome.
+struct RunContext {
+    const Options& options;
+    std::size_t listed;    // files in the list
+    std::size_t selected;  // of them selected
+};
+
+// The status that a run with this outcome ends with; for a preview, the one
+// that the same run executed would end with.
+int ExitStatus(const RunOutcome& outcome);
+int ExitStatus(const UndoOutcome& outcome);
+
+// A short reason for an errno, as the rows show it.
+std::string Reason(int error);
+
+void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context);
+void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context);
+void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute);
+void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute);
+
+}  // namespace korimba::cli

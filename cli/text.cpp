@@ -1,0 +1,230 @@
+#include "cli/text.h"
+
+#include <charconv>
+
+namespace korimba::cli {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, unsigned char byte) {
+    out.push_back(kHexDigits[byte >> 4]);
+    out.push_back(kHexDigits[byte & 0xF]);
+}
+
+// Length of the valid UTF-8 sequence at `pos` (1 to 4), or 0 where the byte
+// there does not start one. Overlong forms, surrogates and values past
+// U+10FFFF are not valid.
+std::size_t Utf8Length(std::string_view s, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(pos);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0)
+            low = 0xA0;
+        if (b0 == 0xED)
+            high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0)
+            low = 0x90;
+        if (b0 == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (pos + length > s.size())
+        return 0;
+    if (byte(pos + 1) < low || byte(pos + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string QuoteName(std::string_view name, const platform::CodePage& codePage) {
+    const bool utf8 = codePage.kind() == platform::CodePage::Kind::Utf8;
+    std::string out;
+    out.reserve(name.size() + 2);
+    out.push_back('\'');
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const auto b = static_cast<unsigned char>(name[pos]);
+        std::size_t length = utf8 ? Utf8Length(name, pos) : codePage.CharLength(name, pos);
+        // UTF-8 C1 controls (U+0080 to U+009F) are not for showing either.
+        const bool c1 =
+            utf8 && length == 2 && b == 0xC2 && static_cast<unsigned char>(name[pos + 1]) < 0xA0;
+        if (length > 1 && !c1) {
+            out.append(name.substr(pos, length));
+            pos += length;
+            continue;
+        }
+        if (length == 0 || c1)
+            length = 1;
+        for (std::size_t i = 0; i < (c1 ? 2 : length); ++i) {
+            const auto c = static_cast<unsigned char>(name[pos + i]);
+            if (c == '\\' || c == '\'') {
+                out.push_back('\\');
+                out.push_back(static_cast<char>(c));
+            } else if (c == '\n') {
+                out.append("\\n");
+            } else if (c == '\t') {
+                out.append("\\t");
+            } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && (utf8 || c1))) {
+                out.append("\\x");
+                AppendHexByte(out, c);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+        pos += c1 ? 2 : length;
+    }
+    out.push_back('\'');
+    return out;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes)
+        AppendHexByte(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+void JsonWriter::BeforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back())
+            out_.push_back(',');
+        first_.back() = false;
+    }
+    if (lineBreak_) {
+        out_.push_back('\n');
+        lineBreak_ = false;
+    }
+}
+
+void JsonWriter::BeginObject() {
+    BeforeValue();
+    out_.push_back('{');
+    first_.push_back(true);
+}
+
+void JsonWriter::EndObject() {
+    first_.pop_back();
+    out_.push_back('}');
+}
+
+void JsonWriter::BeginArray() {
+    BeforeValue();
+    out_.push_back('[');
+    first_.push_back(true);
+}
+
+void JsonWriter::EndArray() {
+    first_.pop_back();
+    out_.push_back(']');
+}
+
+void JsonWriter::Key(std::string_view key) {
+    BeforeValue();
+    WriteString(key);
+    out_.push_back(':');
+    afterKey_ = true;
+}
+
+void JsonWriter::String(std::string_view text) {
+    BeforeValue();
+    WriteString(text);
+}
+
+void JsonWriter::Number(std::int64_t value) {
+    BeforeValue();
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out_.append(buffer, end);
+}
+
+void JsonWriter::Bool(bool value) {
+    BeforeValue();
+    out_.append(value ? "true" : "false");
+}
+
+void JsonWriter::Null() {
+    BeforeValue();
+    out_.append("null");
+}
+
+void JsonWriter::NameMember(std::string_view key, std::string_view name) {
+    Key(key);
+    BeforeValue();
+    if (!WriteString(name)) {
+        std::string hexKey(key);
+        hexKey.append("_hex");
+        Key(hexKey);
+        String(HexBytes(name));
+    }
+}
+
+bool JsonWriter::WriteString(std::string_view bytes) {
+    bool exact = true;
+    out_.push_back('"');
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[pos]);
+        if (c >= 0x80) {
+            const std::size_t length = Utf8Length(bytes, pos);
+            if (length == 0) {
+                out_.append("\xEF\xBF\xBD");  // U+FFFD
+                exact = false;
+                ++pos;
+            } else {
+                out_.append(bytes.substr(pos, length));
+                pos += length;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out_.append("\\\"");
+                break;
+            case '\\':
+                out_.append("\\\\");
+                break;
+            case '\n':
+                out_.append("\\n");
+                break;
+            case '\r':
+                out_.append("\\r");
+                break;
+            case '\t':
+                out_.append("\\t");
+                break;
+            default:
+                if (c < 0x20) {
+                    out_.append("\\u00");
+                    AppendHexByte(out_, c);
+                } else {
+                    out_.push_back(static_cast<char>(c));
+                }
+        }
+        ++pos;
+    }
+    out_.push_back('"');
+    return exact;
+}
+
+}  // namespace korimba::cli
