@@ -41,6 +41,8 @@ struct RecordedMove {
     std::string from;
     std::string to;
     std::optional<int> result;  // 0 or errno; none where the run ended before it was known
+
+    bool operator==(const RecordedMove&) const = default;
 };
 
 // What the record of a folder holds.
