@@ -1,0 +1,444 @@
+// korimba-cli as a user runs it: the built program, its output and its exit
+// status, on small folders made for each rule.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using korimba::testing::TempDir;
+using Names = std::vector<std::string>;
+
+struct Result {
+    int status = -1;  // exit status; -1 where the program did not exit
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts `argv` with stdout and stderr into files; returns its pid. With
+// `dropRoot`, a process running as root starts it as the user nobody, for
+// whom permissions hold.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outPath,
+            const std::string& errPath, bool dropRoot = false) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = out < 0 || err < 0 ? -1 : fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        if (dropRoot && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        execve(args[0], args.data(), environ);
+        _exit(127);
+    }
+    if (out >= 0)
+        close(out);
+    if (err >= 0)
+        close(err);
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The content of the file at `index` of a list ordered by size: it grows
+// with the index whatever the name, and ends in the file's own name.
+std::string Body(std::size_t index, const std::string& name) {
+    return std::string((index + 1) * 300, '.') + name;
+}
+
+// A fixture with a folder to rename in and a state folder of its own, so
+// that the records the runs keep can be looked at.
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* saved = std::getenv("XDG_STATE_HOME");
+        savedState_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedState_)
+            setenv("XDG_STATE_HOME", savedState_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+
+    Result Cli(std::vector<std::string> args, bool dropRoot = false) {
+        args.insert(args.begin(), KORIMBA_CLI);
+        const pid_t pid = Spawn(args, io_ / "out", io_ / "err", dropRoot);
+        EXPECT_GT(pid, 0);
+        Result result;
+        result.status = Wait(pid);
+        result.out = ReadFile(io_ / "out");
+        result.err = ReadFile(io_ / "err");
+        return result;
+    }
+    // The same arguments on the test folder, with or without --execute.
+    Result Plan(std::vector<std::string> args) {
+        args.push_back(tmp_.path());
+        return Cli(args);
+    }
+    Result Execute(std::vector<std::string> args) {
+        args.push_back("--execute");
+        args.push_back(tmp_.path());
+        return Cli(args);
+    }
+
+    void SizedFiles(const Names& names) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            tmp_.MakeFile(names[i], Body(i, names[i]));
+    }
+    std::string Content(const std::string& name) { return tmp_.Read(name); }
+    Names RecordFiles() const {
+        return state_.Exists("korimba") ? Sub(state_ / "korimba") : Names{};
+    }
+    static Names Sub(const std::string& path) {
+        Names names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+    TempDir tmp_;
+    TempDir state_;
+    TempDir io_;
+    std::optional<std::string> savedState_;
+};
+
+// The decisions in a JSON plan or outcome: its rows and counts, which a
+// preview and the run it foresees must share byte for byte.
+std::string Decisions(const std::string& json) {
+    const std::size_t begin = json.find("\"rows\":");
+    const std::size_t end = json.find("\"not_reached\":");
+    if (begin == std::string::npos || end == std::string::npos)
+        return "no rows in: " + json;
+    return json.substr(begin, end - begin);
+}
+
+bool HasPython() {
+    return std::system("python3 -c pass >/dev/null 2>&1") == 0;
+}
+
+// True where each of `documents` is one JSON document as python3's json
+// module reads it.
+bool ParseAsJson(const std::vector<std::string>& documents, const TempDir& scratch) {
+    std::string command =
+        "python3 -c 'import json,sys\nfor f in sys.argv[1:]: json.load(open(f, "
+        "encoding=\"utf-8\"))'";
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string path = scratch / ("doc" + std::to_string(i) + ".json");
+        std::ofstream(path, std::ios::binary) << documents[i];
+        command += " '" + path + "'";
+    }
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_F(CliTest, ThePlanForeseesTheRunRowForRow) {
+    const struct {
+        const char* what;
+        Names files;  // in list order (sizes grow)
+        std::vector<std::string> options;
+        int status;
+        Names after;
+    } cases[] = {
+        {"every file moves",
+         {"sea.jpg", "archive.tar.gz", "README", ".profile"},
+         {"--name", "photo"},
+         0,
+         {"photo0001.jpg", "photo0002.gz", "photo0003", "photo0004.profile"}},
+        {"photo0002 listed above photo0001: each target is taken",
+         {"photo0002.jpg", "photo0001.jpg"},
+         {"--name", "photo"},
+         1,
+         {"photo0001.jpg", "photo0002.jpg"}},
+        {"a file renamed earlier in the run is renamed again",
+         {"c.jpg", "photo0001.jpg", "x.jpg"},
+         {"--name", "photo"},
+         1,
+         {"c.jpg", "photo0002.jpg", "photo0003.jpg"}},
+        {"a file that keeps its name stops the run",
+         {"a.jpg", "photo0002.jpg", "c.jpg"},
+         {"--name", "photo"},
+         3,
+         {"c.jpg", "photo0001.jpg", "photo0002.jpg"}},
+        {"a glob that matches nothing",
+         {"a.jpg", "b.png"},
+         {"--only", "*.gif"},
+         0,
+         {"a.jpg", "b.png"}},
+        {"globs select some files; the rest keep their names and numbers",
+         {"a.jpg", "b.png", "README", "c.JPG"},
+         {"--name", "p", "--only", "*.jpg", "--only", "R*"},
+         0,
+         {"b.png", "c.JPG", "p0001.jpg", "p0002"}},
+        {"one digit, numbers past nine",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"},
+         {"--digits", "1", "--name", "n"},
+         0,
+         {"n1", "n10", "n11", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"}},
+        {"names of any bytes",
+         {"new\nline.txt", "bad\xff.jpg", "quote'\"\\.txt"},
+         {"--name", "x"},
+         0,
+         {"x0001.txt", "x0002.jpg", "x0003.txt"}},
+        {"an added name too long for one row",
+         {"a.jpg", "b"},
+         {"--name", std::string(250, 'x')},
+         1,
+         {"a.jpg", std::string(250, 'x') + "0002"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            folder.MakeFile(c.files[i], Body(i, c.files[i]));
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--sort", "size", "--json", folder.path()});
+
+        const Result plan = Cli(args);
+        EXPECT_EQ(plan.status, c.status) << plan.out << plan.err;
+        Names sorted = c.files;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(folder.Names(), sorted) << "the preview changed the folder";
+
+        args.push_back("--execute");
+        const Result run = Cli(args);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(Decisions(run.out), Decisions(plan.out));
+        EXPECT_EQ(folder.Names(), c.after);
+        EXPECT_EQ(run.err, "");  // no progress, no warning
+        EXPECT_EQ(plan.err, "");
+    }
+}
+
+TEST_F(CliTest, OrderingFollowsTheChosenColumnAndDirection) {
+    SizedFiles({"b.txt", "C.txt", "a.txt"});
+    const Result byName = Execute({"--sort", "name", "--descending", "--digits", "2"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(Content("01.txt"), Body(1, "C.txt"));  // names compare without case
+    EXPECT_EQ(Content("02.txt"), Body(0, "b.txt"));
+    EXPECT_EQ(Content("03.txt"), Body(2, "a.txt"));
+}
+
+TEST_F(CliTest, AReadOnlyFolderFailsEveryMoveInThePlanAndTheRun) {
+    // Run as a user that the permissions hold for (root writes anywhere).
+    SizedFiles({"a.jpg", "b.jpg"});
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0555), 0);
+    const std::vector<std::string> args = {"--json", "--name", "p", tmp_.path()};
+    if (Cli({"--version"}, true).status != 0 || Cli(args, true).status == 2)
+        GTEST_SKIP() << "the program or the folder is out of reach of the user nobody";
+    const Result plan = Cli(args, true);
+    std::vector<std::string> execute = args;
+    execute.push_back("--execute");
+    const Result run = Cli(execute, true);
+    chmod(tmp_.path().c_str(), 0700);
+    EXPECT_EQ(plan.status, 1) << plan.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Decisions(run.out), Decisions(plan.out));
+    EXPECT_NE(plan.out.find("EACCES"), std::string::npos) << plan.out;
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(CliTest, BadUsageAndUnusableFoldersExitTwoWithOneLineNamingTheProblem) {
+    SizedFiles({"a.jpg"});
+    tmp_.MakeFile("plain-file");
+    const struct {
+        std::vector<std::string> args;
+        const char* named;  // what the line must mention
+    } cases[] = {
+        {{"--digits", "0", tmp_.path()}, "--digits"},
+        {{"--digits", "11", tmp_.path()}, "--digits"},
+        {{"--sort", "colour", tmp_.path()}, "--sort"},
+        {{"--name", "a/b", tmp_.path()}, "--name"},
+        {{"--frobnicate", tmp_.path()}, "--frobnicate"},
+        {{tmp_.path(), tmp_.path()}, "FOLDER"},
+        {{"--undo", "--name", "x", tmp_.path()}, "--undo"},
+        {{"--execute", tmp_ / "missing"}, "missing"},
+        {{"--execute", tmp_ / "plain-file"}, "plain-file"},
+        {{"--undo", "--execute", tmp_ / "missing"}, "missing"},
+        {{"--name"}, "--name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+        EXPECT_EQ(r.err.rfind("korimba-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "plain-file"}));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const Result help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("korimba-cli --undo"), std::string::npos);
+    const Result version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "korimba-cli 1.01\n");
+}
+
+TEST_F(CliTest, EveryJsonDocumentParsesWhateverTheNames) {
+    if (!HasPython())
+        GTEST_SKIP() << "python3 is not here";
+    SizedFiles({"bad\xff.jpg", "ctl\x01\x1b.txt", "quote\"back\\slash", "new\nline",
+                "\xE5\x86\x99\xE7\x9C\x9F.jpg"});
+    std::vector<Result> results = {
+        Plan({"--json", "--name", "\xfe"}), Execute({"--json", "--name", "\xfe"}),
+        Plan({"--json", "--undo"}), Execute({"--json", "--undo"}), Plan({"--json", "--undo"})};
+    std::vector<std::string> documents;
+    for (const Result& r : results) {
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        documents.push_back(r.out);
+    }
+    EXPECT_TRUE(ParseAsJson(documents, io_));
+    // The exact bytes of names that are not UTF-8.
+    EXPECT_NE(results[0].out.find(R"("old_name_hex":"626164ff2e6a7067")"), std::string::npos);
+    EXPECT_NE(results[0].out.find(R"("new_name_hex":"fe30303031)"), std::string::npos);
+    EXPECT_NE(results[1].out.find(R"("undo_recorded":true)"), std::string::npos);
+    EXPECT_NE(results[4].out.find(R"("ending":"nothing_to_undo")"), std::string::npos);
+}
+
+TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
+    const Names names = {"sea.jpg", "b.png", "new\nline.txt", "photo0001.jpg"};
+    SizedFiles(names);
+    ASSERT_EQ(Execute({"--name", "photo", "--sort", "size"}).status, 1);  // sea -> 0001 taken
+    EXPECT_EQ(tmp_.Names(), (Names{"photo0002.png", "photo0003.txt", "photo0004.jpg", "sea.jpg"}));
+    EXPECT_EQ(RecordFiles().size(), 1u);
+
+    const Result plan = Plan({"--undo"});
+    EXPECT_EQ(plan.status, 0);
+    EXPECT_NE(plan.out.find("3 files to move back"), std::string::npos) << plan.out;
+    EXPECT_EQ(tmp_.Names().size(), 4u);
+    EXPECT_EQ(Content("photo0004.jpg"), Body(3, "photo0001.jpg"));
+
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Content(names[i]), Body(i, names[i]));
+    EXPECT_TRUE(RecordFiles().empty());
+
+    const Result again = Execute({"--undo"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("Nothing to undo"), std::string::npos) << again.out;
+}
+
+TEST_F(CliTest, UndoAfterAStoppedRun) {
+    SizedFiles({"a.jpg", "b.jpg", "p0003.jpg", "d.jpg"});
+    ASSERT_EQ(Execute({"--name", "p", "--sort", "size"}).status, 3);
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.out;
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg", "d.jpg", "p0003.jpg"}));
+}
+
+TEST_F(CliTest, UndoThatCannotFinishSaysSoInPreviewAndRunAlike) {
+    SizedFiles({"a.jpg", "b.jpg"});
+    ASSERT_EQ(Execute({"--name", "p", "--sort", "size"}).status, 0);
+    tmp_.MakeFile("a.jpg", "new a");
+    const Result plan = Plan({"--undo"});
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(plan.status, 1);
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.out.find("its old name is taken"), std::string::npos) << undo.out;
+    EXPECT_EQ(Content("a.jpg"), "new a");
+    EXPECT_EQ(Content("p0001.jpg"), Body(0, "a.jpg"));
+    EXPECT_EQ(Content("b.jpg"), Body(1, "b.jpg"));
+}
+
+// A run killed part way, then undone: every file is back under its name.
+TEST_F(CliTest, UndoAfterAKilledRunBringsEveryFileBack) {
+    constexpr int kFiles = 3000;
+    Names names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("img_" + std::to_string(i) + ".jpg");
+        tmp_.MakeFile(names.back(), names.back());
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp_.path().c_str(), IN_MOVED_TO), 0);
+
+    const pid_t pid =
+        Spawn({KORIMBA_CLI, "--name", "p", "--execute", tmp_.path()}, io_ / "out", io_ / "err");
+    ASSERT_GT(pid, 0);
+    // Kill it once a few hundred files have moved.
+    int moved = 0;
+    alignas(inotify_event) char buffer[65536];
+    while (moved < 300) {
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<inotify_event*>(p);
+            ++moved;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(watch);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+
+    const Names killed = tmp_.Names();
+    const auto renamed = std::count_if(killed.begin(), killed.end(),
+                                       [](const std::string& n) { return n[0] == 'p'; });
+    ASSERT_GT(renamed, 0);
+    ASSERT_LT(renamed, kFiles) << "every file had moved: not killed mid-run";
+
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    Names expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tmp_.Names(), expected);
+    for (int i = 0; i < kFiles; i += 97)
+        EXPECT_EQ(Content(names[i]), names[i]);
+}
+
+TEST_F(CliTest, ARunThatCannotBeRecordedStillRunsAndWarns) {
+    SizedFiles({"a.jpg"});
+    state_.MakeFile("file");
+    setenv("XDG_STATE_HOME", (state_ / "file").c_str(), 1);
+    const Result run = Execute({"--name", "p", "--json"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
+    EXPECT_NE(run.out.find(R"("undo_recorded":false)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("could not be recorded for undo"), std::string::npos) << run.err;
+}
+
+}  // namespace
