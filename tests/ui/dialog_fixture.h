@@ -1,0 +1,110 @@
+// What the dialog tests share: a folder with files, a korimba.ini of the
+// test's own, and a prompter that answers instead of the user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/rename_settings.h"
+#include "tests/support/temp_dir.h"
+#include "ui/prompter.h"
+#include "ui/rename_dlg.h"
+
+namespace korimba::testing {
+
+// Records every message box and answers the folder browser from a queue.
+class RecordingPrompter final : public ui::Prompter {
+  public:
+    struct Message {
+        enum Kind { Critical, Warning } kind;
+        QString caption;
+        QString text;
+        QString details;
+    };
+    struct Browse {
+        QString title;
+        QString start;
+    };
+
+    void Critical(QWidget*, const QString& caption, const QString& text) override {
+        messages.push_back({Message::Critical, caption, text, {}});
+    }
+    void Warning(QWidget*, const QString& caption, const QString& text,
+                 const QString& details) override {
+        messages.push_back({Message::Warning, caption, text, details});
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString& title,
+                                        const QString& start) override {
+        browses.push_back({title, start});
+        if (folderAnswers.empty())
+            return std::nullopt;
+        const QString answer = folderAnswers.front();
+        folderAnswers.pop_front();
+        if (answer.isNull())
+            return std::nullopt;
+        return answer;
+    }
+    int RunModal(QDialog& dialog) override {
+        modalTitles.push_back(dialog.windowTitle());
+        if (onModal)
+            onModal(dialog);
+        return QDialog::Accepted;
+    }
+
+    std::vector<Message> messages;
+    std::vector<Browse> browses;
+    std::deque<QString> folderAnswers;  // a null QString cancels
+    std::vector<QString> modalTitles;
+    std::function<void(QDialog&)> onModal;
+};
+
+class DialogTest : public ::testing::Test {
+  protected:
+    // Writes korimba.ini for the dialog; the folder defaults to the test's
+    // folder of files.
+    void WriteIni(const std::string& addedName = "", int digits = 4, bool ascending = true,
+                  std::optional<std::string> folder = std::nullopt) {
+        CRenameSettings settings;
+        settings.executeFolder = folder.value_or(files.path());
+        settings.addFileName = addedName;
+        settings.dataLength = digits;
+        settings.sort = ascending ? 1004 : 1005;
+        settings.Save(IniPath());
+    }
+
+    std::string IniPath() const { return config / "korimba.ini"; }
+
+    CRenameSettings SavedSettings() const {
+        CRenameSettings settings;
+        settings.Load(IniPath());
+        return settings;
+    }
+
+    std::unique_ptr<ui::CRenameDlg> Open() {
+        return std::make_unique<ui::CRenameDlg>(IniPath(), &prompter);
+    }
+
+    TempDir files;
+    TempDir config;
+    RecordingPrompter prompter;
+};
+
+// Suites, one ctest test each.
+using DialogOpenTest = DialogTest;
+using DialogLayoutTest = DialogTest;
+using DialogSortTest = DialogTest;
+using DialogSelectTest = DialogTest;
+using DialogDigitsTest = DialogTest;
+using DialogKeysTest = DialogTest;
+using DialogCloseTest = DialogTest;
+using DialogRunTest = DialogTest;
+
+}  // namespace korimba::testing

@@ -1,0 +1,50 @@
+// The dialogs' font and the dialog units that every position and size of
+// their layouts is written in.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+namespace korimba::ui {
+
+// The family the dialogs are drawn in: IPA P Gothic, a proportional Gothic
+// with every Japanese glyph the dialogs show.
+inline constexpr char kDialogFontFamily[] = "IPAPGothic";
+inline constexpr int kDialogFontPointSize = 9;
+
+// The dialogs' font, 9 point: IPA P Gothic where `families` (the families
+// installed) has it, otherwise the system's general font at 9 point, so the
+// dialogs open on a machine without it too.
+QFont DialogFont(const QStringList& families);
+// The same against the fonts installed on this machine.
+QFont DialogFont();
+
+// Dialog units of a font: a horizontal unit is a quarter of the font's
+// average character width, a vertical unit an eighth of its height.
+class DialogUnits {
+  public:
+    explicit DialogUnits(const QFontMetrics& metrics)
+        : charWidth_(metrics.averageCharWidth()), charHeight_(metrics.height()) {}
+    DialogUnits(int charWidth, int charHeight) : charWidth_(charWidth), charHeight_(charHeight) {}
+
+    int X(int units) const { return Scale(units, charWidth_, 4); }
+    int Y(int units) const { return Scale(units, charHeight_, 8); }
+    // A rectangle given as x, y, width and height in dialog units.
+    QRect Rect(int x, int y, int width, int height) const {
+        return {X(x), Y(y), X(width), Y(height)};
+    }
+    QSize Size(int width, int height) const { return {X(width), Y(height)}; }
+
+  private:
+    // units * base / divisor, rounded to the nearest pixel.
+    static int Scale(int units, int base, int divisor) {
+        return (units * base * 2 + divisor) / (divisor * 2);
+    }
+    int charWidth_;
+    int charHeight_;
+};
+
+}  // namespace korimba::ui

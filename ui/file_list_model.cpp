@@ -1,0 +1,171 @@
+#include "ui/file_list_model.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelection>
+
+namespace korimba::ui {
+
+namespace {
+
+Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
+    return (alignment == ColumnAlignment::Right ? Qt::AlignRight : Qt::AlignLeft) |
+           Qt::AlignVCenter;
+}
+
+}  // namespace
+
+FileListModel::FileListModel(FileList& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(list_.Count());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(list_.Columns().size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list_.Count() ||
+        static_cast<std::size_t>(index.column()) >= list_.Columns().size())
+        return {};
+    switch (role) {
+        case Qt::DisplayRole: {
+            const std::string_view text =
+                list_.Text(static_cast<std::size_t>(index.row()), index.column());
+            // Only shown: the bytes stay in the row and are what the run
+            // renames. A name that is not valid UTF-8 shows a replacement mark.
+            return QFile::decodeName(
+                QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(
+                AlignmentOf(list_.Columns()[static_cast<std::size_t>(index.column())].alignment));
+        default:
+            return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 ||
+        static_cast<std::size_t>(section) >= list_.Columns().size())
+        return {};
+    const ListColumn& column = list_.Columns()[static_cast<std::size_t>(section)];
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(column.title);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(AlignmentOf(column.alignment));
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void FileListModel::Reset(const std::function<void()>& change) {
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+void FileListModel::AddColumns(const std::function<void()>& change) {
+    // Columns are only ever added, once, before the first row.
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+FileListView::FileListView(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setAcceptDrops(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    DrawSelection(false);
+}
+
+void FileListView::ShowSelection(const FileList& list) {
+    QItemSelection selection;
+    const int lastColumn = model()->columnCount() - 1;
+    if (lastColumn >= 0) {
+        const std::size_t count = list.Count();
+        std::size_t row = 0;
+        while (row < count) {
+            if (!list.IsSelected(row)) {
+                ++row;
+                continue;
+            }
+            const std::size_t first = row;
+            while (row < count && list.IsSelected(row))
+                ++row;
+            selection.select(model()->index(static_cast<int>(first), 0),
+                             model()->index(static_cast<int>(row - 1), lastColumn));
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void FileListView::StoreSelection(FileList& list) const {
+    list.SetAllSelected(false);
+    const std::size_t count = list.Count();
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row >= 0 && static_cast<std::size_t>(row) < count)
+                list.SetSelected(static_cast<std::size_t>(row), true);
+        }
+    }
+}
+
+void FileListView::ApplyColumnWidths(const FileList& list) {
+    const auto& columns = list.Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        setColumnWidth(static_cast<int>(i), columns[i].width);
+}
+
+void FileListView::DrawSelection(bool shown) {
+    // Hidden, a selected row takes the colours of any other row.
+    QPalette colours = parentWidget() != nullptr ? parentWidget()->palette() : palette();
+    if (!shown) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Base));
+            colours.setColor(group, QPalette::HighlightedText,
+                             colours.color(group, QPalette::Text));
+        }
+    }
+    setPalette(colours);
+    viewport()->update();
+}
+
+void FileListView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    DrawSelection(true);
+}
+
+void FileListView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    DrawSelection(false);
+}
+
+}  // namespace korimba::ui

@@ -1,0 +1,61 @@
+// The file list on screen: a table model over the core's FileList and the
+// view that shows it. The model answers from the core's rows; no row has a
+// widget or a copy of its own, so a folder of 100,000 files opens at once.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+
+#include "core/file_list.h"
+
+namespace korimba::ui {
+
+class FileListModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    FileListModel(FileList& list, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Runs `change`, which may rebuild or reorder the rows, as a reset of the
+    // model: views forget their rows before it and ask afresh after it.
+    void Reset(const std::function<void()>& change);
+    // Runs `change`, which adds the list's columns.
+    void AddColumns(const std::function<void()>& change);
+
+    const FileList& list() const { return list_; }
+
+  private:
+    FileList& list_;
+};
+
+// The report view: several rows selectable, whole rows, no grid, header
+// clicks reported but no sort mark, rows of one fixed height. The selection
+// is drawn only while the list has the keyboard focus.
+class FileListView final : public QTableView {
+    Q_OBJECT
+  public:
+    explicit FileListView(QWidget* parent);
+
+    // Copies the selected flags of the list's rows into the view's selection.
+    void ShowSelection(const FileList& list);
+    // Copies the view's selection into the rows' selected flags.
+    void StoreSelection(FileList& list) const;
+    // Gives each column the width the list's columns ask for.
+    void ApplyColumnWidths(const FileList& list);
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    // Shows or hides the selection by the colours it is drawn in.
+    void DrawSelection(bool shown);
+};
+
+}  // namespace korimba::ui

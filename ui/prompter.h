@@ -1,0 +1,43 @@
+// Everything the dialogs ask of the user in a window of its own: message
+// boxes, the folder browser and modal dialogs. The dialogs go through this
+// interface, so tests answer them without a modal loop.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace korimba::ui {
+
+class Prompter {
+  public:
+    virtual ~Prompter() = default;
+
+    // A message box with the error icon and one OK button.
+    virtual void Critical(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A message box with the warning icon and one OK button; `details` is the
+    // whole story where `text` is its summary (may be empty).
+    virtual void Warning(QWidget* parent, const QString& caption, const QString& text,
+                         const QString& details) = 0;
+    // The folder browser, opening at `start`: the chosen folder, or nullopt
+    // when the user cancelled.
+    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                                const QString& start) = 0;
+    // Runs `dialog` modally and returns its result.
+    virtual int RunModal(QDialog& dialog) = 0;
+};
+
+// The real thing: QMessageBox, QFileDialog and QDialog::exec.
+class QtPrompter final : public Prompter {
+  public:
+    void Critical(QWidget* parent, const QString& caption, const QString& text) override;
+    void Warning(QWidget* parent, const QString& caption, const QString& text,
+                 const QString& details) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& start) override;
+    int RunModal(QDialog& dialog) override;
+};
+
+}  // namespace korimba::ui

@@ -1,0 +1,367 @@
+#include "ui/rename_dlg.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
+#include <system_error>
+
+#include "core/control_ids.h"
+#include "core/listing.h"
+#include "core/ordering.h"
+#include "ui/dialog_font.h"
+#include "ui/digits_spin_box.h"
+#include "ui/file_list_model.h"
+#include "ui/strings.h"
+
+namespace korimba::ui {
+
+namespace {
+
+// Dialog template 102, in dialog units.
+constexpr int kDialogWidth = 319;
+constexpr int kDialogHeight = 223;
+constexpr int kStatic = -1;
+
+// Failed moves named in the message itself; the rest are in its details.
+constexpr qsizetype kFailuresShown = 10;
+
+QString ReasonText(int error) {
+    switch (error) {
+        case EEXIST:
+        case ENOTEMPTY:
+            return text::Q(text::kReasonExists);
+        case EACCES:
+        case EPERM:
+            return text::Q(text::kReasonDenied);
+        case ENAMETOOLONG:
+            return text::Q(text::kReasonTooLong);
+        case EROFS:
+            return text::Q(text::kReasonReadOnly);
+        case ENOSPC:
+        case EDQUOT:
+            return text::Q(text::kReasonNoSpace);
+        default:
+            return QString::fromStdString(std::generic_category().message(error));
+    }
+}
+
+QString Shown(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+}  // namespace
+
+CRenameDlg::CRenameDlg(std::string iniPath, Prompter* prompter, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), iniPath_(std::move(iniPath)) {
+    if (prompter_ == nullptr) {
+        ownPrompter_ = std::make_unique<QtPrompter>();
+        prompter_ = ownPrompter_.get();
+    }
+    model_ = std::make_unique<FileListModel>(list_, nullptr);
+    CreateControls();
+    OnInitDialog();
+}
+
+CRenameDlg::~CRenameDlg() {
+    // The view must not ask the model for rows once the list has gone.
+    if (listView_ != nullptr)
+        listView_->setModel(nullptr);
+}
+
+template <typename Widget>
+Widget* CRenameDlg::AddControl(int id, Widget* widget) {
+    widget->setProperty("korimbaControlId", id);
+    controls_.emplace_back(id, widget);
+    return widget;
+}
+
+void CRenameDlg::CreateControls() {
+    setWindowTitle(text::Q(text::kMainCaption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(DialogFont());
+    const DialogUnits du{QFontMetrics(font())};
+    setFixedSize(du.Size(kDialogWidth, kDialogHeight));
+    setSizeGripEnabled(false);
+
+    const auto label = [&](const char* caption, QRect rect) {
+        auto* widget = AddControl(kStatic, new QLabel(text::Q(caption), this));
+        widget->setTextFormat(Qt::PlainText);
+        // A label is never narrower than its text: the Japanese glyphs are
+        // wider than the dialog units allow for, and a cut-off label reads
+        // wrong. Every label has free space to its right.
+        rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
+        widget->setGeometry(rect);
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return widget;
+    };
+    const auto button = [&](int id, const char* caption, QRect rect) {
+        auto* widget = AddControl(id, new QPushButton(text::Q(caption), this));
+        widget->setGeometry(rect);
+        widget->setAutoDefault(true);
+        return widget;
+    };
+
+    label(text::kCurrentFolder, du.Rect(7, 7, 50, 8));
+
+    // Only its rectangle is used: the folder field is laid over it.
+    auto* placeholder = AddControl(IDC_FOLDER_PLACEHOLDER, new QLineEdit(this));
+    placeholder->setGeometry(du.Rect(7, 17, 177, 12));
+    placeholder->setEnabled(false);
+    placeholder->hide();
+
+    browse_ = button(IDC_BROWSE, text::kBrowse, du.Rect(187, 17, 30, 11));
+    connect(browse_, &QPushButton::clicked, this, &CRenameDlg::OnClickBrowse);
+
+    label(text::kFileListLabel, du.Rect(7, 33, 48, 8));
+
+    listView_ = AddControl(IDC_FILE_LIST, new FileListView(this));
+    listView_->setGeometry(du.Rect(7, 43, 212, 173));
+    listView_->setModel(model_.get());
+    connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &CRenameDlg::OnColumnClickFileList);
+
+    label(text::kAddedNameLabel, du.Rect(223, 7, 48, 8));
+
+    addName_ = AddControl(IDC_ADD_NAME, new QLineEdit(this));
+    addName_->setGeometry(du.Rect(223, 17, 89, 12));
+    addName_->setAcceptDrops(false);
+
+    label(text::kDigitsLabel, du.Rect(224, 33, 18, 8));
+
+    // The edit and its arrows are one widget; the arrows sit inside the
+    // edit's width, at its right edge.
+    digits_ = AddControl(IDC_DIGITS, new DigitsSpinBox(this));
+    controls_.emplace_back(IDC_DIGITS_SPIN, digits_);
+    digits_->setGeometry(du.Rect(224, 43, 22, 12));
+    digits_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    digits_->setWrapping(true);
+    digits_->setGroupSeparatorShown(false);
+    digits_->setAcceptDrops(false);
+    digits_->edit()->setAcceptDrops(false);
+    connect(digits_->edit(), &QLineEdit::textChanged, this, &CRenameDlg::OnChangeDigits);
+
+    auto* group = AddControl(kStatic, new QGroupBox(text::Q(text::kSortDirection), this));
+    group->setGeometry(du.Rect(224, 61, 88, 25));
+
+    ascending_ = AddControl(IDC_ASCENDING, new QRadioButton(text::Q(text::kAscending), this));
+    ascending_->setGeometry(du.Rect(233, 73, 30, 10));
+    descending_ = AddControl(IDC_DESCENDING, new QRadioButton(text::Q(text::kDescending), this));
+    descending_->setGeometry(du.Rect(272, 73, 30, 10));
+    // Only the first of the pair is a tab stop.
+    descending_->setFocusPolicy(Qt::ClickFocus);
+    connect(ascending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickAscending);
+    connect(descending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickDescending);
+    // Arrow keys move the check within the pair without a click.
+    connect(ascending_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            OnClickAscending();
+    });
+    connect(descending_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            OnClickDescending();
+    });
+
+    auto* execute = button(IDOK, text::kExecute, du.Rect(224, 202, 43, 14));
+    execute->setDefault(true);
+    connect(execute, &QPushButton::clicked, this, &CRenameDlg::RenumberSelectedFiles);
+    auto* exit = button(IDCANCEL, text::kExit, du.Rect(269, 202, 43, 14));
+    connect(exit, &QPushButton::clicked, this, &CRenameDlg::SaveAndClose);
+    auto* selectAll = button(IDC_SELECT_ALL, text::kSelectAll, du.Rect(224, 92, 43, 14));
+    connect(selectAll, &QPushButton::clicked, this, &CRenameDlg::OnClickSelectAll);
+    auto* deselectAll = button(IDC_DESELECT_ALL, text::kDeselectAll, du.Rect(269, 91, 43, 14));
+    connect(deselectAll, &QPushButton::clicked, this, &CRenameDlg::OnClickDeselectAll);
+
+    // Tab order is template order over the tab stops.
+    QWidget* const tabStops[] = {browse_, listView_, addName_,  digits_,    ascending_,
+                                 execute, exit,      selectAll, deselectAll};
+    for (std::size_t i = 1; i < std::size(tabStops); ++i)
+        QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+}
+
+void CRenameDlg::OnInitDialog() {
+    settings_.Load(iniPath_);
+
+    // Full-row selection and the rest of the list's style are the view's own
+    // (FileListView).
+    digits_->setRange(1, 10);
+
+    ascending_->setChecked(settings_.sort == IDC_ASCENDING);
+    descending_->setChecked(settings_.sort == IDC_DESCENDING);
+    sortDirection = settings_.sort;
+
+    loadedAddedName_ = settings_.addFileName;
+    loadedAddedNameText_ = Shown(settings_.addFileName);
+    addName_->setText(loadedAddedNameText_);
+
+    digits_->setValue(static_cast<std::int16_t>(settings_.dataLength & 0xFFFF));
+
+    InsertListColumns();
+    RefreshFileList();
+
+    browse_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CRenameDlg::GetDlgItem(int id) const {
+    for (const auto& [controlId, widget] : controls_) {
+        if (controlId == id)
+            return widget;
+    }
+    return nullptr;
+}
+
+int CRenameDlg::GetDlgItemInt(int id) const {
+    QString textOf;
+    if (const auto* spin = qobject_cast<const DigitsSpinBox*>(GetDlgItem(id)))
+        textOf = spin->edit()->text();
+    else if (const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(id)))
+        textOf = edit->text();
+    return ReadInt(textOf).value_or(0);
+}
+
+void CRenameDlg::SetDlgItemInt(int id, int value) {
+    if (auto* spin = qobject_cast<DigitsSpinBox*>(GetDlgItem(id)))
+        spin->edit()->setText(QString::number(value));
+    else if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)))
+        edit->setText(QString::number(value));
+}
+
+QString CRenameDlg::ApplicationTitle() {
+    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void CRenameDlg::InsertListColumns() {
+    model_->AddColumns([this] { korimba::InsertListColumns(list_); });
+    listView_->ApplyColumnWidths(list_);
+}
+
+void CRenameDlg::RefreshFileList() {
+    // A folder that cannot be entered leaves the list empty, silently.
+    model_->Reset([this] { korimba::RefreshFileList(list_, settings_.executeFolder); });
+}
+
+void CRenameDlg::ChangeList(const std::function<void()>& change) {
+    const std::size_t rowsBefore = list_.Count();
+    const int scroll = listView_->verticalScrollBar()->value();
+    listView_->StoreSelection(list_);
+    model_->Reset(change);
+    listView_->ShowSelection(list_);
+    if (list_.Count() == rowsBefore)
+        listView_->verticalScrollBar()->setValue(scroll);
+}
+
+void CRenameDlg::OnColumnClickFileList(int column) {
+    ChangeList([this, column] { SortByColumn(list_, column); });
+}
+
+void CRenameDlg::OnChangeDigits() {
+    const int value = GetDlgItemInt(IDC_DIGITS);
+    if (value < 1)
+        SetDlgItemInt(IDC_DIGITS, 1);
+    if (value > 10)
+        SetDlgItemInt(IDC_DIGITS, 10);
+}
+
+void CRenameDlg::OnClickAscending() {
+    settings_.sort = IDC_ASCENDING;
+    sortDirection = IDC_ASCENDING;
+}
+
+void CRenameDlg::OnClickDescending() {
+    settings_.sort = IDC_DESCENDING;
+    sortDirection = IDC_DESCENDING;
+}
+
+void CRenameDlg::OnClickSelectAll() {
+    list_.SetAllSelected(true);
+    listView_->ShowSelection(list_);
+    listView_->setFocus(Qt::OtherFocusReason);
+}
+
+void CRenameDlg::OnClickDeselectAll() {
+    list_.SetAllSelected(false);
+    listView_->ShowSelection(list_);
+    listView_->setFocus(Qt::OtherFocusReason);
+}
+
+void CRenameDlg::OnClickBrowse() {}
+
+std::string CRenameDlg::AddedNameBytes() const {
+    const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(IDC_ADD_NAME));
+    const QString shown = edit != nullptr ? edit->text() : QString();
+    if (shown == loadedAddedNameText_)
+        return loadedAddedName_;
+    return QFile::encodeName(shown).toStdString();
+}
+
+void CRenameDlg::RenumberSelectedFiles() {
+    const std::string addedName = AddedNameBytes();
+    const int digits = GetDlgItemInt(IDC_DIGITS);
+    RunOutcome outcome;
+    ChangeList([&] {
+        outcome = korimba::RenumberSelectedFiles(list_, settings_.executeFolder, addedName, digits);
+    });
+    ShowRunOutcome(outcome);
+}
+
+void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
+    switch (outcome.ending) {
+        case RunEnding::FolderNotEntered:
+            return;  // silent, as every failure to enter the folder is
+        case RunEnding::AddedNameRefused:
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
+            return;
+        case RunEnding::StoppedAtSameName:
+            prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
+            break;
+        case RunEnding::Completed:
+            break;
+    }
+
+    QStringList failures;
+    for (const RowOutcome& row : outcome.rows) {
+        if (row.action == RowAction::Fail)
+            failures << QStringLiteral("%1 → %2: %3")
+                            .arg(Shown(row.oldName), Shown(row.newName), ReasonText(row.error));
+    }
+    if (failures.isEmpty())
+        return;
+    QString summary = text::Q(text::kMovesFailed) + QStringLiteral("\n\n") +
+                      failures.mid(0, kFailuresShown).join(u'\n');
+    if (failures.size() > kFailuresShown)
+        summary += u'\n' + text::Q(text::kMovesFailedMore).arg(failures.size() - kFailuresShown);
+    prompter_->Warning(this, ApplicationTitle(), summary, failures.join(u'\n'));
+}
+
+void CRenameDlg::SaveAndClose() {
+    if (closing_)
+        return;
+    closing_ = true;
+    settings_.addFileName = AddedNameBytes();
+    settings_.dataLength = GetDlgItemInt(IDC_DIGITS);
+    settings_.Save(iniPath_);
+    QDialog::done(QDialog::Rejected);
+}
+
+void CRenameDlg::accept() {
+    // OK runs the renumbering and never ends the dialog.
+    RenumberSelectedFiles();
+}
+
+void CRenameDlg::reject() {
+    SaveAndClose();
+}
+
+}  // namespace korimba::ui

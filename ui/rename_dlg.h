@@ -1,0 +1,110 @@
+// The main dialog: the folder, its files, the added name, the digit count,
+// the sort direction, and the Execute and Exit buttons.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/file_list.h"
+#include "core/run.h"
+#include "settings/rename_settings.h"
+#include "ui/prompter.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace korimba::ui {
+
+class DigitsSpinBox;
+class FileListModel;
+class FileListView;
+
+class CRenameDlg : public QDialog {
+    Q_OBJECT
+  public:
+    // `iniPath` is the settings file that the dialog loads when it opens and
+    // writes when it closes; `prompter` answers message boxes and the folder
+    // browser (nullptr: the real ones). The dialog is initialised here, ready
+    // to be shown.
+    explicit CRenameDlg(std::string iniPath = CRenameSettings::SettingsFilePath(),
+                        Prompter* prompter = nullptr, QWidget* parent = nullptr);
+    ~CRenameDlg() override;
+
+    // The first control that carries `id`, in template order; nullptr where
+    // none does. Controls created after the template come after it.
+    QWidget* GetDlgItem(int id) const;
+    // The number the control's text reads as (signed), 0 where it is none.
+    int GetDlgItemInt(int id) const;
+
+    const CRenameSettings& settings() const { return settings_; }
+    const FileList& fileList() const { return list_; }
+    FileListView* listView() const { return listView_; }
+
+    // The caption of the dialog's message boxes: the executable's file name
+    // without its extension.
+    static QString ApplicationTitle();
+
+    // Handlers, named after their control and event.
+    void OnColumnClickFileList(int column);
+    void OnChangeDigits();
+    void OnClickAscending();
+    void OnClickDescending();
+    void OnClickSelectAll();
+    void OnClickDeselectAll();
+    void OnClickBrowse();
+    // The OK command: the renumbering run. The dialog stays open.
+    void RenumberSelectedFiles();
+    // The cancel command (Exit, Escape, the close box): stores the added name
+    // and the digit count, saves the settings and ends the dialog.
+    void SaveAndClose();
+
+  public slots:
+    void accept() override;
+    void reject() override;
+
+  private:
+    void CreateControls();
+    void OnInitDialog();
+    void InsertListColumns();
+    void RefreshFileList();
+    // Runs `change` on the list as a reset of its model, keeping the rows'
+    // selected flags on screen and, unless the rows were rebuilt, the scroll
+    // position.
+    void ChangeList(const std::function<void()>& change);
+    void ShowRunOutcome(const RunOutcome& outcome);
+    // The added name as bytes: what the edit shows, encoded for the file
+    // system; while it still shows the name the settings file gave, that
+    // name's own bytes (which need not be valid UTF-8).
+    std::string AddedNameBytes() const;
+
+    template <typename Widget>
+    Widget* AddControl(int id, Widget* widget);
+    void SetDlgItemInt(int id, int value);
+
+    std::unique_ptr<Prompter> ownPrompter_;
+    Prompter* prompter_;
+    std::string iniPath_;
+    CRenameSettings settings_;
+    FileList list_;
+    std::unique_ptr<FileListModel> model_;  // after list_: goes before it
+    std::string loadedAddedName_;
+    QString loadedAddedNameText_;
+    bool closing_ = false;
+
+    // Controls in template order with their identifiers.
+    std::vector<std::pair<int, QPointer<QWidget>>> controls_;
+    QPushButton* browse_ = nullptr;
+    FileListView* listView_ = nullptr;
+    QLineEdit* addName_ = nullptr;
+    DigitsSpinBox* digits_ = nullptr;
+    QRadioButton* ascending_ = nullptr;
+    QRadioButton* descending_ = nullptr;
+};
+
+}  // namespace korimba::ui

@@ -1,0 +1,44 @@
+// The texts of Korimba's windows, as UTF-8. Half-width katakana stay
+// half-width.
+#pragma once
+
+#include <QString>
+
+namespace korimba::ui::text {
+
+// Main dialog
+inline constexpr char kMainCaption[] = "Korimba";
+inline constexpr char kCurrentFolder[] = "現在のフォルダ：";
+inline constexpr char kBrowse[] = "参照";
+inline constexpr char kFileListLabel[] = "ファイルの一覧：";
+inline constexpr char kAddedNameLabel[] = "付加ファイル名：";
+inline constexpr char kDigitsLabel[] = "桁数：";
+inline constexpr char kSortDirection[] = "ソート方向";
+inline constexpr char kAscending[] = "昇順";
+inline constexpr char kDescending[] = "降順";
+inline constexpr char kExecute[] = "実行";
+inline constexpr char kExit[] = "終了";
+inline constexpr char kSelectAll[] = "全選択";
+inline constexpr char kDeselectAll[] = "全解除";
+
+// The identical-name stop (string 1000)
+inline constexpr char kSameName[] = "同一ファイル名には変更できません。\n処理を中断します。";
+
+// Moves that failed during a run
+inline constexpr char kMovesFailed[] = "次のファイルの名前を変更できませんでした。";
+inline constexpr char kMovesFailedMore[] = "ほか %1 件";
+inline constexpr char kReasonExists[] = "同じ名前のファイルが既にあります";
+inline constexpr char kReasonDenied[] = "アクセスが拒否されました";
+inline constexpr char kReasonTooLong[] = "名前が長すぎます";
+inline constexpr char kReasonReadOnly[] = "読み取り専用のファイルシステムです";
+inline constexpr char kReasonNoSpace[] = "空き容量がありません";
+
+// An added name that would take files out of their folder
+inline constexpr char kAddedNameRefused[] =
+    "付加ファイル名に「/」は使えません。\n処理を中断します。";
+
+inline QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace korimba::ui::text
