@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Times korimba-cli against what people use instead, each on the same fresh
+# folder of files, with hyperfine; then korimba-cli against the bare system
+# calls it cannot do without.
+#
+#   bench/peers.sh [build-dir] [peer-files] [bound-files]
+#
+# build-dir    where korimba-cli was built (default: build); it is built there
+#              if missing (scripts/build.sh)
+# peer-files   files in each folder for the peer table (default: 10000; the
+#              mv loop starts one process per file, so it is slow past that)
+# bound-files  files for the bounds (default: 100000)
+#
+# Needs hyperfine and Debian's perl rename: bash scripts/setup.sh --peers.
+# Every folder is made afresh before each timed run (hyperfine --prepare), in
+# one scratch folder on the file system of $TMPDIR (default /tmp), removed at
+# the end. korimba-cli keeps its undo records in the scratch folder too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build}"
+peer_files="${2:-10000}"
+bound_files="${3:-100000}"
+runs="${RUNS:-5}"
+
+for tool in hyperfine rename cc; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "peers.sh: $tool is missing; run: bash scripts/setup.sh --peers" >&2
+        exit 2
+    fi
+done
+if ! rename --version 2>&1 | grep -q 'File::Rename'; then
+    echo "peers.sh: 'rename' is not the perl rename (Debian package rename)" >&2
+    exit 2
+fi
+cli="$build/cli/korimba-cli"
+if [[ ! -x "$cli" ]]; then
+    bash scripts/build.sh "$build" -DKORIMBA_BUILD_TESTS=OFF -DKORIMBA_BUILD_BENCH=OFF \
+        -DKORIMBA_BUILD_GUI=OFF
+fi
+cli="$(realpath "$cli")"
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/korimba-peers-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export XDG_STATE_HOME="$scratch/state"
+
+# The helpers: making a folder of N empty files, and the bare loops that any
+# renamer has to do: read the names (readdir) and rename each without
+# replacing (renameat2 RENAME_NOREPLACE); read the names and look at each
+# (readdir + statx), the least a preview can do.
+cat >"$scratch/bare.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static char** names;
+static size_t count;
+
+static void ReadNames(DIR* dir) {
+    size_t capacity = 1024;
+    names = malloc(capacity * sizeof *names);
+    struct dirent* d;
+    while ((d = readdir(dir)) != NULL) {
+        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && !d->d_name[2])))
+            continue;
+        if (count == capacity)
+            names = realloc(names, (capacity *= 2) * sizeof *names);
+        names[count++] = strdup(d->d_name);
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    if (strcmp(argv[1], "make") == 0) {
+        mkdir(argv[2], 0755);
+        const int dir = open(argv[2], O_RDONLY | O_DIRECTORY);
+        const long n = atol(argv[3]);
+        char name[64];
+        for (long i = 0; i < n; ++i) {
+            snprintf(name, sizeof name, "IMG_%07ld.jpg", i);
+            const int fd = openat(dir, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return 1;
+            close(fd);
+        }
+        return 0;
+    }
+    DIR* dir = opendir(argv[2]);
+    if (!dir)
+        return 1;
+    const int fd = dirfd(dir);
+    if (strcmp(argv[1], "rename") == 0) {
+        ReadNames(dir);
+        char to[300];
+        for (size_t i = 0; i < count; ++i) {
+            const char* dot = strrchr(names[i], '.');
+            snprintf(to, sizeof to, "p%04zu%s", i + 1, dot ? dot : "");
+            if (renameat2(fd, names[i], fd, to, RENAME_NOREPLACE) != 0)
+                perror(names[i]);
+        }
+    } else if (strcmp(argv[1], "list") == 0) {
+        struct dirent* d;
+        struct statx sx;
+        unsigned long long total = 0;
+        while ((d = readdir(dir)) != NULL) {
+            if (statx(fd, d->d_name, AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_BTIME,
+                      &sx) == 0)
+                total += sx.stx_size;
+        }
+        printf("%llu\n", total);
+    }
+    closedir(dir);
+    return 0;
+}
+EOF
+cc -O2 -o "$scratch/bare" "$scratch/bare.c"
+bare="$scratch/bare"
+folder="$scratch/folder"
+fresh() { echo "rm -rf '$folder' && '$bare' make '$folder' $1"; }
+
+echo "== Renaming $peer_files files: korimba-cli and what people use instead =="
+echo
+# The mv loop and perl rename number in name order, korimba-cli in date
+# order; each gives every file one new name and never replaces a file.
+hyperfine --shell bash --runs "$runs" --warmup 1 --style basic \
+    --prepare "$(fresh "$peer_files")" \
+    --export-markdown "$scratch/peers.md" \
+    -n "korimba-cli --execute" \
+    "'$cli' --name p --execute '$folder' >/dev/null" \
+    -n "bash loop, mv -n" \
+    "cd '$folder' && i=0 && for f in *; do i=\$((i+1)); e=; [[ \$f == *.* ]] && e=.\${f##*.}; printf -v t 'p%04d%s' \$i \"\$e\"; mv -n -- \"\$f\" \"\$t\"; done" \
+    -n "perl rename" \
+    "cd '$folder' && find . -maxdepth 1 -type f -printf '%f\\0' | rename -0 'our \$i; my (\$e) = /(\\.[^.]*)\$/; \$_ = sprintf(\"p%04d%s\", ++\$i, \$e // \"\")'"
+echo
+cat "$scratch/peers.md"
+
+echo
+echo "== The bounds, $bound_files files =="
+echo
+hyperfine --shell bash --runs "$runs" --warmup 1 --style basic \
+    --prepare "$(fresh "$bound_files")" \
+    --export-markdown "$scratch/run.md" \
+    -n "korimba-cli --execute" "'$cli' --name p --execute '$folder' >/dev/null" \
+    -n "bare readdir + renameat2 loop" "'$bare' rename '$folder'"
+echo
+cat "$scratch/run.md"
+echo "(bound: korimba-cli --execute at most 1.3 x the bare loop)"
+
+echo
+rm -rf "$folder" && "$bare" make "$folder" "$bound_files"
+hyperfine --shell bash --runs "$runs" --warmup 2 --style basic \
+    --export-markdown "$scratch/preview.md" \
+    -n "korimba-cli preview" "'$cli' --name p '$folder' >/dev/null" \
+    -n "bare readdir + statx loop" "'$bare' list '$folder'"
+echo
+cat "$scratch/preview.md"
+echo "(bound: the preview at most 2 x the bare loop)"
