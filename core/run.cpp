@@ -17,16 +17,42 @@ std::size_t RunOutcome::Count(RowAction action) const {
         rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
 }
 
-EntryKind RealFolderView::KindOf(const std::string& name) {
-    switch (dir_.KindOf(name)) {
-        case platform::Directory::Kind::File:
-            return EntryKind::File;
-        case platform::Directory::Kind::Directory:
-            return EntryKind::Directory;
-        case platform::Directory::Kind::Missing:
-            break;
-    }
-    return EntryKind::Missing;
+FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
+    using platform::Directory;
+    std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries;
+    dir.ForEachName([&](std::string_view name, Directory::NameType type) {
+        EntryKind kind = EntryKind::File;
+        if (type == Directory::NameType::Directory) {
+            kind = EntryKind::Directory;
+        } else if (type == Directory::NameType::Unknown || type == Directory::NameType::Link) {
+            // A link is judged by what it points to.
+            switch (dir.StatusOf(name.data()).kind) {
+                case Directory::Kind::Directory:
+                    kind = EntryKind::Directory;
+                    break;
+                case Directory::Kind::Missing:
+                    return;  // gone already
+                case Directory::Kind::File:
+                    break;
+            }
+        }
+        entries.emplace(name, kind);
+    });
+    return FolderSnapshot(std::move(entries));
+}
+
+EntryKind FolderSnapshot::KindOf(std::string_view name) const {
+    const auto it = entries_.find(name);
+    return it == entries_.end() ? EntryKind::Missing : it->second;
+}
+
+void FolderSnapshot::Rename(const std::string& from, const std::string& to) {
+    const auto it = entries_.find(from);
+    if (it == entries_.end())
+        return;
+    const EntryKind kind = it->second;
+    entries_.erase(it);
+    entries_.insert_or_assign(to, kind);
 }
 
 int RealFolderView::Move(const std::string& from, const std::string& to) {
@@ -35,35 +61,25 @@ int RealFolderView::Move(const std::string& from, const std::string& to) {
     const int error = platform::MoveNoReplace(dir_, from, to);
     if (observer_)
         observer_->AfterMove(from, to, error);
+    if (error == 0)
+        snapshot_.Rename(from, to);
     return error;
 }
 
 SimulatedFolderView SimulatedFolderView::Snapshot(const platform::Directory& dir) {
-    std::unordered_map<std::string, EntryKind> entries;
-    dir.ForEach([&](const platform::DirectoryEntry& entry) {
-        entries.emplace(entry.name, entry.isDirectory ? EntryKind::Directory : EntryKind::File);
-    });
-    return SimulatedFolderView(std::move(entries), dir.IsWritable());
-}
-
-EntryKind SimulatedFolderView::KindOf(const std::string& name) {
-    const auto it = entries_.find(name);
-    return it == entries_.end() ? EntryKind::Missing : it->second;
+    return SimulatedFolderView(FolderSnapshot::Take(dir), dir.IsWritable());
 }
 
 int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
-    const auto it = entries_.find(from);
-    if (it == entries_.end())
+    if (snapshot_.KindOf(from) == EntryKind::Missing)
         return ENOENT;
     if (!writable_)
         return EACCES;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    if (entries_.count(to) != 0)
+    if (snapshot_.Contains(to))
         return EEXIST;
-    const EntryKind kind = it->second;
-    entries_.erase(it);
-    entries_.emplace(to, kind);
+    snapshot_.Rename(from, to);
     return 0;
 }
 
@@ -131,6 +147,11 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
             return outcome;
         }
         const int error = view.Move(row.name, newName);
+        if (error == ENOENT) {
+            // Vanished while the run went on: as if it had gone before.
+            outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, ENOENT, 0});
+            continue;
+        }
         // A failed move still uses up its number.
         outcome.rows.push_back({row.row, row.name, std::move(newName),
                                 error == 0 ? RowAction::Move : RowAction::Fail, error, counter});
@@ -141,6 +162,21 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
 }
 
 namespace {
+
+// The files the run moved, under their new names, with the size and birth
+// time their rows hold: a rename changes neither, so the rebuild need not
+// look at them again.
+KnownFiles MovedFiles(const FileList& list, const RunOutcome& outcome) {
+    KnownFiles moved;
+    moved.reserve(outcome.rows.size());
+    for (const RowOutcome& row : outcome.rows) {
+        if (row.action != RowAction::Move)
+            continue;
+        const FileEntry& entry = list.Entry(row.row);
+        moved.insert_or_assign(row.newName, KnownFile{entry.size, entry.created});
+    }
+    return moved;
+}
 
 // Opens the folder and walks it; a folder that cannot be opened ends the run
 // before anything happens.
@@ -170,7 +206,7 @@ RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
         RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
         outcome.undoRecordError = recorder.Finish();
         if (outcome.ending == RunEnding::Completed)
-            RefreshFileList(list, dir);
+            RefreshFileList(list, dir, MovedFiles(list, outcome));
         return outcome;
     });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/listing.h"
 
 namespace korimba {
 
@@ -80,35 +81,54 @@ class MoveObserver {
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
 };
 
-// The real folder: lookups and moves go to the file system.
+// The names of a folder and what each one is, read once (one pass over the
+// directory; only links are looked at further) and kept up to date with the
+// run's own moves. Names match byte for byte.
+class FolderSnapshot {
+  public:
+    static FolderSnapshot Take(const platform::Directory& dir);
+    explicit FolderSnapshot(
+        std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries = {})
+        : entries_(std::move(entries)) {}
+
+    EntryKind KindOf(std::string_view name) const;
+    bool Contains(std::string_view name) const { return entries_.count(name) != 0; }
+    void Rename(const std::string& from, const std::string& to);
+
+  private:
+    std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries_;
+};
+
+// The real folder: what is there comes from a snapshot taken when the run
+// starts, and the moves go to the file system.
 class RealFolderView final : public FolderView {
   public:
     explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
-        : dir_(dir), observer_(observer) {}
-    EntryKind KindOf(const std::string& name) override;
+        : dir_(dir), observer_(observer), snapshot_(FolderSnapshot::Take(dir)) {}
+    EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to) override;
 
   private:
     const platform::Directory& dir_;
     MoveObserver* observer_;
+    FolderSnapshot snapshot_;
 };
 
-// A copy of the folder's names taken once, with moves applied in memory by
-// the rules the real folder follows: an existing target refuses the move, a
-// folder the process cannot write refuses every move, a name longer than the
-// file system allows is refused.
+// The same snapshot with the moves applied in memory only, by the rules the
+// real folder follows: an existing target refuses the move, a folder the
+// process cannot write refuses every move, a name longer than the file system
+// allows is refused.
 class SimulatedFolderView final : public FolderView {
   public:
     static SimulatedFolderView Snapshot(const platform::Directory& dir);
-    SimulatedFolderView(std::unordered_map<std::string, EntryKind> entries, bool writable,
-                        std::size_t maxNameLength = 255)
-        : entries_(std::move(entries)), writable_(writable), maxNameLength_(maxNameLength) {}
+    SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
+        : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
-    EntryKind KindOf(const std::string& name) override;
+    EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to) override;
 
   private:
-    std::unordered_map<std::string, EntryKind> entries_;
+    FolderSnapshot snapshot_;
     bool writable_;
     std::size_t maxNameLength_;
 };

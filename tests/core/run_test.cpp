@@ -137,10 +137,14 @@ TEST_F(RunTest, RenamesSelectedRowsInListOrderAndRebuildsTheList) {
                                    "photo0004.profile", "photo0005.JPG"}));
     ExpectFile("photo0001.jpg", "sea.jpg");
     ExpectFile("photo0005.JPG", "Beach.JPG");
-    // Rebuilt: the new names, nothing selected.
+    // Rebuilt: the new names with their own sizes and dates, nothing selected.
     EXPECT_EQ(list_.Count(), 6u);
-    for (std::size_t i = 0; i < list_.Count(); ++i)
+    for (std::size_t i = 0; i < list_.Count(); ++i) {
         EXPECT_FALSE(list_.IsSelected(i));
+        const std::string name(list_.Text(i, 0));
+        EXPECT_EQ(list_.Text(i, 1), std::to_string(tmp_.Read(name).size())) << name;
+        EXPECT_EQ(list_.Text(i, 2).size(), 17u);
+    }
 }
 
 TEST_F(RunTest, NothingSelectedOnlyRebuildsTheList) {
@@ -291,7 +295,8 @@ TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
 }
 
 TEST_F(RunTest, SimulatedReadOnlyFolderRefusesEveryMove) {
-    SimulatedFolderView view({{"a.jpg", EntryKind::File}, {"b.jpg", EntryKind::File}}, false);
+    SimulatedFolderView view(
+        FolderSnapshot({{"a.jpg", EntryKind::File}, {"b.jpg", EntryKind::File}}), false);
     const RunOutcome outcome = WalkRun(view, {{0, "a.jpg"}, {1, "b.jpg"}}, "p", 4);
     EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
     EXPECT_EQ(outcome.rows[1].error, EACCES);
