@@ -12,6 +12,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -282,16 +283,32 @@ TEST_F(RunTest, AFolderThatCannotBeEnteredChangesNothing) {
 }
 
 TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     Files({"a.jpg", "b.jpg"});
     Select({"a.jpg", "b.jpg"});
-    ASSERT_EQ(chmod(tmp_.path().c_str(), 0555), 0);
-    const RunOutcome outcome = Run("p");
-    chmod(tmp_.path().c_str(), 0755);
-    EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
-    EXPECT_EQ(outcome.rows[0].error, EACCES);
-    EXPECT_EQ(outcome.rows[1].number, 2);
+    // Root writes into read-only folders: the run goes to a child that is not root.
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            if (chmod(tmp_.path().c_str(), 0555) != 0)
+                return "chmod failed";
+            const RunOutcome preview = PreviewRun(list_, tmp_.path(), "p", 4);
+            const RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), "p", 4);
+            chmod(tmp_.path().c_str(), 0755);
+            if (outcome.Count(RowAction::Fail) != 2)
+                return "not every move failed";
+            if (outcome.rows[0].error != EACCES)
+                return "the reason is not EACCES";
+            if (outcome.rows[1].number != 2)
+                return "a failed move must use up its number";
+            if (preview.Count(RowAction::Fail) != 2 || preview.rows[0].error != EACCES) {
+                return "the preview did not foresee the failures";
+            }
+            return "";
+        },
+        korimba::testing::Privileges::DropRoot, tmp_.path());
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
 }
 
 TEST_F(RunTest, SimulatedReadOnlyFolderRefusesEveryMove) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/directory.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::platform {
@@ -48,11 +49,19 @@ TEST_F(MoveTest, ReportsAMissingSourceAndAnOverlongName) {
 }
 
 TEST_F(MoveTest, ReadOnlyFolderRefusesTheMove) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ(chmod(tmp_.path().c_str(), 0555), 0);
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", "c.jpg"), EACCES);
-    chmod(tmp_.path().c_str(), 0755);
+    // Root writes into read-only folders: the move goes to a child that is not root.
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            if (chmod(tmp_.path().c_str(), 0555) != 0)
+                return "chmod failed";
+            const int error = MoveNoReplace(dir_, "a.jpg", "c.jpg");
+            chmod(tmp_.path().c_str(), 0755);
+            return error == EACCES ? "" : "expected EACCES, got " + std::to_string(error);
+        },
+        korimba::testing::Privileges::DropRoot, tmp_.path());
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
     EXPECT_EQ(tmp_.Read("a.jpg"), "A");
 }
 

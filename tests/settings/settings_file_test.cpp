@@ -13,7 +13,7 @@
 
 #include "platform/current_directory.h"
 #include "settings/rename_settings.h"
-#include "tests/settings/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {

@@ -12,7 +12,7 @@
 #include "platform/current_directory.h"
 #include "settings/rename_settings.h"
 #include "settings/settings_location.h"
-#include "tests/settings/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::settings {
