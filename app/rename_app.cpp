@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "ui/app_icon.h"
 #include "ui/rename_dlg.h"
 
 namespace korimba {
@@ -11,6 +12,7 @@ CRenameApp::CRenameApp(char* programName) : argv_{programName, nullptr}, qt_(arg
     // Qt sets the locale from the environment; keep it so for the code page
     // the names are compared in.
     std::setlocale(LC_ALL, "");
+    QApplication::setWindowIcon(ui::AppIcon());
 }
 
 int CRenameApp::InitInstance() {

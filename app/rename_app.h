@@ -3,11 +3,8 @@
 #pragma once
 
 #include <QApplication>
-#include <string_view>
 
 namespace korimba {
-
-inline constexpr std::string_view kVersionText = "Korimba Version 1.01";
 
 class CRenameApp {
   public:

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace korimba::ui {
@@ -29,6 +30,10 @@ std::optional<QString> QtPrompter::ChooseFolder(QWidget* parent, const QString& 
 
 int QtPrompter::RunModal(QDialog& dialog) {
     return dialog.exec();
+}
+
+void QtPrompter::RunMenu(QMenu& menu, const QPoint& globalPos) {
+    menu.exec(globalPos);
 }
 
 }  // namespace korimba::ui

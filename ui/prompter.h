@@ -7,6 +7,8 @@
 #include <optional>
 
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace korimba::ui {
@@ -27,6 +29,9 @@ class Prompter {
                                                 const QString& start) = 0;
     // Runs `dialog` modally and returns its result.
     virtual int RunModal(QDialog& dialog) = 0;
+    // Pops `menu` up at `globalPos` and returns once it has closed (its
+    // chosen action has been triggered by then).
+    virtual void RunMenu(QMenu& menu, const QPoint& globalPos) = 0;
 };
 
 // The real thing: QMessageBox, QFileDialog and QDialog::exec.
@@ -38,6 +43,7 @@ class QtPrompter final : public Prompter {
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                         const QString& start) override;
     int RunModal(QDialog& dialog) override;
+    void RunMenu(QMenu& menu, const QPoint& globalPos) override;
 };
 
 }  // namespace korimba::ui

@@ -1,5 +1,7 @@
 #include "ui/rename_dlg.h"
 
+#include <sys/stat.h>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,9 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -19,9 +24,12 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "ui/about_dlg.h"
+#include "ui/app_icon.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
 #include "ui/file_list_model.h"
+#include "ui/folder_edit.h"
 #include "ui/strings.h"
 
 namespace korimba::ui {
@@ -58,6 +66,19 @@ QString ReasonText(int error) {
 
 QString Shown(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// True where `path` names a folder (a link is judged by what it points to).
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder path without a trailing '/' (the root stays "/").
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 }  // namespace
@@ -119,6 +140,7 @@ void CRenameDlg::CreateControls() {
     auto* placeholder = AddControl(IDC_FOLDER_PLACEHOLDER, new QLineEdit(this));
     placeholder->setGeometry(du.Rect(7, 17, 177, 12));
     placeholder->setEnabled(false);
+    placeholder->setAcceptDrops(false);
     placeholder->hide();
 
     browse_ = button(IDC_BROWSE, text::kBrowse, du.Rect(187, 17, 30, 11));
@@ -188,9 +210,20 @@ void CRenameDlg::CreateControls() {
                                  execute, exit,      selectAll, deselectAll};
     for (std::size_t i = 1; i < std::size(tabStops); ++i)
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
+
+    // The window manager owns the title bar's menu; the dialog offers its
+    // own on Alt+Space and on a right click on its free area. F1 opens the
+    // About box.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, &CRenameDlg::ShowAboutBox);
 }
 
 void CRenameDlg::OnInitDialog() {
+    setWindowIcon(AppIcon());
+
     settings_.Load(iniPath_);
 
     // Full-row selection and the rest of the list's style are the view's own
@@ -207,6 +240,7 @@ void CRenameDlg::OnInitDialog() {
 
     digits_->setValue(static_cast<std::int16_t>(settings_.dataLength & 0xFFFF));
 
+    CreateFolderField();
     InsertListColumns();
     RefreshFileList();
 
@@ -296,7 +330,72 @@ void CRenameDlg::OnClickDeselectAll() {
     listView_->setFocus(Qt::OtherFocusReason);
 }
 
-void CRenameDlg::OnClickBrowse() {}
+void CRenameDlg::CreateFolderField() {
+    folderField_ = new CFolderEdit(this);
+    folderField_->setGeometry(GetDlgItem(IDC_FOLDER_PLACEHOLDER)->geometry());
+    folderField_->SetOwner(IDC_ADD_NAME, this);
+    folderField_->setText(Shown(settings_.executeFolder));
+    // Created after the template, the field comes last: every lookup of
+    // 1003 still finds the added-name edit.
+    AddControl(IDC_ADD_NAME, folderField_);
+    folderField_->setFont(GetDlgItem(IDC_ADD_NAME)->font());
+}
+
+void CRenameDlg::OnClickBrowse() {
+    const std::optional<QString> chosen =
+        prompter_->ChooseFolder(this, text::Q(text::kBrowseTitle), Shown(settings_.executeFolder));
+    if (chosen) {
+        // A folder whose name the browser could not hand back as it is (bytes
+        // that are not UTF-8) is not found again, and so not taken.
+        const std::string path = WithoutTrailingSlash(QFile::encodeName(*chosen).toStdString());
+        if (IsFolder(path))
+            settings_.executeFolder = path;
+    }
+    folderField_->setText(Shown(settings_.executeFolder));
+    RefreshFileList();
+}
+
+void CRenameDlg::OnFolderDropped(int ownerId, const std::string& path) {
+    if (ownerId != IDC_ADD_NAME || !IsFolder(path))
+        return;
+    settings_.executeFolder = path;
+    folderField_->setText(Shown(settings_.executeFolder));
+    RefreshFileList();
+}
+
+void CRenameDlg::BuildWindowMenu(QMenu& menu) {
+    QAction* close = menu.addAction(text::Q(text::kMenuClose));
+    connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
+    // The entries that act on the working folder go here, before the
+    // separator.
+    menu.addSeparator();
+    QAction* about = menu.addAction(text::Q(text::kMenuAbout));
+    connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);
+}
+
+void CRenameDlg::ShowWindowMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    BuildWindowMenu(menu);
+    prompter_->RunMenu(menu, globalPos);
+}
+
+void CRenameDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    prompter_->RunModal(about);
+}
+
+void CRenameDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // Only the free area, the labels and the group frame: every control
+    // keeps its own menu or none.
+    QWidget* under = childAt(event->pos());
+    if (under != nullptr && qobject_cast<QLabel*>(under) == nullptr &&
+        qobject_cast<QGroupBox*>(under) == nullptr) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ShowWindowMenu(event->globalPos());
+}
 
 std::string CRenameDlg::AddedNameBytes() const {
     const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(IDC_ADD_NAME));

@@ -16,11 +16,13 @@
 #include "ui/prompter.h"
 
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
 namespace korimba::ui {
 
+class CFolderEdit;
 class DigitsSpinBox;
 class FileListModel;
 class FileListView;
@@ -57,7 +59,19 @@ class CRenameDlg : public QDialog {
     void OnClickDescending();
     void OnClickSelectAll();
     void OnClickDeselectAll();
+    // The folder browser: a confirmed folder becomes the working folder;
+    // confirmed or not, the field shows the working folder and the list is
+    // rebuilt.
     void OnClickBrowse();
+    // A drop on the folder field (reported under `ownerId`, 1003): a folder
+    // becomes the working folder, anything else changes nothing.
+    void OnFolderDropped(int ownerId, const std::string& path);
+    // The window menu: 閉じる, then the About entry.
+    void BuildWindowMenu(QMenu& menu);
+    void ShowWindowMenu(const QPoint& globalPos);
+    void ShowAboutBox();
+
+    CFolderEdit* folderField() const { return folderField_; }
     // The OK command: the renumbering run. The dialog stays open.
     void RenumberSelectedFiles();
     // The cancel command (Exit, Escape, the close box): stores the added name
@@ -68,9 +82,13 @@ class CRenameDlg : public QDialog {
     void accept() override;
     void reject() override;
 
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
   private:
     void CreateControls();
     void OnInitDialog();
+    void CreateFolderField();
     void InsertListColumns();
     void RefreshFileList();
     // Runs `change` on the list as a reset of its model, keeping the rows'
@@ -105,6 +123,7 @@ class CRenameDlg : public QDialog {
     DigitsSpinBox* digits_ = nullptr;
     QRadioButton* ascending_ = nullptr;
     QRadioButton* descending_ = nullptr;
+    CFolderEdit* folderField_ = nullptr;
 };
 
 }  // namespace korimba::ui

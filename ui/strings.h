@@ -37,6 +37,17 @@ inline constexpr char kReasonNoSpace[] = "空き容量がありません";
 inline constexpr char kAddedNameRefused[] =
     "付加ファイル名に「/」は使えません。\n処理を中断します。";
 
+// The folder browser
+inline constexpr char kBrowseTitle[] = "フォルダを選択してください";
+
+// The window menu and the About box (template 100, string 101)
+inline constexpr char kMenuClose[] = "閉じる";
+inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";
+inline constexpr char kAboutCaption[] = "Korimbaのﾊﾞｰｼﾞｮﾝ情報";
+inline constexpr char kVersion[] = "Korimba Version 1.01";
+inline constexpr char kCredit1[] = "連番リネーム";
+inline constexpr char kCredit2[] = "(C) Korimba 開発者";
+
 inline QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QMenu>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -61,7 +62,15 @@ class RecordingPrompter final : public ui::Prompter {
 
     std::vector<Message> messages;
     std::vector<Browse> browses;
+    void RunMenu(QMenu& menu, const QPoint&) override {
+        ++menusShown;
+        if (onMenu)
+            onMenu(menu);
+    }
+
     std::deque<QString> folderAnswers;  // a null QString cancels
+    int menusShown = 0;
+    std::function<void(QMenu&)> onMenu;
     std::vector<QString> modalTitles;
     std::function<void(QDialog&)> onModal;
 };
@@ -106,5 +115,9 @@ using DialogDigitsTest = DialogTest;
 using DialogKeysTest = DialogTest;
 using DialogCloseTest = DialogTest;
 using DialogRunTest = DialogTest;
+using FolderFieldTest = DialogTest;
+using FolderDropTest = DialogTest;
+using FolderBrowseTest = DialogTest;
+using WindowMenuTest = DialogTest;
 
 }  // namespace korimba::testing

@@ -58,6 +58,23 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     const QString path = QDir(QString::fromStdString(outputDir)).filePath("korimba-dialog.png");
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     std::printf("saved %s\n", qPrintable(path));
+
+    // The About box, shown over the dialog as the window menu opens it.
+    bool shot_about = false;
+    prompter.onModal = [&](QDialog& about) {
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        const QImage aboutShot = ScreenShot(about);
+        ASSERT_TRUE(HasContent(aboutShot));
+        const QString aboutPath =
+            QDir(QString::fromStdString(outputDir)).filePath("korimba-about.png");
+        ASSERT_TRUE(aboutShot.save(aboutPath)) << aboutPath.toStdString();
+        std::printf("saved %s\n", qPrintable(aboutPath));
+        shot_about = true;
+        about.accept();
+    };
+    dlg->ShowAboutBox();
+    EXPECT_TRUE(shot_about);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The window menu, the About box and F1.
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/control_ids.h"
+#include "tests/ui/dialog_fixture.h"
+#include "ui/file_list_model.h"
+
+namespace korimba::testing {
+namespace {
+
+using ui::CRenameDlg;
+
+const QString kAboutTitle = QString::fromUtf8("Korimbaのﾊﾞｰｼﾞｮﾝ情報");
+
+QStringList MenuTexts(QMenu& menu) {
+    QStringList texts;
+    for (QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+QAction* ActionNamed(QMenu& menu, const char* text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == QString::fromUtf8(text))
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(WindowMenuTest, HoldsCloseThenASeparatorAndTheAboutEntry) {
+    WriteIni();
+    auto dlg = Open();
+    QMenu menu;
+    dlg->BuildWindowMenu(menu);
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("閉じる"), "-",
+                                            QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+}
+
+TEST_F(WindowMenuTest, TheAboutBoxShowsNameVersionIconAndOk) {
+    WriteIni();
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    bool looked = false;
+    prompter.onModal = [&](QDialog& about) {
+        looked = true;
+        EXPECT_EQ(about.windowTitle(), kAboutTitle);
+        EXPECT_EQ(about.parentWidget(), dlg.get());  // centred over it, modal to it
+        EXPECT_TRUE(about.isModal());
+        QStringList texts;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                EXPECT_EQ(label->pixmap().width(), 32);
+            else
+                texts << label->text();
+        }
+        EXPECT_EQ(texts.size(), 3);
+        EXPECT_TRUE(texts.contains("Korimba Version 1.01"));
+        const auto buttons = about.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons[0]->text(), "OK");
+        EXPECT_TRUE(buttons[0]->isDefault());
+        EXPECT_EQ(about.focusWidget(), buttons[0]);
+    };
+    QMenu menu;
+    dlg->BuildWindowMenu(menu);
+    ActionNamed(menu, "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")->trigger();
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(WindowMenuTest, F1AndAltSpaceThenAOpenTheAboutBox) {
+    WriteIni();
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(prompter.modalTitles, (std::vector<QString>{kAboutTitle}));
+
+    prompter.onMenu = [](QMenu& menu) {
+        menu.popup(QPoint(0, 0));
+        QTest::keyClick(&menu, Qt::Key_A);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(prompter.menusShown, 1);
+    EXPECT_EQ(prompter.modalTitles, (std::vector<QString>{kAboutTitle, kAboutTitle}));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(WindowMenuTest, CloseFromTheMenuSavesTheSettings) {
+    WriteIni("old", 4);
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_ADD_NAME))->setText("new");
+    QMenu menu;
+    dlg->BuildWindowMenu(menu);
+    ActionNamed(menu, "閉じる")->trigger();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(SavedSettings().addFileName, "new");
+}
+
+// A right click opens the window menu on the dialog's free area only.
+TEST_F(WindowMenuTest, TheContextMenuBelongsToTheFreeArea) {
+    WriteIni();
+    auto dlg = Open();
+    const auto rightClick = [&](QWidget* target, QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    };
+    // Between the folder label and the Browse button there is nothing.
+    const QWidget* browse = dlg->GetDlgItem(IDC_BROWSE);
+    rightClick(dlg.get(), QPoint(browse->x() - 20, 4));
+    EXPECT_EQ(prompter.menusShown, 1);
+    rightClick(dlg->listView()->viewport(), QPoint(5, 5));
+    EXPECT_EQ(prompter.menusShown, 1);
+}
+
+}  // namespace
+}  // namespace korimba::testing
