@@ -51,6 +51,27 @@ bool Write(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
+// Prints the plan or outcome, then what went wrong around it: a warning
+// about the undo record (`recordError`, an errno, 0 for none) and a failure
+// to print. A plan that could not be printed has failed; an outcome that
+// could not be printed still happened, and keeps its status.
+int Report(const Options& options, std::FILE* out, std::FILE* err, const std::string& text,
+           const char* recordProblem, int recordError, int status) {
+    const bool written = Write(out, text);
+    const int writeError = errno;
+    if (recordError != 0) {
+        Complain(err, std::string("warning: ") + recordProblem + " (in " +
+                          Quote(UndoStateFolder()) + "): " + std::strerror(recordError));
+    }
+    if (!written) {
+        Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
+                          ": " + std::strerror(writeError));
+        if (!options.execute)
+            return kExitUsage;
+    }
+    return status;
+}
+
 bool Matches(const std::vector<std::string>& globs, std::string_view name) {
     if (globs.empty())
         return true;
@@ -113,19 +134,8 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
         AppendRunJson(text, outcome, context);
     else
         AppendRunText(text, outcome, context);
-    const bool written = Write(out, text);
-    if (options.execute && outcome.undoRecordError != 0) {
-        Complain(err, std::string("warning: this run could not be recorded for undo (in ") +
-                          Quote(UndoStateFolder()) +
-                          "): " + std::strerror(outcome.undoRecordError));
-    }
-    if (!written) {
-        Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
-                          ": " + std::strerror(errno));
-        if (!options.execute)
-            return kExitUsage;
-    }
-    return ExitStatus(outcome);
+    return Report(options, out, err, text, "this run could not be recorded for undo",
+                  options.execute ? outcome.undoRecordError : 0, ExitStatus(outcome));
 }
 
 int Undo(const Options& options, std::FILE* out, std::FILE* err) {
@@ -143,18 +153,8 @@ int Undo(const Options& options, std::FILE* out, std::FILE* err) {
         AppendUndoJson(text, outcome, options.execute);
     else if (outcome.ending != UndoEnding::RecordUnreadable)
         AppendUndoText(text, outcome, options.execute);
-    const bool written = Write(out, text);
-    if (outcome.recordError != 0) {
-        Complain(err, std::string("warning: the undo record could not be updated (in ") +
-                          Quote(UndoStateFolder()) + "): " + std::strerror(outcome.recordError));
-    }
-    if (!written) {
-        Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
-                          ": " + std::strerror(errno));
-        if (!options.execute)
-            return kExitUsage;
-    }
-    return ExitStatus(outcome);
+    return Report(options, out, err, text, "the undo record could not be updated",
+                  outcome.recordError, ExitStatus(outcome));
 }
 
 }  // namespace

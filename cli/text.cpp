@@ -184,6 +184,19 @@ bool JsonWriter::WriteString(std::string_view bytes) {
     out_.push_back('"');
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // Plain printable ASCII goes in one piece.
+        std::size_t plain = pos;
+        while (plain < bytes.size()) {
+            const auto b = static_cast<unsigned char>(bytes[plain]);
+            if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\')
+                break;
+            ++plain;
+        }
+        if (plain > pos) {
+            out_.append(bytes.substr(pos, plain - pos));
+            pos = plain;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[pos]);
         if (c >= 0x80) {
             const std::size_t length = Utf8Length(bytes, pos);
