@@ -16,6 +16,7 @@
 #include "core/run.h"
 #include "core/undo.h"
 #include "platform/code_page.h"
+#include "platform/directory.h"
 
 #ifndef KORIMBA_VERSION
 #define KORIMBA_VERSION "unknown"
@@ -89,14 +90,19 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
 
     // The list as the window shows it: ordered by date, then by the column
     // asked for; the sort keeps the date order among equal keys.
-    FileList list;
-    progress.Begin("listing " + Quote(options.folder), 0);
-    const int listError = RefreshFileList(list, options.folder);
-    progress.End();
-    if (listError != 0) {
-        Complain(err, CannotOpen(options.folder, listError));
+    int openError = 0;
+    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
+    if (!dir.isOpen()) {
+        Complain(err, CannotOpen(options.folder, openError));
         return kExitUsage;
     }
+    // One pass over the folder gives both the list and the run's view of
+    // what the folder holds.
+    FileList list;
+    FolderSnapshot snapshot;
+    progress.Begin("listing " + Quote(options.folder), 0);
+    RefreshFileList(list, dir, {}, &snapshot);
+    progress.End();
     if (options.sortColumn != kColumnDate)
         SortByColumn(list, options.sortColumn);
 
@@ -113,11 +119,12 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
     if (options.execute) {
         ProgressObserver observer(progress);
         progress.Begin("renaming", selected);
-        outcome = RenumberSelectedFiles(list, options.folder, options.addedName, options.digits,
-                                        &observer);
+        outcome = ExecuteSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
+                                  &observer);
         progress.End();
     } else {
-        outcome = PreviewRun(list, options.folder, options.addedName, options.digits);
+        outcome =
+            PreviewSelected(list, dir, std::move(snapshot), options.addedName, options.digits);
     }
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));

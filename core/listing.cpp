@@ -101,24 +101,37 @@ std::string DateText(std::int64_t created) {
     return std::string(buffer, dates.Format(created, buffer));
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known) {
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
+                 FolderSnapshot* snapshot) {
     using platform::Directory;
     DateFormatter dates;
     // A read error part way leaves the rows found so far: the folder was
     // entered, and what could be read is shown.
     folder.ForEachName([&](std::string_view name, Directory::NameType type) {
-        if (type == Directory::NameType::Directory)
+        if (type == Directory::NameType::Directory) {
+            if (snapshot)
+                snapshot->Set(name, EntryKind::Directory);
             return;
+        }
         if (!known.empty()) {
             const auto it = known.find(name);
             if (it != known.end()) {
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::File);
                 AppendRow(list, dates, name, it->second.size, it->second.birthTime);
                 return;
             }
         }
         const Directory::Status status = folder.StatusOf(name.data());
-        if (status.kind != Directory::Kind::File)
-            return;  // a folder, or gone already
+        if (status.kind == Directory::Kind::Missing)
+            return;  // gone already
+        if (status.kind == Directory::Kind::Directory) {
+            if (snapshot)
+                snapshot->Set(name, EntryKind::Directory);
+            return;
+        }
+        if (snapshot)
+            snapshot->Set(name, EntryKind::File);
         AppendRow(list, dates, name, status.size, status.birthTime);
     });
     list.ShrinkToFit();
@@ -137,9 +150,10 @@ int FillFileList(FileList& list, const std::string& folder) {
     return FillFileList(list, dir);
 }
 
-int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known) {
+int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
+                    FolderSnapshot* snapshot) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder, known);
+    const int error = FillFileList(list, folder, known, snapshot);
     list.Sort(CompareFileEntries, kColumnDate);
     return error;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/file_list.h"
+#include "core/folder_snapshot.h"
 
 namespace korimba {
 
@@ -42,14 +43,17 @@ struct NameHash {
 };
 using KnownFiles = std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>>;
 
-// As FillFileList, but files in `known` are not looked at again.
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known);
+// As FillFileList, but files in `known` are not looked at again, and where
+// `snapshot` is given it receives every name of the folder, folders
+// included, from the same pass.
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
+                 FolderSnapshot* snapshot = nullptr);
 
 // Replaces all rows by the files of `folder`, ordered by date in the current
 // direction. No row is selected afterwards. Returns as FillFileList.
 int RefreshFileList(FileList& list, const std::string& folder);
-int RefreshFileList(FileList& list, const platform::Directory& folder,
-                    const KnownFiles& known = {});
+int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
+                    FolderSnapshot* snapshot = nullptr);
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);

@@ -17,44 +17,6 @@ std::size_t RunOutcome::Count(RowAction action) const {
         rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
 }
 
-FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
-    using platform::Directory;
-    std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries;
-    dir.ForEachName([&](std::string_view name, Directory::NameType type) {
-        EntryKind kind = EntryKind::File;
-        if (type == Directory::NameType::Directory) {
-            kind = EntryKind::Directory;
-        } else if (type == Directory::NameType::Unknown || type == Directory::NameType::Link) {
-            // A link is judged by what it points to.
-            switch (dir.StatusOf(name.data()).kind) {
-                case Directory::Kind::Directory:
-                    kind = EntryKind::Directory;
-                    break;
-                case Directory::Kind::Missing:
-                    return;  // gone already
-                case Directory::Kind::File:
-                    break;
-            }
-        }
-        entries.emplace(name, kind);
-    });
-    return FolderSnapshot(std::move(entries));
-}
-
-EntryKind FolderSnapshot::KindOf(std::string_view name) const {
-    const auto it = entries_.find(name);
-    return it == entries_.end() ? EntryKind::Missing : it->second;
-}
-
-void FolderSnapshot::Rename(const std::string& from, const std::string& to) {
-    const auto it = entries_.find(from);
-    if (it == entries_.end())
-        return;
-    const EntryKind kind = it->second;
-    entries_.erase(it);
-    entries_.insert_or_assign(to, kind);
-}
-
 int RealFolderView::Move(const std::string& from, const std::string& to) {
     if (observer_)
         observer_->BeforeMove(from, to);
@@ -71,16 +33,13 @@ SimulatedFolderView SimulatedFolderView::Snapshot(const platform::Directory& dir
 }
 
 int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
-    if (snapshot_.KindOf(from) == EntryKind::Missing)
+    if (!snapshot_.Contains(from))
         return ENOENT;
     if (!writable_)
         return EACCES;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    if (snapshot_.Contains(to))
-        return EEXIST;
-    snapshot_.Rename(from, to);
-    return 0;
+    return snapshot_.MoveIfFree(from, to) ? 0 : EEXIST;
 }
 
 std::vector<SelectedRow> SelectedRows(const FileList& list) {
@@ -190,23 +149,40 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
         outcome.folderError = error;
         return outcome;
     }
-    RunOutcome outcome = walk(dir);
-    outcome.folderPath = dir.AbsolutePath();
-    return outcome;
+    return walk(dir);
 }
 
 }  // namespace
 
+RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           MoveObserver* observer) {
+    // Every executed run keeps a record of its moves for undo.
+    RunRecorder recorder(dir, observer);
+    RealFolderView view(dir, std::move(snapshot), &recorder);
+    RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+    outcome.undoRecordError = recorder.Finish();
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
+}
+
+RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits) {
+    SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
+    RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
+}
+
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits, MoveObserver* observer) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        // Every executed run keeps a record of its moves for undo.
-        RunRecorder recorder(dir, observer);
-        RealFolderView view(dir, &recorder);
-        RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
-        outcome.undoRecordError = recorder.Finish();
-        if (outcome.ending == RunEnding::Completed)
+        // What the folder holds now, not when the list was made.
+        RunOutcome outcome =
+            ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits, observer);
+        if (outcome.ending == RunEnding::Completed) {
             RefreshFileList(list, dir, MovedFiles(list, outcome));
+        }
         return outcome;
     });
 }
@@ -214,8 +190,7 @@ RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
 RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::string_view addedName,
                       int digits) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        SimulatedFolderView view = SimulatedFolderView::Snapshot(dir);
-        return WalkRun(view, SelectedRows(list), addedName, digits);
+        return PreviewSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits);
     });
 }
 

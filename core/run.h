@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/folder_snapshot.h"
 #include "core/listing.h"
 
 namespace korimba {
@@ -61,9 +61,6 @@ struct RunOutcome {
     std::size_t Count(RowAction action) const;
 };
 
-// What a name in the folder is, as a view sees it.
-enum class EntryKind { Missing, File, Directory };
-
 // The folder as the walker sees it.
 class FolderView {
   public:
@@ -81,30 +78,15 @@ class MoveObserver {
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
 };
 
-// The names of a folder and what each one is, read once (one pass over the
-// directory; only links are looked at further) and kept up to date with the
-// run's own moves. Names match byte for byte.
-class FolderSnapshot {
-  public:
-    static FolderSnapshot Take(const platform::Directory& dir);
-    explicit FolderSnapshot(
-        std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries = {})
-        : entries_(std::move(entries)) {}
-
-    EntryKind KindOf(std::string_view name) const;
-    bool Contains(std::string_view name) const { return entries_.count(name) != 0; }
-    void Rename(const std::string& from, const std::string& to);
-
-  private:
-    std::unordered_map<std::string, EntryKind, NameHash, std::equal_to<>> entries_;
-};
-
 // The real folder: what is there comes from a snapshot taken when the run
 // starts, and the moves go to the file system.
 class RealFolderView final : public FolderView {
   public:
     explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
-        : dir_(dir), observer_(observer), snapshot_(FolderSnapshot::Take(dir)) {}
+        : RealFolderView(dir, FolderSnapshot::Take(dir), observer) {}
+    RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
+                   MoveObserver* observer = nullptr)
+        : dir_(dir), observer_(observer), snapshot_(std::move(snapshot)) {}
     EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to) override;
 
@@ -171,5 +153,15 @@ RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
 // disk and nothing in the list changes.
 RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::string_view addedName,
                       int digits);
+
+// The two above for a front end that has just listed the folder and holds
+// it open together with the listing's snapshot (the command line). The
+// executed run records its moves for undo as every run does; it leaves the
+// list as it is.
+RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           MoveObserver* observer = nullptr);
+RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits);
 
 }  // namespace korimba

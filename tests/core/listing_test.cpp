@@ -11,6 +11,7 @@
 #include "core/control_ids.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
+#include "platform/directory.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -141,6 +142,20 @@ TEST_F(FillTest, ListsEveryFileButNoFolder) {
             EXPECT_EQ(list_.Text(i, 1), "3");
         }
     }
+}
+
+TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
+    tmp_.MakeFile("a.jpg");
+    tmp_.MakeDir("sub");
+    ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+    FolderSnapshot snapshot;
+    ASSERT_EQ(RefreshFileList(list_, dir, {}, &snapshot), 0);
+    EXPECT_EQ(list_.Count(), 1u);
+    EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
+    EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);
 }
 
 TEST_F(FillTest, EmptyFolderOrOnlyFoldersGiveNoRows) {

@@ -1,0 +1,85 @@
+#include "core/folder_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/directory.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba {
+namespace {
+
+TEST(FolderSnapshotTest, AgreesWithAPlainMapThroughManyChanges) {
+    // Enough names to grow the table many times, with removals and renames
+    // that leave removed slots behind.
+    FolderSnapshot snapshot;
+    std::map<std::string, EntryKind> model;
+    std::mt19937 random(7);
+    auto nameOf = [](unsigned i) { return "IMG_" + std::to_string(i) + ".jpg"; };
+    for (unsigned step = 0; step < 60000; ++step) {
+        const std::string a = nameOf(random() % 5000);
+        const std::string b = nameOf(random() % 5000);
+        switch (random() % 4) {
+            case 0:
+                snapshot.Set(a, EntryKind::File);
+                model[a] = EntryKind::File;
+                break;
+            case 1:
+                snapshot.Set(a, EntryKind::Directory);
+                model[a] = EntryKind::Directory;
+                break;
+            case 2:
+                snapshot.Set(a, EntryKind::Missing);
+                model.erase(a);
+                break;
+            case 3: {
+                const bool free = model.count(a) != 0 && model.count(b) == 0;
+                ASSERT_EQ(snapshot.MoveIfFree(a, b), free) << a << " -> " << b;
+                if (free) {
+                    model[b] = model[a];
+                    model.erase(a);
+                }
+                break;
+            }
+        }
+    }
+    for (unsigned i = 0; i < 5000; ++i) {
+        const auto it = model.find(nameOf(i));
+        EXPECT_EQ(snapshot.KindOf(nameOf(i)), it == model.end() ? EntryKind::Missing : it->second)
+            << nameOf(i);
+    }
+}
+
+TEST(FolderSnapshotTest, NamesMatchByteForByte) {
+    const FolderSnapshot snapshot{
+        {"Photo.JPG", EntryKind::File}, {"\x83\x5C.txt", EntryKind::File}, {"", EntryKind::File}};
+    EXPECT_EQ(snapshot.KindOf("Photo.JPG"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("photo.jpg"), EntryKind::Missing);
+    EXPECT_EQ(snapshot.KindOf("\x83\x5C.txt"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("Photo.JPG "), EntryKind::Missing);
+    EXPECT_FALSE(FolderSnapshot().Contains("x"));
+}
+
+TEST(FolderSnapshotTest, TakesFilesFoldersAndLinksByWhatTheyPointTo) {
+    korimba::testing::TempDir tmp;
+    tmp.MakeFile("a.jpg");
+    tmp.MakeDir("sub");
+    ASSERT_EQ(symlink("sub", (tmp / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", (tmp / "link.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
+    int error = 0;
+    const FolderSnapshot snapshot =
+        FolderSnapshot::Take(platform::Directory::Open(tmp.path(), error));
+    EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
+    EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);
+    EXPECT_EQ(snapshot.KindOf("link.jpg"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("dangling"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("."), EntryKind::Missing);
+}
+
+}  // namespace
+}  // namespace korimba
