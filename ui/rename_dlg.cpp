@@ -24,6 +24,7 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/undo.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_font.h"
@@ -366,8 +367,9 @@ void CRenameDlg::OnFolderDropped(int ownerId, const std::string& path) {
 void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
-    // The entries that act on the working folder go here, before the
-    // separator.
+    QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
+    undo->setEnabled(PlanUndo(settings_.executeFolder).ending != UndoEnding::NothingToUndo);
+    connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
     connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);
@@ -435,13 +437,40 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
             failures << QStringLiteral("%1 → %2: %3")
                             .arg(Shown(row.oldName), Shown(row.newName), ReasonText(row.error));
     }
+    ShowFailures(text::Q(text::kMovesFailed), failures);
+}
+
+void CRenameDlg::ShowFailures(const QString& heading, const QStringList& failures) {
     if (failures.isEmpty())
         return;
-    QString summary = text::Q(text::kMovesFailed) + QStringLiteral("\n\n") +
-                      failures.mid(0, kFailuresShown).join(u'\n');
+    QString summary =
+        heading + QStringLiteral("\n\n") + failures.mid(0, kFailuresShown).join(u'\n');
     if (failures.size() > kFailuresShown)
         summary += u'\n' + text::Q(text::kMovesFailedMore).arg(failures.size() - kFailuresShown);
     prompter_->Warning(this, ApplicationTitle(), summary, failures.join(u'\n'));
+}
+
+void CRenameDlg::OnUndoLastRun() {
+    UndoOutcome outcome;
+    model_->Reset([&] {
+        outcome = UndoLastRun(settings_.executeFolder, true);
+        korimba::RefreshFileList(list_, settings_.executeFolder);
+    });
+    if (outcome.ending == UndoEnding::RecordUnreadable) {
+        prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});
+        return;
+    }
+    QStringList failures;
+    for (const UndoStep& step : outcome.steps) {
+        if (step.action != UndoAction::Gone && step.action != UndoAction::Fail)
+            continue;
+        const QString reason = step.action == UndoAction::Gone ? text::Q(text::kReasonGone)
+                               : step.error == EEXIST          ? text::Q(text::kReasonOldNameTaken)
+                                                               : ReasonText(step.error);
+        failures
+            << QStringLiteral("%1 → %2: %3").arg(Shown(step.name), Shown(step.oldName), reason);
+    }
+    ShowFailures(text::Q(text::kUndoIncomplete), failures);
 }
 
 void CRenameDlg::SaveAndClose() {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,8 +67,12 @@ class CRenameDlg : public QDialog {
     // A drop on the folder field (reported under `ownerId`, 1003): a folder
     // becomes the working folder, anything else changes nothing.
     void OnFolderDropped(int ownerId, const std::string& path);
-    // The window menu: 閉じる, then the About entry.
+    // The window menu: 閉じる and 元に戻す, then the About entry.
     void BuildWindowMenu(QMenu& menu);
+    // 元に戻す: moves the files of the working folder's last run back to
+    // their old names, reports what could not be moved back, and rebuilds
+    // the list.
+    void OnUndoLastRun();
     void ShowWindowMenu(const QPoint& globalPos);
     void ShowAboutBox();
 
@@ -96,6 +101,9 @@ class CRenameDlg : public QDialog {
     // position.
     void ChangeList(const std::function<void()>& change);
     void ShowRunOutcome(const RunOutcome& outcome);
+    // One warning box: `heading`, the first few failures, all of them in the
+    // details.
+    void ShowFailures(const QString& heading, const QStringList& failures);
     // The added name as bytes: what the edit shows, encoded for the file
     // system; while it still shows the name the settings file gave, that
     // name's own bytes (which need not be valid UTF-8).

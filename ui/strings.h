@@ -42,6 +42,13 @@ inline constexpr char kBrowseTitle[] = "フォルダを選択してください"
 
 // The window menu and the About box (template 100, string 101)
 inline constexpr char kMenuClose[] = "閉じる";
+inline constexpr char kMenuUndo[] = "元に戻す";
+
+// Undo of the folder's last run
+inline constexpr char kUndoIncomplete[] = "次のファイルは元に戻せませんでした。";
+inline constexpr char kUndoUnreadable[] = "元に戻すための記録を読めませんでした。";
+inline constexpr char kReasonGone[] = "ファイルがありません";
+inline constexpr char kReasonOldNameTaken[] = "元の名前のファイルが既にあります";
 inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";
 inline constexpr char kAboutCaption[] = "Korimbaのﾊﾞｰｼﾞｮﾝ情報";
 inline constexpr char kVersion[] = "Korimba Version 1.01";

@@ -7,6 +7,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/control_ids.h"
 #include "tests/ui/dialog_fixture.h"
@@ -34,13 +38,70 @@ QAction* ActionNamed(QMenu& menu, const char* text) {
     return nullptr;
 }
 
-TEST_F(WindowMenuTest, HoldsCloseThenASeparatorAndTheAboutEntry) {
+TEST_F(WindowMenuTest, HoldsCloseAndUndoThenASeparatorAndTheAboutEntry) {
     WriteIni();
     auto dlg = Open();
     QMenu menu;
     dlg->BuildWindowMenu(menu);
-    EXPECT_EQ(MenuTexts(menu), (QStringList{QString::fromUtf8("閉じる"), "-",
-                                            QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+    EXPECT_EQ(MenuTexts(menu),
+              (QStringList{QString::fromUtf8("閉じる"), QString::fromUtf8("元に戻す"), "-",
+                           QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+}
+
+// The undo records go to a state folder of the test's own.
+class ScopedStateHome {
+  public:
+    explicit ScopedStateHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            saved_ = old;
+        setenv("XDG_STATE_HOME", path.c_str(), 1);
+    }
+    ~ScopedStateHome() {
+        if (saved_)
+            setenv("XDG_STATE_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {
+    TempDir state;
+    ScopedStateHome home(state.path());
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        files.MakeFile(name, name);
+    WriteIni("p", 2);
+    auto dlg = Open();
+    {
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        EXPECT_FALSE(ActionNamed(menu, "元に戻す")->isEnabled());  // nothing to undo yet
+    }
+    dlg->OnColumnClickFileList(0);
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    ASSERT_EQ(files.Names(), (std::vector<std::string>{"p01.txt", "p02.txt", "p03.txt"}));
+    // Someone takes one of the old names meanwhile: that file stays, and says why.
+    files.MakeFile("b.txt", "someone else's");
+
+    QMenu menu;
+    dlg->BuildWindowMenu(menu);
+    QAction* undo = ActionNamed(menu, "元に戻す");
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "p02.txt"}));
+    EXPECT_EQ(files.Read("a.txt"), "a.txt");
+    EXPECT_EQ(files.Read("b.txt"), "someone else's");
+    EXPECT_EQ(files.Read("p02.txt"), "b.txt");
+    EXPECT_EQ(dlg->fileList().Count(), 4u);  // rebuilt from the folder
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Warning);
+    EXPECT_TRUE(prompter.messages[0].text.contains("p02.txt"));
+    EXPECT_TRUE(
+        prompter.messages[0].text.contains(QString::fromUtf8("元の名前のファイルが既にあります")));
 }
 
 TEST_F(WindowMenuTest, TheAboutBoxShowsNameVersionIconAndOk) {
