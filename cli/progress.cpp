@@ -78,14 +78,24 @@ void Progress::Show(std::stop_token stop) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::steady_clock::now() - began_)
                                  .count();
-        std::string line = "\r\x1b[K" + label_;
+        // Built piece by piece: GCC 12 warns falsely about chains of '+'.
+        std::string line = "\r\x1b[K";
+        line += label_;
         if (total_ > 0) {
-            line += " " + std::to_string(done) + "/" + std::to_string(total_) + " (" +
-                    std::to_string(done * 100 / total_) + "%)";
+            line += ' ';
+            line += std::to_string(done);
+            line += '/';
+            line += std::to_string(total_);
+            line += " (";
+            line += std::to_string(done * 100 / total_);
+            line += "%)";
         } else if (done > 0) {
-            line += " " + std::to_string(done);
+            line += ' ';
+            line += std::to_string(done);
         }
-        line += " " + std::to_string(seconds) + "s";
+        line += ' ';
+        line += std::to_string(seconds);
+        line += 's';
         WriteAll(fd_, line);
         shown_ = true;
         changed_.wait_for(lock, stop, 200ms, [&] { return !active_; });
