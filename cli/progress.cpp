@@ -2,20 +2,10 @@
 
 #include <unistd.h>
 
+#include "platform/unique_fd.h"
+
 namespace korimba::cli {
-namespace {
-
-void WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-}  // namespace
+using platform::WriteAll;
 
 Progress::Progress(int fd, std::chrono::milliseconds delay)
     : fd_(fd), enabled_(isatty(fd) == 1), delay_(delay) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/directory.h"
+#include "platform/unique_fd.h"
 
 namespace korimba {
 namespace {
@@ -25,31 +26,8 @@ constexpr std::string_view kPreviousSuffix = ".undo.prev";
 // Longest name or path a record may hold; anything longer is damage.
 constexpr std::size_t kMaxField = 1 << 16;
 
-// An open file descriptor, closed when it goes.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        Reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Fd() { Reset(); }
-    int get() const { return fd_; }
-    // Closes now and returns 0 or the errno of close.
-    int Close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd >= 0 && close(fd) != 0 ? errno : 0;
-    }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
+using platform::WriteAll;
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
@@ -201,19 +179,6 @@ int ReadWholeFile(const std::string& path, std::string& out) {
             return 0;
         out.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 // Replaces the record at `path` (our own file) by `bytes` in one step: a

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/current_directory.h"
+#include "platform/unique_fd.h"
 #include "settings/settings_location.h"
 
 namespace korimba {
@@ -36,35 +37,8 @@ constexpr char kEndOfFileByte = '\x1a';
 constexpr int kMinDigits = 1;
 constexpr int kMaxDigits = 10;
 
-// An open file descriptor, closed when it goes out of scope.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Close(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-
-    // Closes now; false where the kernel reported an error. On Linux the
-    // descriptor is gone even then, so it is never closed twice.
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return fd < 0 || close(fd) == 0 || errno == EINTR;
-    }
-
-  private:
-    int fd_;
-};
+using platform::UniqueFd;
+using platform::WriteAll;
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
@@ -253,7 +227,7 @@ class TempFile {
 
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
-    bool CloseFile() { return fd_.Close(); }
+    bool CloseFile() { return fd_.Close() == 0; }
 
     // Puts the file in place of `target` in one step; the old file stays
     // whole until then.
@@ -268,18 +242,6 @@ class TempFile {
     UniqueFd fd_{-1};
     std::string path_;
 };
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Makes a rename in `folder` survive a crash; nothing to be done on failure.
 void SyncFolder(const std::string& folder) {
@@ -396,7 +358,7 @@ void CRenameSettings::Save(const std::string& iniPath) {
             [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
         }
     }
-    if (!WriteAll(temp.fd(), SettingsText(*this)) || fsync(temp.fd()) != 0 || !temp.CloseFile())
+    if (WriteAll(temp.fd(), SettingsText(*this)) != 0 || fsync(temp.fd()) != 0 || !temp.CloseFile())
         return;
     if (!temp.RenameTo(target))
         return;

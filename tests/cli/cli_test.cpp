@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
 
+using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -86,18 +88,6 @@ std::string Body(std::size_t index, const std::string& name) {
 // that the records the runs keep can be looked at.
 class CliTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* saved = std::getenv("XDG_STATE_HOME");
-        savedState_ = saved ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedState_)
-            setenv("XDG_STATE_HOME", savedState_->c_str(), 1);
-        else
-            unsetenv("XDG_STATE_HOME");
-    }
-
     Result Cli(std::vector<std::string> args, bool dropRoot = false) {
         args.insert(args.begin(), KORIMBA_CLI);
         const pid_t pid = Spawn(args, io_ / "out", io_ / "err", dropRoot);
@@ -136,8 +126,8 @@ class CliTest : public ::testing::Test {
 
     TempDir tmp_;
     TempDir state_;
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state_.path()};
     TempDir io_;
-    std::optional<std::string> savedState_;
 };
 
 // The decisions in a JSON plan or outcome: its rows and counts, which a

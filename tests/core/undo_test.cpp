@@ -13,11 +13,13 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
 namespace {
 
+using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
 
@@ -120,18 +122,7 @@ TEST(UndoStateFolderTest, FollowsTheXdgRules) {
 // that the records the runs write can be looked at.
 class UndoTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        sortDirection = IDC_ASCENDING;
-        const char* saved = std::getenv("XDG_STATE_HOME");
-        savedState_ = saved ? std::optional<std::string>(saved) : std::nullopt;
-        setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedState_)
-            setenv("XDG_STATE_HOME", savedState_->c_str(), 1);
-        else
-            unsetenv("XDG_STATE_HOME");
-    }
+    void SetUp() override { sortDirection = IDC_ASCENDING; }
 
     std::string StateFolder() const { return state_ / "korimba"; }
 
@@ -198,8 +189,8 @@ class UndoTest : public ::testing::Test {
 
     TempDir tmp_;
     TempDir state_;
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state_.path()};
     FileList list_;
-    std::optional<std::string> savedState_;
 };
 
 TEST_F(UndoTest, EveryRunRecordsItsMovesInOrderOutsideTheFolder) {

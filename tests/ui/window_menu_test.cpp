@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/control_ids.h"
+#include "tests/support/scoped_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/file_list_model.h"
 
@@ -48,28 +49,9 @@ TEST_F(WindowMenuTest, HoldsCloseAndUndoThenASeparatorAndTheAboutEntry) {
                            QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
 }
 
-// The undo records go to a state folder of the test's own.
-class ScopedStateHome {
-  public:
-    explicit ScopedStateHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_STATE_HOME"))
-            saved_ = old;
-        setenv("XDG_STATE_HOME", path.c_str(), 1);
-    }
-    ~ScopedStateHome() {
-        if (saved_)
-            setenv("XDG_STATE_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_STATE_HOME");
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
-
 TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {
     TempDir state;
-    ScopedStateHome home(state.path());
+    ScopedEnv home("XDG_STATE_HOME", state.path());  // the records of this test alone
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         files.MakeFile(name, name);
     WriteIni("p", 2);

@@ -1,0 +1,40 @@
+// An open file descriptor that closes itself, and writing all of a buffer.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+namespace korimba::platform {
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other)
+            Reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+    // Closes now; returns 0 or the errno of close. On Linux the descriptor
+    // is gone even when close reports an error, so it is never closed twice.
+    int Close();
+    // Closes the descriptor held (if any) and holds `fd` instead.
+    void Reset(int fd = -1);
+
+  private:
+    int fd_;
+};
+
+// Writes every byte of `bytes` to `fd`, going on after interruptions and
+// partial writes. Returns 0, or the errno that stopped it (EIO where the
+// file took nothing).
+int WriteAll(int fd, std::string_view bytes);
+
+}  // namespace korimba::platform
