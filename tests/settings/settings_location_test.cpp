@@ -13,6 +13,7 @@
 #include "settings/rename_settings.h"
 #include "settings/settings_location.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::settings {
@@ -20,34 +21,8 @@ namespace {
 
 using testing::Privileges;
 using testing::RunInChild;
+using testing::ScopedEnv;
 using testing::TempDir;
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsLocation, DirectoryOfCutsAtTheLastSlashOnly) {
     const struct {
