@@ -24,27 +24,33 @@ void FileList::DeleteAll() {
     rows_.shrink_to_fit();
 }
 
-void FileList::Sort(Compare compare, int argument) {
+void FileList::Sort(Compare compare, int argument, SortKey key) {
     if (rows_.size() < 2)
         return;
-    // Sort light keys (record address, old position) and move every row once.
+    // Sort light keys (summary, record address, old position) and move every
+    // row once.
     struct Key {
+        std::uint64_t summary;
         const FileEntry* entry;
         std::size_t index;
     };
     std::vector<Key> keys;
     keys.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        keys.push_back({rows_[i].entry.get(), i});
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const FileEntry* entry = rows_[i].entry.get();
+        keys.push_back({key ? key(*entry, argument) : 0, entry, i});
+    }
     // Equal rows keep their order: the old position breaks ties.
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.summary != b.summary)
+            return a.summary < b.summary;
         const int order = compare(*a.entry, *b.entry, argument);
         return order != 0 ? order < 0 : a.index < b.index;
     });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
-    for (const Key& key : keys)
-        sorted.push_back(std::move(rows_[key.index]));
+    for (const Key& k : keys)
+        sorted.push_back(std::move(rows_[k.index]));
     rows_ = std::move(sorted);
 }
 

@@ -38,9 +38,15 @@ class FileList {
                 std::string_view dateText);
     // Removes every row and frees every record.
     void DeleteAll();
+    // An order-keeping summary of a record for a sort: where the keys of two
+    // records differ, their order is the order `compare` gives them; where
+    // they are equal, `compare` decides.
+    using SortKey = std::uint64_t (*)(const FileEntry& entry, int argument);
+
     // Orders the rows with `compare`; rows that compare equal keep their order.
-    // Each row keeps its selected flag.
-    void Sort(Compare compare, int argument);
+    // Each row keeps its selected flag. A `key` spares most calls of `compare`
+    // (and most visits to the records).
+    void Sort(Compare compare, int argument, SortKey key = nullptr);
 
     // Text of column 0 (File), 1 (Size) or 2 (Date) of a row.
     std::string_view Text(std::size_t row, int column) const;

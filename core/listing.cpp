@@ -154,14 +154,14 @@ int RefreshFileList(FileList& list, const platform::Directory& folder, const Kno
                     FolderSnapshot* snapshot) {
     list.DeleteAll();
     const int error = FillFileList(list, folder, known, snapshot);
-    list.Sort(CompareFileEntries, kColumnDate);
+    SortByColumn(list, kColumnDate);
     return error;
 }
 
 int RefreshFileList(FileList& list, const std::string& folder) {
     list.DeleteAll();
     const int error = FillFileList(list, folder);
-    list.Sort(CompareFileEntries, kColumnDate);
+    SortByColumn(list, kColumnDate);
     return error;
 }
 

@@ -32,8 +32,27 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column) {
     }
 }
 
+std::uint64_t SortKeyOf(const FileEntry& entry, int column) {
+    std::uint64_t key = 0;
+    switch (column) {
+        case kColumnFile:
+            key = platform::CodePage::Process().CollationPrefix(entry.name);
+            break;
+        case kColumnSize:
+            key = entry.size;
+            break;
+        case kColumnDate:
+            // Signed to unsigned, keeping the order.
+            key = static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63);
+            break;
+        default:
+            return 0;
+    }
+    return sortDirection == IDC_ASCENDING ? key : ~key;
+}
+
 void SortByColumn(FileList& list, int column) {
-    list.Sort(CompareFileEntries, column);
+    list.Sort(CompareFileEntries, column, SortKeyOf);
 }
 
 }  // namespace korimba

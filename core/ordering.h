@@ -1,6 +1,8 @@
 // Ordering the file list by one of its columns.
 #pragma once
 
+#include <cstdint>
+
 #include "core/file_entry.h"
 #include "core/file_list.h"
 
@@ -20,6 +22,10 @@ inline constexpr int kColumnDate = 2;
 // page, sizes and dates as numbers; the direction read from sortDirection at
 // every call.
 int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column);
+
+// CompareFileEntries in brief, for FileList::Sort: a number whose order is
+// the comparison's wherever two numbers differ.
+std::uint64_t SortKeyOf(const FileEntry& entry, int column);
 
 // A click on a column header: sorts by that column in the current direction.
 // Not a toggle: the same column twice sorts the same way twice.

@@ -108,10 +108,12 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
             std::uint64_t y;
             std::memcpy(&x, a.data() + i, 8);
             std::memcpy(&y, b.data() + i, 8);
-            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            if (x != y)
+                return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
         }
     }
-    while (i < n && a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i])
+        ++i;
     return i;
 }
 
@@ -213,7 +215,8 @@ int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
         // at the last character boundary before the first difference. An
         // ASCII byte always ends a character in UTF-8 and single-byte pages.
         i = CommonPrefix(a, b);
-        while (i > 0 && static_cast<unsigned char>(a[i - 1]) >= 0x80) --i;
+        while (i > 0 && static_cast<unsigned char>(a[i - 1]) >= 0x80)
+            --i;
     }
     std::size_t j = i;
     for (;;) {
@@ -236,6 +239,23 @@ int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
         if (va == 0)
             return 0;
     }
+}
+
+std::uint64_t CodePage::CollationPrefix(std::string_view s) const {
+    // One byte per character: an ASCII character's own value, 0 past the
+    // end, and 0xFF for the first character beyond ASCII (every such value
+    // is larger than every ASCII one), after which CompareNoCase decides.
+    std::uint64_t prefix = 0;
+    std::size_t pos = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        const std::uint32_t value = NextCollationValue(s, pos);
+        prefix = (prefix << 8) | (value < 0x80 ? value : 0xFF);
+        if (value == 0 || value >= 0x80) {
+            prefix <<= 8 * (7 - slot);
+            break;
+        }
+    }
+    return prefix;
 }
 
 bool CodePage::IsValidUtf8(std::string_view s) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,39 @@ TEST_F(OrderingTest, EqualRowsKeepTheirOrderAndAnEmptyListSorts) {
     FileList empty;
     SortByColumn(empty, kColumnFile);
     EXPECT_EQ(empty.Count(), 0u);
+}
+
+TEST_F(OrderingTest, TheSortKeysGiveTheComparisonsOrder) {
+    // Many rows with shared prefixes, equal keys and every column and
+    // direction: the fast sort must equal a plain stable sort by the
+    // comparison alone.
+    std::mt19937 random(5);
+    std::vector<FileEntry> entries;
+    const char* stems[] = {"IMG_000", "img_000", "DSC", "\xE5\x86\x99\xE7\x9C\x9F", "a", ""};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = std::string(stems[random() % 6]) + std::to_string(random() % 700) +
+                                 (random() % 2 ? ".jpg" : ".JPG");
+        const auto created = static_cast<std::int64_t>(random() % 50) - 10;
+        entries.push_back({name, created, random() % 40});
+    }
+    for (const int direction : {IDC_ASCENDING, IDC_DESCENDING}) {
+        sortDirection = direction;
+        for (const int column : {kColumnFile, kColumnSize, kColumnDate}) {
+            FileList list = ListOf(entries);
+            SortByColumn(list, column);
+            std::vector<FileEntry> expected = entries;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [column](const FileEntry& a, const FileEntry& b) {
+                                 return CompareFileEntries(a, b, column) < 0;
+                             });
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(list.Entry(i).name, expected[i].name)
+                    << "column " << column << " direction " << direction << " row " << i;
+                ASSERT_EQ(list.Entry(i).size, expected[i].size);
+                ASSERT_EQ(list.Entry(i).created, expected[i].created);
+            }
+        }
+    }
 }
 
 }  // namespace

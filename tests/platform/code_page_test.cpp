@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace korimba::platform {
 namespace {
@@ -110,6 +113,44 @@ TEST(CodePageUtf8, TellsValidFromInvalidNames) {
     EXPECT_FALSE(CodePage::IsValidUtf8("\x83\x5C.jpg"));      // Shift-JIS bytes
     EXPECT_FALSE(CodePage::IsValidUtf8("\xED\xA0\x80"));      // a surrogate
     EXPECT_FALSE(CodePage::IsValidUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+}
+
+}  // namespace
+}  // namespace korimba::platform
+
+namespace korimba::platform {
+namespace {
+
+TEST(CodePagePrefix, NeverDisagreesWithTheComparison) {
+    // Random names over pieces that matter: both cases, digits, '_' and '.',
+    // multibyte characters, invalid bytes and CP932 lead bytes (also last).
+    const std::string pieces[] = {
+        "a",    "A",        "z",        "Z",        "0",        "9",
+        "_",    ".",        "~",        "\xC3\xA9", "\xC3\x89", "\xE3\x81\x82",
+        "\xFF", "\x82\x81", "\x82\x60", "\xB1",     "\x83"};
+    std::mt19937 random(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        std::string name;
+        const int length = static_cast<int>(random() % 12);
+        for (int j = 0; j < length; ++j)
+            name += pieces[random() % std::size(pieces)];
+        names.push_back(name);
+    }
+    for (const auto kind :
+         {CodePage::Kind::Utf8, CodePage::Kind::Cp932, CodePage::Kind::SingleByte}) {
+        const CodePage page(kind);
+        for (const std::string& a : names) {
+            for (const std::string& b : names) {
+                const std::uint64_t pa = page.CollationPrefix(a);
+                const std::uint64_t pb = page.CollationPrefix(b);
+                if (pa == pb)
+                    continue;
+                ASSERT_EQ(pa < pb, page.CompareNoCase(a, b) < 0)
+                    << "kind " << static_cast<int>(kind) << ": '" << a << "' vs '" << b << "'";
+            }
+        }
+    }
 }
 
 }  // namespace
