@@ -30,7 +30,7 @@ void FileList::Sort(Compare compare, int argument, SortKey key) {
     // Sort light keys (summary, record address, old position) and move every
     // row once.
     struct Key {
-        std::uint64_t summary;
+        SortSummary summary;
         const FileEntry* entry;
         std::size_t index;
     };
@@ -38,7 +38,7 @@ void FileList::Sort(Compare compare, int argument, SortKey key) {
     keys.reserve(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const FileEntry* entry = rows_[i].entry.get();
-        keys.push_back({key ? key(*entry, argument) : 0, entry, i});
+        keys.push_back({key ? key(*entry, argument) : SortSummary{}, entry, i});
     }
     // Equal rows keep their order: the old position breaks ties.
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,12 @@ class FileList {
     // An order-keeping summary of a record for a sort: where the keys of two
     // records differ, their order is the order `compare` gives them; where
     // they are equal, `compare` decides.
-    using SortKey = std::uint64_t (*)(const FileEntry& entry, int argument);
+    struct SortSummary {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        friend auto operator<=>(const SortSummary&, const SortSummary&) = default;
+    };
+    using SortKey = SortSummary (*)(const FileEntry& entry, int argument);
 
     // Orders the rows with `compare`; rows that compare equal keep their order.
     // Each row keeps its selected flag. A `key` spares most calls of `compare`

@@ -32,23 +32,29 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column) {
     }
 }
 
-std::uint64_t SortKeyOf(const FileEntry& entry, int column) {
-    std::uint64_t key = 0;
+FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
+    FileList::SortSummary key;
     switch (column) {
-        case kColumnFile:
-            key = platform::CodePage::Process().CollationPrefix(entry.name);
+        case kColumnFile: {
+            const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
+            key = {prefix.first, prefix.second};
             break;
+        }
         case kColumnSize:
-            key = entry.size;
+            key.first = entry.size;
             break;
         case kColumnDate:
             // Signed to unsigned, keeping the order.
-            key = static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63);
+            key.first = static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63);
             break;
         default:
-            return 0;
+            return key;
     }
-    return sortDirection == IDC_ASCENDING ? key : ~key;
+    if (sortDirection != IDC_ASCENDING) {
+        key.first = ~key.first;
+        key.second = ~key.second;
+    }
+    return key;
 }
 
 void SortByColumn(FileList& list, int column) {

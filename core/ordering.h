@@ -25,7 +25,7 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column);
 
 // CompareFileEntries in brief, for FileList::Sort: a number whose order is
 // the comparison's wherever two numbers differ.
-std::uint64_t SortKeyOf(const FileEntry& entry, int column);
+FileList::SortSummary SortKeyOf(const FileEntry& entry, int column);
 
 // A click on a column header: sorts by that column in the current direction.
 // Not a toggle: the same column twice sorts the same way twice.

@@ -241,21 +241,20 @@ int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
     }
 }
 
-std::uint64_t CodePage::CollationPrefix(std::string_view s) const {
+CodePage::Prefix CodePage::CollationPrefix(std::string_view s) const {
     // One byte per character: an ASCII character's own value, 0 past the
     // end, and 0xFF for the first character beyond ASCII (every such value
     // is larger than every ASCII one), after which CompareNoCase decides.
-    std::uint64_t prefix = 0;
+    std::uint64_t words[2] = {0, 0};
     std::size_t pos = 0;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < 16; ++slot) {
         const std::uint32_t value = NextCollationValue(s, pos);
-        prefix = (prefix << 8) | (value < 0x80 ? value : 0xFF);
-        if (value == 0 || value >= 0x80) {
-            prefix <<= 8 * (7 - slot);
+        const std::uint64_t byte = value < 0x80 ? value : 0xFF;
+        words[slot / 8] |= byte << (8 * (7 - slot % 8));
+        if (value == 0 || value >= 0x80)
             break;
-        }
     }
-    return prefix;
+    return Prefix{words[0], words[1]};
 }
 
 bool CodePage::IsValidUtf8(std::string_view s) {

@@ -46,10 +46,15 @@ class CodePage {
     // Negative, zero or positive.
     int CompareNoCase(std::string_view a, std::string_view b) const;
 
-    // The first eight characters of a name in CompareNoCase's order, packed
-    // into a number: where the prefixes of two names differ, CompareNoCase
-    // orders the names as the numbers; where they are equal, it must decide.
-    std::uint64_t CollationPrefix(std::string_view s) const;
+    // The first sixteen characters of a name in CompareNoCase's order,
+    // packed into two numbers (the first eight in `first`): where the
+    // prefixes of two names differ, CompareNoCase orders the names as the
+    // pairs; where they are equal, it must decide.
+    struct Prefix {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+    };
+    Prefix CollationPrefix(std::string_view s) const;
 
     // The value a character takes in CompareNoCase; `pos` is moved past it.
     // The end of the string (or a CP932 lead byte followed by the end) is 0.

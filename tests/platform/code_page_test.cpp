@@ -132,7 +132,7 @@ TEST(CodePagePrefix, NeverDisagreesWithTheComparison) {
     std::vector<std::string> names;
     for (int i = 0; i < 400; ++i) {
         std::string name;
-        const int length = static_cast<int>(random() % 12);
+        const int length = static_cast<int>(random() % 24);
         for (int j = 0; j < length; ++j)
             name += pieces[random() % std::size(pieces)];
         names.push_back(name);
@@ -142,11 +142,13 @@ TEST(CodePagePrefix, NeverDisagreesWithTheComparison) {
         const CodePage page(kind);
         for (const std::string& a : names) {
             for (const std::string& b : names) {
-                const std::uint64_t pa = page.CollationPrefix(a);
-                const std::uint64_t pb = page.CollationPrefix(b);
-                if (pa == pb)
+                const auto pa = page.CollationPrefix(a);
+                const auto pb = page.CollationPrefix(b);
+                if (pa.first == pb.first && pa.second == pb.second)
                     continue;
-                ASSERT_EQ(pa < pb, page.CompareNoCase(a, b) < 0)
+                const bool before =
+                    pa.first != pb.first ? pa.first < pb.first : pa.second < pb.second;
+                ASSERT_EQ(before, page.CompareNoCase(a, b) < 0)
                     << "kind " << static_cast<int>(kind) << ": '" << a << "' vs '" << b << "'";
             }
         }
