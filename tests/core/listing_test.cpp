@@ -1,6 +1,7 @@
 #include "core/listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "core/ordering.h"
 #include "platform/current_directory.h"
 #include "platform/directory.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -178,6 +180,28 @@ TEST_F(FillTest, AFolderThatCannotBeEnteredEmptiesTheListAndKeepsTheCurrentDirec
     EXPECT_EQ(list_.Count(), 0u);
     EXPECT_EQ(RefreshFileList(list_, tmp_ / "not-a-folder"), ENOTDIR);
     EXPECT_EQ(platform::CurrentDirectory(), cwd);
+}
+
+TEST_F(FillTest, AFolderThatCannotBeReadGivesNoRowsAndSaysWhy) {
+    tmp_.MakeDir("locked");
+    tmp_.MakeFile("locked/a.jpg");
+    const std::string locked = tmp_ / "locked";
+    // Root reads every folder: the listing goes to a child that is not root.
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            if (chmod(locked.c_str(), 0) != 0)
+                return "chmod failed";
+            FileList list;
+            const int error = RefreshFileList(list, locked);
+            chmod(locked.c_str(), 0755);
+            if (error != EACCES)
+                return "expected EACCES, got " + std::to_string(error);
+            return list.Count() == 0 ? "" : "rows from an unreadable folder";
+        },
+        korimba::testing::Privileges::DropRoot, tmp_.path());
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
 }
 
 TEST_F(FillTest, RootFolderLists) {
