@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/name_table.h"
+
 namespace korimba {
 
 namespace platform {
@@ -20,9 +22,7 @@ class Directory;
 // What a name in the folder is.
 enum class EntryKind { Missing, File, Directory };
 
-// Names match byte for byte. The names sit back to back in one buffer and
-// are found through an open-addressing table, so a folder of 100,000 names
-// costs two allocations, not 100,000.
+// Names match byte for byte.
 class FolderSnapshot {
   public:
     FolderSnapshot() = default;
@@ -34,33 +34,22 @@ class FolderSnapshot {
 
     // Records `name` as `kind` (Missing removes it).
     void Set(std::string_view name, EntryKind kind);
-    EntryKind KindOf(std::string_view name) const;
-    bool Contains(std::string_view name) const { return KindOf(name) != EntryKind::Missing; }
+    EntryKind KindOf(std::string_view name) const {
+        const EntryKind* kind = names_.Find(name);
+        return kind ? *kind : EntryKind::Missing;
+    }
+    bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
     // `from` is gone and `to` is what `from` was.
     void Rename(std::string_view from, std::string_view to);
-
     // Moves `from` (a name the snapshot holds) to `to` (a name it does not
     // hold); false, changing nothing, where either does not hold.
     bool MoveIfFree(std::string_view from, std::string_view to);
+    // Makes room for `count` names in all, removed ones included, at once.
+    void Reserve(std::size_t count) { names_.Reserve(count); }
+    std::size_t size() const { return names_.size(); }
 
   private:
-    // 12 bytes: the table of a large folder stays small in the cache.
-    struct Slot {
-        std::uint32_t offset = 0;  // into names_
-        std::uint32_t hash = 0;
-        std::uint16_t length = 0;
-        EntryKind kind = EntryKind::Missing;  // Missing: removed, or never used
-        bool used = false;                    // false: an empty slot
-    };
-
-    std::size_t Find(std::string_view name, std::uint32_t hash) const;
-    void Grow();
-    // Fills the empty slot `index` with `name`.
-    void Occupy(std::size_t index, std::string_view name, std::uint32_t hash, EntryKind kind);
-
-    std::string names_;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;  // slots holding a name, removed ones included
+    NameTable<EntryKind> names_;
 };
 
 }  // namespace korimba

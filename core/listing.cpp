@@ -114,11 +114,10 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             return;
         }
         if (!known.empty()) {
-            const auto it = known.find(name);
-            if (it != known.end()) {
+            if (const KnownFile* file = known.Find(name)) {
                 if (snapshot)
                     snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, it->second.size, it->second.birthTime);
+                AppendRow(list, dates, name, file->size, file->birthTime);
                 return;
             }
         }

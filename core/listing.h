@@ -4,13 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
+#include "core/name_table.h"
 
 namespace korimba {
 
@@ -35,13 +34,7 @@ struct KnownFile {
     std::uint64_t size;
     std::int64_t birthTime;
 };
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-        return std::hash<std::string_view>{}(name);
-    }
-};
-using KnownFiles = std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>>;
+using KnownFiles = NameTable<KnownFile>;
 
 // As FillFileList, but files in `known` are not looked at again, and where
 // `snapshot` is given it receives every name of the folder, folders

@@ -127,12 +127,12 @@ namespace {
 // look at them again.
 KnownFiles MovedFiles(const FileList& list, const RunOutcome& outcome) {
     KnownFiles moved;
-    moved.reserve(outcome.rows.size());
+    moved.Reserve(outcome.rows.size());
     for (const RowOutcome& row : outcome.rows) {
         if (row.action != RowAction::Move)
             continue;
         const FileEntry& entry = list.Entry(row.row);
-        moved.insert_or_assign(row.newName, KnownFile{entry.size, entry.created});
+        moved.Set(row.newName, KnownFile{entry.size, entry.created});
     }
     return moved;
 }
@@ -159,8 +159,10 @@ RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            MoveObserver* observer) {
     // Every executed run keeps a record of its moves for undo.
     RunRecorder recorder(dir, observer);
+    const std::vector<SelectedRow> rows = SelectedRows(list);
+    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &recorder);
-    RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
     outcome.undoRecordError = recorder.Finish();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
@@ -168,8 +170,10 @@ RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
 
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits) {
+    const std::vector<SelectedRow> rows = SelectedRows(list);
+    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    RunOutcome outcome = WalkRun(view, SelectedRows(list), addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
