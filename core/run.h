@@ -42,7 +42,8 @@ struct RowOutcome {
 };
 
 enum class RunEnding {
-    Completed,          // every selected row dealt with; the list was rebuilt
+    Completed,          // every selected row dealt with (RenumberSelectedFiles then
+                        // rebuilds the list)
     StoppedAtSameName,  // stopped at a row whose name would not change
     FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
