@@ -12,6 +12,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
+#include "tests/core/list_order.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,12 +71,7 @@ class RunTest : public ::testing::Test {
         ShowInOrder(names);
     }
     // Puts the rows in the order of `names` (rows not named go last).
-    void ShowInOrder(const Names& names) {
-        order_ = names;
-        list_.Sort(
-            [](const FileEntry& a, const FileEntry& b, int) { return Rank(a.name) - Rank(b.name); },
-            0);
-    }
+    void ShowInOrder(const Names& names) { korimba::testing::PutInOrder(list_, names); }
     void Select(const Names& names) {
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             for (const std::string& n : names) {
@@ -111,15 +107,6 @@ class RunTest : public ::testing::Test {
             names.emplace_back(list_.Text(i, 0));
         return names;
     }
-
-    static int Rank(const std::string& name) {
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            if (order_[i] == name)
-                return static_cast<int>(i);
-        }
-        return static_cast<int>(order_.size());
-    }
-    static inline Names order_;
 
     TempDir tmp_;
     FileList list_;

@@ -13,6 +13,7 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "tests/core/list_order.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -136,22 +137,12 @@ class UndoTest : public ::testing::Test {
     // last) and selects just those.
     void Show(const Names& names) {
         ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
-        order_ = names;
-        list_.Sort(
-            [](const FileEntry& a, const FileEntry& b, int) { return Rank(a.name) - Rank(b.name); },
-            0);
-        for (std::size_t i = 0; i < list_.Count(); ++i)
-            list_.SetSelected(i,
-                              Rank(std::string(list_.Text(i, 0))) < static_cast<int>(names.size()));
-    }
-    static int Rank(const std::string& name) {
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            if (order_[i] == name)
-                return static_cast<int>(i);
+        korimba::testing::PutInOrder(list_, names);
+        for (std::size_t i = 0; i < list_.Count(); ++i) {
+            list_.SetSelected(i, korimba::testing::RankIn(names, list_.Text(i, 0)) <
+                                     static_cast<int>(names.size()));
         }
-        return static_cast<int>(order_.size());
     }
-    static inline Names order_;
     RunOutcome Run(const std::string& added, MoveObserver* observer = nullptr) {
         return RenumberSelectedFiles(list_, tmp_.path(), added, 4, observer);
     }
