@@ -46,11 +46,4 @@ void FolderSnapshot::Rename(std::string_view from, std::string_view to) {
         names_.Set(to, kind);
 }
 
-bool FolderSnapshot::MoveIfFree(std::string_view from, std::string_view to) {
-    if (!Contains(from) || Contains(to))
-        return false;
-    Rename(from, to);
-    return true;
-}
-
 }  // namespace korimba

@@ -39,11 +39,9 @@ class FolderSnapshot {
         return kind ? *kind : EntryKind::Missing;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
-    // `from` is gone and `to` is what `from` was.
+    // `from` is gone and `to` is what `from` was (nothing where `from` was
+    // not held).
     void Rename(std::string_view from, std::string_view to);
-    // Moves `from` (a name the snapshot holds) to `to` (a name it does not
-    // hold); false, changing nothing, where either does not hold.
-    bool MoveIfFree(std::string_view from, std::string_view to);
     // Makes room for `count` names in all, removed ones included, at once.
     void Reserve(std::size_t count) { names_.Reserve(count); }
     std::size_t size() const { return names_.size(); }

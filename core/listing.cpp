@@ -1,6 +1,5 @@
 #include "core/listing.h"
 
-#include <charconv>
 #include <ctime>
 #include <memory>
 
@@ -37,12 +36,10 @@ void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std:
     record->name.assign(name);
     record->created = CreatedFromBirthTime(birthTime);
     record->size = size;
-    char sizeBuffer[24];
-    const auto sizeEnd = std::to_chars(sizeBuffer, sizeBuffer + sizeof sizeBuffer, size);
+
     char dateBuffer[DateFormatter::kLength + 1];
     const std::size_t dateLength = dates.Format(record->created, dateBuffer);
-    list.Append(std::move(record), std::string_view(sizeBuffer, sizeEnd.ptr - sizeBuffer),
-                std::string_view(dateBuffer, dateLength));
+    list.Append(std::move(record), SizeText(size), std::string_view(dateBuffer, dateLength));
 }
 
 }  // namespace
@@ -158,10 +155,13 @@ int RefreshFileList(FileList& list, const platform::Directory& folder, const Kno
 }
 
 int RefreshFileList(FileList& list, const std::string& folder) {
-    list.DeleteAll();
-    const int error = FillFileList(list, folder);
-    SortByColumn(list, kColumnDate);
-    return error;
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen()) {
+        list.DeleteAll();  // a folder that cannot be entered leaves no rows
+        return error;
+    }
+    return RefreshFileList(list, dir);
 }
 
 }  // namespace korimba

@@ -39,7 +39,10 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
         return EACCES;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    return snapshot_.MoveIfFree(from, to) ? 0 : EEXIST;
+    if (snapshot_.Contains(to))
+        return EEXIST;
+    snapshot_.Rename(from, to);
+    return 0;
 }
 
 std::vector<SelectedRow> SelectedRows(const FileList& list) {

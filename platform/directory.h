@@ -8,15 +8,6 @@
 
 namespace korimba::platform {
 
-// One entry of a directory as the enumeration reports it.
-struct DirectoryEntry {
-    std::string_view name;   // valid only during the callback
-    bool isDirectory;        // a link is judged by what it points to
-    std::uint64_t size;      // bytes, 64-bit
-    std::int64_t birthTime;  // seconds since 1970-01-01 UTC; the modification
-                             // time where the file system records no birth time
-};
-
 // An open directory (RAII over its file descriptor). Operations on names in
 // it go through the descriptor, so the process's current directory is never
 // touched and a relative folder resolves against it once, at Open.
@@ -37,12 +28,6 @@ class Directory {
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    // Calls `visit(const DirectoryEntry&)` for every entry except "." and
-    // "..", in the file system's order. Returns 0, or the errno of a failed
-    // read (entries delivered before it stand).
-    template <typename Visit>
-    int ForEach(Visit&& visit) const;
-
     // What the directory says of a name before anyone looks at the file.
     enum class NameType { Directory, Link, Other, Unknown };
 
@@ -57,13 +42,13 @@ class Directory {
     enum class Kind { Missing, File, Directory };
     struct Status {
         Kind kind = Kind::Missing;
-        std::uint64_t size = 0;
-        std::int64_t birthTime = 0;
+        std::uint64_t size = 0;      // bytes, 64-bit
+        std::int64_t birthTime = 0;  // seconds since 1970-01-01 UTC; the modification
+                                     // time where the file system records no birth time
     };
     // Follows a link to judge it by what it points to; a dangling link is a
     // file of its own.
     Status StatusOf(const char* name) const;
-    Kind KindOf(const std::string& name) const { return StatusOf(name.c_str()).kind; }
 
     // The absolute path of the directory, without a trailing '/': empty for
     // the root folder. Empty where it cannot be found out.
@@ -87,22 +72,6 @@ int Directory::ForEachName(Visit&& visit) const {
             (*static_cast<std::remove_reference_t<Visit>*>(context))(name, type);
         },
         &visit);
-}
-
-template <typename Visit>
-int Directory::ForEach(Visit&& visit) const {
-    return ForEachName([&](std::string_view name, NameType type) {
-        DirectoryEntry entry{name, true, 0, 0};
-        if (type != NameType::Directory) {
-            const Status status = StatusOf(name.data());
-            if (status.kind == Kind::Missing)
-                return;  // gone since it was listed
-            entry.isDirectory = status.kind == Kind::Directory;
-            entry.size = status.size;
-            entry.birthTime = status.birthTime;
-        }
-        visit(entry);
-    });
 }
 
 }  // namespace korimba::platform

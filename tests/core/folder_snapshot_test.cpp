@@ -35,15 +35,14 @@ TEST(FolderSnapshotTest, AgreesWithAPlainMapThroughManyChanges) {
                 snapshot.Set(a, EntryKind::Missing);
                 model.erase(a);
                 break;
-            case 3: {
-                const bool free = model.count(a) != 0 && model.count(b) == 0;
-                ASSERT_EQ(snapshot.MoveIfFree(a, b), free) << a << " -> " << b;
-                if (free) {
-                    model[b] = model[a];
-                    model.erase(a);
+            case 3:
+                snapshot.Rename(a, b);
+                if (const auto it = model.find(a); it != model.end()) {
+                    const EntryKind kind = it->second;
+                    model.erase(it);
+                    model[b] = kind;
                 }
                 break;
-            }
         }
     }
     for (unsigned i = 0; i < 5000; ++i) {

@@ -16,14 +16,17 @@ namespace {
 
 using korimba::testing::TempDir;
 
-std::map<std::string, DirectoryEntry> ListOf(const Directory& dir,
-                                             std::map<std::string, std::string>& names) {
-    std::map<std::string, DirectoryEntry> entries;
-    EXPECT_EQ(dir.ForEach([&](const DirectoryEntry& e) {
-        names[std::string(e.name)] = std::string(e.name);
-        DirectoryEntry copy = e;
-        copy.name = names[std::string(e.name)];
-        entries.emplace(std::string(e.name), copy);
+// Every name with what the directory says of it and what a look at the file
+// tells, as the listing reads them.
+struct Seen {
+    Directory::NameType type;
+    Directory::Status status;
+};
+
+std::map<std::string, Seen> ListOf(const Directory& dir) {
+    std::map<std::string, Seen> entries;
+    EXPECT_EQ(dir.ForEachName([&](std::string_view name, Directory::NameType type) {
+        entries.emplace(std::string(name), Seen{type, dir.StatusOf(name.data())});
     }),
               0);
     return entries;
@@ -42,23 +45,20 @@ TEST(DirectoryEnumeration, ReportsFilesFoldersAndLinksByWhatTheyPointTo) {
     const Directory dir = Directory::Open(tmp.path(), error);
     ASSERT_TRUE(dir.isOpen());
     EXPECT_EQ(error, 0);
-    std::map<std::string, std::string> names;
-    const auto entries = ListOf(dir, names);
+    const auto entries = ListOf(dir);
 
     ASSERT_EQ(entries.size(), 6u);  // never "." or ".."
-    EXPECT_FALSE(entries.at("a.txt").isDirectory);
-    EXPECT_EQ(entries.at("a.txt").size, 5u);
-    EXPECT_FALSE(entries.at(".hidden").isDirectory);
-    EXPECT_TRUE(entries.at("sub").isDirectory);
-    EXPECT_TRUE(entries.at("link-to-dir").isDirectory);
-    EXPECT_FALSE(entries.at("link-to-file").isDirectory);
-    EXPECT_EQ(entries.at("link-to-file").size, 5u);  // the target's size
-    EXPECT_FALSE(entries.at("dangling").isDirectory);
-
-    EXPECT_EQ(dir.KindOf("a.txt"), Directory::Kind::File);
-    EXPECT_EQ(dir.KindOf("link-to-dir"), Directory::Kind::Directory);
-    EXPECT_EQ(dir.KindOf("dangling"), Directory::Kind::File);
-    EXPECT_EQ(dir.KindOf("missing"), Directory::Kind::Missing);
+    using Kind = Directory::Kind;
+    EXPECT_EQ(entries.at("a.txt").status.kind, Kind::File);
+    EXPECT_EQ(entries.at("a.txt").status.size, 5u);
+    EXPECT_EQ(entries.at(".hidden").status.kind, Kind::File);
+    EXPECT_EQ(entries.at("sub").status.kind, Kind::Directory);
+    EXPECT_EQ(entries.at("link-to-dir").type, Directory::NameType::Link);
+    EXPECT_EQ(entries.at("link-to-dir").status.kind, Kind::Directory);
+    EXPECT_EQ(entries.at("link-to-file").status.kind, Kind::File);
+    EXPECT_EQ(entries.at("link-to-file").status.size, 5u);  // the target's size
+    EXPECT_EQ(entries.at("dangling").status.kind, Kind::File);
+    EXPECT_EQ(dir.StatusOf("missing").kind, Kind::Missing);
 }
 
 TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
@@ -71,19 +71,15 @@ TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
     if (!sparse)
         GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
     int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
-    std::uint64_t size = 0;
-    dir.ForEach([&](const DirectoryEntry& e) { size = e.size; });
-    EXPECT_EQ(size, 5'000'000'000ULL);
+    EXPECT_EQ(Directory::Open(tmp.path(), error).StatusOf("big.bin").size, 5'000'000'000ULL);
 }
 
 TEST(DirectoryEnumeration, BirthTimeIsNotTheModificationTime) {
     TempDir tmp;
     tmp.MakeFile("old-mtime.txt", "", 86400);  // modified on 1970-01-02
     int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
-    std::int64_t birth = 0;
-    dir.ForEach([&](const DirectoryEntry& e) { birth = e.birthTime; });
+    const std::int64_t birth =
+        Directory::Open(tmp.path(), error).StatusOf("old-mtime.txt").birthTime;
     // Where the file system keeps birth times the file was born just now;
     // elsewhere the modification time stands in for it.
     EXPECT_TRUE(birth == 86400 || birth > 1'600'000'000) << birth;
