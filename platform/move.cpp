@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/directory.h"
+#include "platform/fault_hook.h"
 
 namespace korimba::platform {
 namespace {
@@ -36,6 +37,8 @@ int MoveByLink(int dirFd, const std::string& from, const std::string& to) {
         return errno;
     if (S_ISDIR(st.st_mode))
         return EINVAL;  // directories cannot be linked
+    if (const int injected = InjectedFault(FaultPoint::Link))
+        return injected;
     if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0)
         return errno;
     if (unlinkat(dirFd, from.c_str(), 0) != 0) {
@@ -51,10 +54,15 @@ int MoveByLink(int dirFd, const std::string& from, const std::string& to) {
 }  // namespace
 
 int MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to) {
+    if (const int injected = InjectedFault(FaultPoint::Move))
+        return injected;
     const int fd = dir.fd();
-    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int error = errno;
+    int error = InjectedFault(FaultPoint::RenameNoReplace);
+    if (error == 0) {
+        if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        error = errno;
+    }
     if (error == EINVAL || error == ENOSYS) {
         error = MoveByLink(fd, from, to);
         if (error != EEXIST)

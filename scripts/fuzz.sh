@@ -5,7 +5,7 @@
 # Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 seconds="${1:-60}"
 dir=build-fuzz

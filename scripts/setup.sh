@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs what Korimba needs to build, run and test on Debian 12 (apt-get,
-# as root or through sudo). Installs only what is missing.
+# Installs what Korimba needs on Debian 12 (apt-get, as root or through sudo).
+# Installs only what is missing.
+#   scripts/setup.sh            what building and running the window needs
+#   scripts/setup.sh --test     that, plus what the tests add (real file
+#                               systems, packaging and documentation checks)
+#   scripts/setup.sh --peers    that, plus the tools bench/peers.sh compares with
 set -euo pipefail
 
 packages=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     clang libclang-rt-14-dev
     desktop-file-utils python3
+    # real file systems: exFAT and NTFS through FUSE, on loop devices
+    exfatprogs exfat-fuse ntfs-3g fuse3 util-linux
+    # packaging and documentation checks
+    appstream lintian groff man-db bash-completion zsh fish dpkg-dev file
 )
-if [[ "${1:-}" == "--peers" ]]; then
-    packages+=(hyperfine rename)
-fi
+for arg in "$@"; do
+    case "$arg" in
+        --test) packages+=("${test_packages[@]}") ;;
+        --peers) packages+=("${test_packages[@]}" hyperfine rename) ;;
+        *) echo "usage: scripts/setup.sh [--test] [--peers]" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

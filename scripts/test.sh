@@ -3,8 +3,8 @@
 # Usage: scripts/test.sh [build-dir] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 dir="${1:-build}"
 shift || true
-bash scripts/build.sh "$dir" "$@"
+bash scripts/build.sh "$dir" -DKORIMBA_BUILD_TESTS=ON -DKORIMBA_BUILD_BENCH=ON "$@"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

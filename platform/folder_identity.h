@@ -1,0 +1,33 @@
+// Which folder a path leads to, kept in a form that holds nothing open (a
+// stick must stay ejectable between listing a folder and renaming in it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korimba::platform {
+
+class Directory;
+
+// True where the file system holding the open descriptor `fd` keeps a file's
+// inode number for as long as the file exists. FUSE file systems (exfat-fuse,
+// ntfs-3g, sshfs, gvfs), FAT, exFAT and SMB make inode numbers up: the same
+// file can show another number under another spelling of its name, or after
+// the kernel drops its caches.
+bool InodesAreStable(int fd);
+
+// The identity of an open folder. Where inodes are stable it is the device
+// and inode (the folder stays itself when renamed); elsewhere it is the
+// device and the folder's resolved absolute path.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;  // 0 where the file system's inodes are not stable
+    std::string path;         // resolved absolute path; empty where inodes are stable
+
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The identity of `dir`. Returns 0 or the errno that kept it from being found.
+int IdentityOf(const Directory& dir, FolderIdentity& identity);
+
+}  // namespace korimba::platform
