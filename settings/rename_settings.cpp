@@ -250,6 +250,25 @@ void SyncFolder(const std::string& folder) {
         fsync(dir.get());
 }
 
+// Writes `text` over the regular file `path` where it stands, for a file
+// whose folder takes no new file. Room for a longer text is taken first, so
+// that a full disk leaves the old contents whole; the file keeps its inode,
+// owner and mode.
+void WriteInPlace(const std::string& path, std::string_view text) {
+    UniqueFd file(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const auto size = static_cast<off_t>(text.size());
+    if (size > st.st_size && fallocate(file.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP)
+        return;  // no room: nothing has been touched
+    if (WriteAll(file.get(), text) != 0)
+        return;
+    if (ftruncate(file.get(), size) != 0)
+        return;
+    fsync(file.get());
+}
+
 // Where this executable keeps its settings.
 settings::SettingsLocation CurrentLocation() {
     const std::string exe = platform::ExecutablePath();
@@ -268,7 +287,12 @@ void CRenameSettings::Load() {
 }
 
 void CRenameSettings::Save() {
-    const settings::SettingsLocation location = CurrentLocation();
+    Save(CurrentLocation());
+}
+
+void CRenameSettings::Save(const settings::SettingsLocation& location) {
+    if (location.path.empty())
+        return;
     // The config folder is made only when there is something to write in it.
     if (!location.createFolder.empty())
         settings::MakeFolders(location.createFolder);
@@ -342,12 +366,22 @@ void CRenameSettings::Save(const std::string& iniPath) {
         return;
     }
 
+    const std::string text = SettingsText(*this);
+    const std::string folder = FolderOf(target);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        // No new file can be made beside it; a file that exists and may be
+        // written is written where it stands.
+        if (exists)
+            WriteInPlace(target, text);
+        return;
+    }
+
     // The new contents go to a file of their own, reach the disk, and only
     // then take the old file's place: a crash or a full disk at any point
     // leaves the old file whole, and no failure leaves the temporary behind.
     TempFile temp(target);
     if (!temp.valid())
-        return;  // e.g. a folder without write access
+        return;
     if (exists) {
         if (fchmod(temp.fd(), st.st_mode & 07777) != 0)
             return;
@@ -358,11 +392,11 @@ void CRenameSettings::Save(const std::string& iniPath) {
             [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
         }
     }
-    if (WriteAll(temp.fd(), SettingsText(*this)) != 0 || fsync(temp.fd()) != 0 || !temp.CloseFile())
+    if (WriteAll(temp.fd(), text) != 0 || fsync(temp.fd()) != 0 || !temp.CloseFile())
         return;
     if (!temp.RenameTo(target))
         return;
-    SyncFolder(FolderOf(target));
+    SyncFolder(folder);
 }
 
 std::string CRenameSettings::GetExeDirectory() {
@@ -371,6 +405,10 @@ std::string CRenameSettings::GetExeDirectory() {
 
 std::string CRenameSettings::SettingsFilePath() {
     return CurrentLocation().path;
+}
+
+settings::SettingsLocation CRenameSettings::SettingsFileLocation() {
+    return CurrentLocation();
 }
 
 }  // namespace korimba

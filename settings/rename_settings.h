@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/control_ids.h"
+#include "settings/settings_location.h"
 
 namespace korimba {
 
@@ -26,13 +27,18 @@ class CRenameSettings {
     // directory as folder), then takes what the settings file says. A file
     // that is missing or cannot be read leaves the defaults; nothing is shown.
     void Load();
-    // Writes the five lines of the settings file. The old file is replaced
-    // whole or not at all; a file the user may not write is left alone.
+    // Writes the five lines of the settings file, making the user's config
+    // folder first where the file lives there. Where the file's folder is
+    // writable the old file is replaced whole or not at all; a writable file
+    // in a folder that is not is written in place (the only way there); a
+    // file the user may not write is left alone.
     void Save();
 
-    // The same against an explicit file.
+    // The same against an explicit file; its folder must exist.
     void Load(const std::string& iniPath);
     void Save(const std::string& iniPath);
+    // The same against `location`: its createFolder (if any) is made first.
+    void Save(const settings::SettingsLocation& location);
 
     // The running executable's directory without a trailing '/' (empty for
     // the root directory, or where the executable's path cannot be read).
@@ -41,6 +47,9 @@ class CRenameSettings {
     // and holds no korimba.ini, korimba/korimba.ini in the user's config home
     // ($XDG_CONFIG_HOME, else ~/.config).
     static std::string SettingsFilePath();
+    // The same with the config folder that Save makes first (see
+    // settings::LocateSettingsFile).
+    static settings::SettingsLocation SettingsFileLocation();
 };
 
 }  // namespace korimba

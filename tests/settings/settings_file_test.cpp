@@ -426,7 +426,6 @@ TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWriteExactlyAsItWas) {
         mode_t folderMode;
     } cases[] = {
         {"read-only file in a writable folder", true, 0444, 0755},
-        {"writable file in a folder without write access", true, 0644, 0555},
         {"read-only file in a folder without write access", true, 0444, 0555},
         {"no file, folder without write access", false, 0, 0555},
     };
@@ -464,6 +463,93 @@ TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWriteExactlyAsItWas) {
             EXPECT_TRUE(place.Names().empty());
         }
     }
+}
+
+// A writable korimba.ini in a folder that takes no new file can only be
+// written where it stands; wherever the folder is writable the file is
+// replaced by a new one (a new inode), so that a crash never leaves half of
+// it. Run as an ordinary user: root may write any folder.
+TEST_F(SettingsFileTest, SaveWritesInPlaceOnlyWhereTheFolderTakesNoNewFile) {
+    const std::string old = CrLfLines({"[KorimbaINI]", "ExecuteFolder=/a folder longer than the new",
+                                       "AddFileName=o", "DataLength=3", "Sort=LOWER"});
+    const std::string saved = CrLfLines(
+        {"[KorimbaINI]", "ExecuteFolder=/new", "AddFileName=new", "DataLength=9", "Sort=UPPER"});
+    const struct {
+        const char* what;
+        std::string before;
+        mode_t folderMode;
+        bool sameInode;
+    } cases[] = {
+        {"folder without write access, longer old file", old, 0555, true},
+        {"folder without write access, shorter old file", "x\r\n", 0555, true},
+        {"writable folder", old, 0755, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir place;
+        const std::string file = place / "korimba.ini";
+        place.MakeFile("korimba.ini", c.before);
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        ASSERT_EQ(chmod(place.path().c_str(), c.folderMode), 0);
+        const struct stat before = StatOf(file);
+
+        const auto failure = RunInChild(
+            [&] {
+                Make({"/new", "new", 9, IDC_ASCENDING}).Save(file);
+                return std::string();
+            },
+            Privileges::DropRoot, place.path());
+        if (!failure)
+            GTEST_SKIP() << "cannot run as an unprivileged user here";
+        EXPECT_EQ(*failure, "");
+        chmod(place.path().c_str(), 0755);
+
+        const struct stat after = StatOf(file);
+        EXPECT_EQ(place.Read("korimba.ini"), saved);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(place.Names(), std::vector<std::string>{"korimba.ini"});
+    }
+}
+
+// Written in place, a file that needs more room than the disk gives keeps
+// its old contents whole.
+TEST_F(SettingsFileTest, SaveInPlaceThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+    const std::string old = CrLfLines({"[KorimbaINI]", "ExecuteFolder=/o"});
+    TempDir place;
+    const std::string file = place / "korimba.ini";
+    place.MakeFile("korimba.ini", old);
+    ASSERT_EQ(chmod(place.path().c_str(), 0555), 0);
+    const auto failure = RunInChild(
+        [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{40, 40};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return std::string("setrlimit failed");
+            Make({"/a much longer folder than before", "n", 4, IDC_ASCENDING}).Save(file);
+            return std::string();
+        },
+        Privileges::DropRoot, place.path());
+    chmod(place.path().c_str(), 0755);
+    if (!failure)
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(place.Read("korimba.ini"), old);
+}
+
+// Saving against a location makes its config folder (private) first, and
+// its parents; a location without one writes where it points.
+TEST_F(SettingsFileTest, SaveToALocationMakesItsConfigFolderFirst) {
+    const std::string config = dir_ / "fresh/config/korimba";
+    Make({"/p", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{config + "/korimba.ini", config});
+    EXPECT_EQ(dir_.Read("fresh/config/korimba/korimba.ini").substr(0, 14), "[KorimbaINI]\r\n");
+    EXPECT_EQ(StatOf(config).st_mode & 07777, 0700u);
+
+    Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{ini_, ""});
+    EXPECT_EQ(dir_.Read("korimba.ini").substr(14, 17), "ExecuteFolder=/q\r");
+    // Nowhere to write: nothing is made.
+    Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{"", dir_ / "never"});
+    EXPECT_FALSE(dir_.Exists("never"));
 }
 
 }  // namespace
