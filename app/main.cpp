@@ -1,14 +1,30 @@
 // korimba: the batch renamer's window.
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/rename_app.h"
+#include "platform/current_directory.h"
 #include "ui/strings.h"
 
 int main(int argc, char** argv) {
-    if (korimba::AsksForVersion(argc, argv)) {
-        std::printf("%s\n", korimba::ui::text::kVersion);
-        return 0;
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const korimba::WindowCommand command =
+        korimba::ParseWindowCommand(args, korimba::platform::CurrentDirectory());
+    switch (command.action) {
+        case korimba::WindowCommand::Action::Help:
+            std::fputs(korimba::WindowUsageText().data(), stdout);
+            return 0;
+        case korimba::WindowCommand::Action::Version:
+            std::printf("%s\n", korimba::ui::text::kVersion);
+            return 0;
+        case korimba::WindowCommand::Action::Usage:
+            std::fprintf(stderr, "korimba: %s\n", command.error.c_str());
+            return 2;
+        case korimba::WindowCommand::Action::Open:
+            break;
     }
     korimba::CRenameApp app(argv[0]);
-    return app.InitInstance();
+    return app.InitInstance(command.folder);
 }

@@ -1,8 +1,9 @@
 #include "app/rename_app.h"
 
+#include <QDialog>
 #include <clocale>
-#include <cstring>
 
+#include "app/signal_close.h"
 #include "ui/app_icon.h"
 #include "ui/rename_dlg.h"
 
@@ -15,18 +16,37 @@ CRenameApp::CRenameApp(char* programName) : argv_{programName, nullptr}, qt_(arg
     QApplication::setWindowIcon(ui::AppIcon());
 }
 
-int CRenameApp::InitInstance() {
-    ui::CRenameDlg dialog;
-    dialog.exec();
+int CRenameApp::InitInstance(const std::string& folder) {
+    // Set up first, so that a signal that comes while the folder is listed
+    // is kept and acted on once the dialog exists.
+    ui::CRenameDlg* dialog = nullptr;
+    bool signalled = false;
+    CloseOnSignals closer([&] {
+        signalled = true;
+        if (dialog != nullptr)
+            CloseForSignal(*dialog);
+    });
+    ui::CRenameDlg window(ui::DialogStart{CRenameSettings::SettingsFileLocation(), folder});
+    dialog = &window;
+    if (signalled) {
+        window.SaveAndClose();
+        return 0;
+    }
+    window.exec();
     return 0;
 }
 
-bool AsksForVersion(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0)
-            return true;
+void CloseForSignal(ui::CRenameDlg& dialog) {
+    dialog.SaveAndClose();
+    // A menu or a message box open over the dialog runs a loop of its own
+    // inside the dialog's; each is ended so that the dialog's can return.
+    for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i)
+        QApplication::activePopupWidget()->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<QDialog*>(widget);
+        if (other != nullptr && other != &dialog && other->isVisible())
+            other->reject();
     }
-    return false;
 }
 
 }  // namespace korimba

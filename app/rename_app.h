@@ -3,18 +3,24 @@
 #pragma once
 
 #include <QApplication>
+#include <string>
 
 namespace korimba {
 
+namespace ui {
+class CRenameDlg;
+}
+
 class CRenameApp {
   public:
-    // Only the program's name is handed to Qt: Korimba reads nothing from
-    // its command line but --version.
+    // Only the program's name is handed to Qt: Korimba's own command line is
+    // read by ParseWindowCommand, and Qt's options are not offered.
     explicit CRenameApp(char* programName);
 
-    // Runs the main dialog modally and returns once it has closed. The
-    // result is the process's exit status.
-    int InitInstance();
+    // Runs the main dialog modally, on `folder` where it is not empty (see
+    // ui::DialogStart), and returns once it has closed. SIGTERM and SIGHUP
+    // close it as 終了 does. The result is the process's exit status.
+    int InitInstance(const std::string& folder = {});
 
   private:
     int argc_ = 1;
@@ -22,7 +28,8 @@ class CRenameApp {
     QApplication qt_;
 };
 
-// True where the command line asks for the version.
-bool AsksForVersion(int argc, const char* const* argv);
+// Closes `dialog` as 終了 does (the settings are saved), and ends every menu
+// and window open over it, so that its modal run can return.
+void CloseForSignal(ui::CRenameDlg& dialog);
 
 }  // namespace korimba

@@ -563,4 +563,16 @@ UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder) 
     return UndoLastRun(folder, false, stateFolder);
 }
 
+bool HasUndoRecord(const std::string& folder, const std::string& stateFolder) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen() || stateFolder.empty())
+        return false;
+    const std::string key = RecordKey(dir);
+    if (key.empty())
+        return false;
+    struct stat st;
+    return stat(RunRecordPath(stateFolder, key).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace korimba

@@ -155,4 +155,8 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute,
 // The same as UndoLastRun(folder, false).
 UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
 
+// True where `folder` can be opened and a record of a run in it exists (it is
+// only looked for, neither read nor checked against the folder's files).
+bool HasUndoRecord(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
+
 }  // namespace korimba

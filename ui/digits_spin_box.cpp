@@ -1,6 +1,9 @@
 #include "ui/digits_spin_box.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <limits>
 
@@ -29,7 +32,34 @@ std::optional<int> ReadInt(const QString& text) {
     return static_cast<int>(negative ? -value : value);
 }
 
-DigitsSpinBox::DigitsSpinBox(QWidget* parent) : QSpinBox(parent) {}
+QString DigitsOnly(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return digits;
+}
+
+namespace {
+
+// Hands `event` on through `deliver`, its committed text cut down to
+// digits. The text being composed is shown, not entered, so it is left alone.
+template <typename Deliver>
+void DeliverFiltered(const QInputMethodEvent& event, Deliver&& deliver) {
+    QInputMethodEvent filtered(event.preeditString(), event.attributes());
+    filtered.setCommitString(DigitsOnly(event.commitString()), event.replacementStart(),
+                             event.replacementLength());
+    deliver(filtered);
+}
+
+}  // namespace
+
+DigitsSpinBox::DigitsSpinBox(QWidget* parent) : QSpinBox(parent) {
+    // Input-method text can reach the edit itself too; it is filtered there
+    // the same way.
+    lineEdit()->installEventFilter(this);
+}
 
 QValidator::State DigitsSpinBox::validate(QString& /*input*/, int& /*pos*/) const {
     // Everything is let in; the dialog mends it at once.
@@ -56,7 +86,38 @@ void DigitsSpinBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->accept();
+        return;
+    }
     QSpinBox::keyPressEvent(event);
+}
+
+void DigitsSpinBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
+
+void DigitsSpinBox::inputMethodEvent(QInputMethodEvent* event) {
+    if (DigitsOnly(event->commitString()) == event->commitString()) {
+        QSpinBox::inputMethodEvent(event);
+        return;
+    }
+    DeliverFiltered(*event,
+                    [this](QInputMethodEvent& filtered) { QSpinBox::inputMethodEvent(&filtered); });
+    event->accept();
+}
+
+bool DigitsSpinBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::InputMethod) {
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (DigitsOnly(im->commitString()) != im->commitString()) {
+            DeliverFiltered(*im, [this](QInputMethodEvent& filtered) {
+                QCoreApplication::sendEvent(lineEdit(), &filtered);
+            });
+            return true;
+        }
+    }
+    return QSpinBox::eventFilter(watched, event);
 }
 
 }  // namespace korimba::ui

@@ -17,8 +17,11 @@ std::optional<int> ReadInt(const QString& text);
 // A spin box whose text the dialog holds to 1..10 itself (see
 // CRenameDlg::OnChangeDigits): every text reaches the edit, so deleting the
 // last digit or typing one digit too many can be mended into 1 or 10 instead
-// of being refused. Keys that would type anything but a digit are refused;
-// pasted text goes in and is mended.
+// of being refused. Keys that would type anything but a digit are refused,
+// and so are the characters of input-method text that are not digits (a
+// full-width digit among them); pasted text goes in and is mended. Up and
+// Down and the arrow buttons step the number; Page Up, Page Down and the
+// mouse wheel change nothing, as in a number-only edit.
 class DigitsSpinBox final : public QSpinBox {
     Q_OBJECT
   public:
@@ -31,6 +34,12 @@ class DigitsSpinBox final : public QSpinBox {
     int valueFromText(const QString& text) const override;
     void fixup(QString& input) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// `text` with every character but the ASCII digits left out.
+QString DigitsOnly(const QString& text);
 
 }  // namespace korimba::ui

@@ -85,7 +85,10 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 CRenameDlg::CRenameDlg(std::string iniPath, Prompter* prompter, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), iniPath_(std::move(iniPath)) {
+    : CRenameDlg(DialogStart{{std::move(iniPath), {}}, {}}, prompter, parent) {}
+
+CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), start_(std::move(start)) {
     if (prompter_ == nullptr) {
         ownPrompter_ = std::make_unique<QtPrompter>();
         prompter_ = ownPrompter_.get();
@@ -225,7 +228,8 @@ void CRenameDlg::CreateControls() {
 void CRenameDlg::OnInitDialog() {
     setWindowIcon(AppIcon());
 
-    settings_.Load(iniPath_);
+    settings_.Load(start_.settings.path);
+    TakeStartFolder();
 
     // Full-row selection and the rest of the list's style are the view's own
     // (FileListView).
@@ -244,8 +248,60 @@ void CRenameDlg::OnInitDialog() {
     CreateFolderField();
     InsertListColumns();
     RefreshFileList();
+    NameControlsForScreenReaders();
 
     browse_->setFocus(Qt::OtherFocusReason);
+}
+
+void CRenameDlg::NameControlsForScreenReaders() {
+    const std::pair<const char*, QWidget*> labelled[] = {
+        {text::kCurrentFolder, folderField_},
+        {text::kFileListLabel, listView_},
+        {text::kAddedNameLabel, addName_},
+        {text::kDigitsLabel, digits_},
+    };
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        for (const auto& [caption, control] : labelled) {
+            if (label->text() != text::Q(caption))
+                continue;
+            label->setBuddy(control);
+            // Said without the label's closing colon.
+            QString name = label->text();
+            if (name.endsWith(u'：'))
+                name.chop(1);
+            control->setAccessibleName(name);
+        }
+    }
+    digits_->edit()->setAccessibleName(digits_->accessibleName());
+    for (QRadioButton* radio : {ascending_, descending_})
+        radio->setAccessibleDescription(text::Q(text::kSortDirection));
+}
+
+void CRenameDlg::TakeStartFolder() {
+    if (start_.folder.empty())
+        return;
+    struct stat st;
+    const bool exists = stat(start_.folder.c_str(), &st) == 0;
+    const int error = exists ? 0 : errno;
+    if (exists && S_ISDIR(st.st_mode)) {
+        settings_.executeFolder = start_.folder;
+        return;
+    }
+    const QString folder = Shown(start_.folder);
+    // ENOTDIR: a file stands where a folder on the way should.
+    const QString why = exists ? text::Q(text::kStartNotAFolder).arg(folder)
+                        : error == ENOENT || error == ENOTDIR
+                            ? text::Q(text::kStartMissing).arg(folder)
+                            : text::Q(text::kStartUnusable).arg(folder, ReasonText(error));
+    const QString message = why + u'\n' + text::Q(text::kStartSavedFolder);
+    // Shown over the dialog once it is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (!closing_)
+                prompter_->Warning(this, ApplicationTitle(), message, {});
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* CRenameDlg::GetDlgItem(int id) const {
@@ -368,7 +424,8 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    undo->setEnabled(PlanUndo(settings_.executeFolder).ending != UndoEnding::NothingToUndo);
+    // Only looked for: the folder is not read to open a menu.
+    undo->setEnabled(HasUndoRecord(settings_.executeFolder));
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
@@ -479,7 +536,7 @@ void CRenameDlg::SaveAndClose() {
     closing_ = true;
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = GetDlgItemInt(IDC_DIGITS);
-    settings_.Save(iniPath_);
+    settings_.Save(start_.settings);
     QDialog::done(QDialog::Rejected);
 }
 

@@ -28,13 +28,26 @@ class DigitsSpinBox;
 class FileListModel;
 class FileListView;
 
+// How the dialog starts: where its settings live, and the folder it opens on
+// instead of the saved one (the command line's FOLDER, absolute; empty: the
+// saved folder).
+struct DialogStart {
+    settings::SettingsLocation settings = CRenameSettings::SettingsFileLocation();
+    std::string folder;
+};
+
 class CRenameDlg : public QDialog {
     Q_OBJECT
   public:
-    // `iniPath` is the settings file that the dialog loads when it opens and
-    // writes when it closes; `prompter` answers message boxes and the folder
-    // browser (nullptr: the real ones). The dialog is initialised here, ready
-    // to be shown.
+    // `start` names the settings file that the dialog loads when it opens and
+    // writes when it closes (making its config folder first where needed);
+    // `prompter` answers message boxes and the folder browser (nullptr: the
+    // real ones). The dialog is initialised here, ready to be shown. A start
+    // folder that is not a folder leaves the saved one in place, and a
+    // warning that says why shows once the event loop runs.
+    explicit CRenameDlg(DialogStart start, Prompter* prompter = nullptr,
+                        QWidget* parent = nullptr);
+    // The same against an explicit settings file, whose folder must exist.
     explicit CRenameDlg(std::string iniPath = CRenameSettings::SettingsFilePath(),
                         Prompter* prompter = nullptr, QWidget* parent = nullptr);
     ~CRenameDlg() override;
@@ -93,6 +106,11 @@ class CRenameDlg : public QDialog {
   private:
     void CreateControls();
     void OnInitDialog();
+    // Takes the start folder in place of the saved one, or says why not.
+    void TakeStartFolder();
+    // Each label becomes the buddy of its control, which takes the label's
+    // text as its accessible name; the radio buttons name their group.
+    void NameControlsForScreenReaders();
     void CreateFolderField();
     void InsertListColumns();
     void RefreshFileList();
@@ -115,7 +133,7 @@ class CRenameDlg : public QDialog {
 
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter* prompter_;
-    std::string iniPath_;
+    DialogStart start_;
     CRenameSettings settings_;
     FileList list_;
     std::unique_ptr<FileListModel> model_;  // after list_: goes before it

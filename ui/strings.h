@@ -37,6 +37,13 @@ inline constexpr char kReasonNoSpace[] = "空き容量がありません";
 inline constexpr char kAddedNameRefused[] =
     "付加ファイル名に「/」は使えません。\n処理を中断します。";
 
+// A folder from the command line that cannot be the working folder; %1 is
+// the folder, %2 the reason
+inline constexpr char kStartNotAFolder[] = "「%1」はフォルダではありません。";
+inline constexpr char kStartMissing[] = "「%1」が見つかりません。";
+inline constexpr char kStartUnusable[] = "「%1」を開けません（%2）。";
+inline constexpr char kStartSavedFolder[] = "前回のフォルダを開きます。";
+
 // The folder browser
 inline constexpr char kBrowseTitle[] = "フォルダを選択してください";
 

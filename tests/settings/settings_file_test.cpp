@@ -470,8 +470,9 @@ TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWriteExactlyAsItWas) {
 // replaced by a new one (a new inode), so that a crash never leaves half of
 // it. Run as an ordinary user: root may write any folder.
 TEST_F(SettingsFileTest, SaveWritesInPlaceOnlyWhereTheFolderTakesNoNewFile) {
-    const std::string old = CrLfLines({"[KorimbaINI]", "ExecuteFolder=/a folder longer than the new",
-                                       "AddFileName=o", "DataLength=3", "Sort=LOWER"});
+    const std::string old =
+        CrLfLines({"[KorimbaINI]", "ExecuteFolder=/a folder longer than the new", "AddFileName=o",
+                   "DataLength=3", "Sort=LOWER"});
     const std::string saved = CrLfLines(
         {"[KorimbaINI]", "ExecuteFolder=/new", "AddFileName=new", "DataLength=9", "Sort=UPPER"});
     const struct {
@@ -541,7 +542,8 @@ TEST_F(SettingsFileTest, SaveInPlaceThatRunsOutOfSpaceLeavesTheOldFileWhole) {
 // its parents; a location without one writes where it points.
 TEST_F(SettingsFileTest, SaveToALocationMakesItsConfigFolderFirst) {
     const std::string config = dir_ / "fresh/config/korimba";
-    Make({"/p", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{config + "/korimba.ini", config});
+    Make({"/p", "n", 4, IDC_ASCENDING})
+        .Save(settings::SettingsLocation{config + "/korimba.ini", config});
     EXPECT_EQ(dir_.Read("fresh/config/korimba/korimba.ini").substr(0, 14), "[KorimbaINI]\r\n");
     EXPECT_EQ(StatOf(config).st_mode & 07777, 0700u);
 

@@ -17,10 +17,17 @@ foreach(file
     endif()
 endforeach()
 file(READ "${PREFIX}/share/applications/korimba.desktop" entry)
-foreach(pattern "\nExec=korimba\n" "\nIcon=korimba\n" "\nName=Korimba\n"
-        "\nCategories=Utility\;FileTools\;\n")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+foreach(pattern "\nExec=korimba %f\n" "\nIcon=korimba\n" "\nName=Korimba\n"
+        "\nCategories=Utility\;FileTools\;\n" "\nVersion=1\\.0\n"
+        "\nX-Korimba-Version=${version_pattern}\n")
     if(NOT entry MATCHES "${pattern}")
         message(FATAL_ERROR "korimba.desktop lacks ${pattern}")
     endif()
 endforeach()
+# Declaring folders would make Korimba the opener of every folder on some
+# desktops; folders come from the file managers' own actions instead.
+if(entry MATCHES "MimeType")
+    message(FATAL_ERROR "korimba.desktop declares a MimeType")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QInputMethodEvent>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
 
@@ -346,6 +350,44 @@ TEST_F(DialogDigitsTest, TheDigitsFieldHoldsItselfToOneToTen) {
     const auto key = [](Qt::Key k) {
         return [k](DigitsSpinBox& spin) { QTest::keyClick(&spin, k); };
     };
+    const auto wheel = [](int delta) {
+        return [delta](DigitsSpinBox& spin) {
+            const QPointF at(spin.width() / 2.0, spin.height() / 2.0);
+            QWheelEvent event(at, spin.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&spin, &event);
+        };
+    };
+    // An input method's text comes as an event of its own, to the spin box
+    // or to its edit; both are tried, each from the same start.
+    const auto commit = [](const char16_t* text) {
+        return [text](DigitsSpinBox& spin) {
+            const QString start = spin.edit()->text();
+            for (QWidget* target : {static_cast<QWidget*>(&spin), static_cast<QWidget*>(spin.edit())}) {
+                spin.edit()->setText(start);
+                spin.edit()->end(false);
+                QInputMethodEvent event;
+                event.setCommitString(QString::fromUtf16(text));
+                QApplication::sendEvent(target, &event);
+            }
+        };
+    };
+    const auto compose = [](const char16_t* text) {
+        return [text](DigitsSpinBox& spin) {
+            QInputMethodEvent event(QString::fromUtf16(text), {});
+            QApplication::sendEvent(&spin, &event);
+        };
+    };
+    const auto arrow = [](QStyle::SubControl part) {
+        return [part](DigitsSpinBox& spin) {
+            QStyleOptionSpinBox option;
+            option.initFrom(&spin);
+            option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            const QRect button = spin.style()->subControlRect(QStyle::CC_SpinBox, &option, part, &spin);
+            QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, button.center());
+        };
+    };
     const Case cases[] = {
         {"deleting the last digit", "4", key(Qt::Key_Backspace), "1"},
         {"5 behind 1", "1", type("5"), "10"},
@@ -361,6 +403,19 @@ TEST_F(DialogDigitsTest, TheDigitsFieldHoldsItselfToOneToTen) {
         {"up at 10", "10", key(Qt::Key_Up), "1"},
         {"down at 1", "1", key(Qt::Key_Down), "10"},
         {"up at 4", "4", key(Qt::Key_Up), "5"},
+        {"down at 4", "4", key(Qt::Key_Down), "3"},
+        {"Page Up", "4", key(Qt::Key_PageUp), "4"},
+        {"Page Down", "4", key(Qt::Key_PageDown), "4"},
+        {"Page Up at 10", "10", key(Qt::Key_PageUp), "10"},
+        {"wheel up", "4", wheel(120), "4"},
+        {"wheel down", "4", wheel(-120), "4"},
+        {"input method commits a digit", "1", commit(u"0"), "10"},
+        {"input method commits a full-width digit", "4", commit(u"\uff17"), "4"},
+        {"input method commits kana", "4", commit(u"\u3042"), "4"},
+        {"input method commits a full-width digit and a digit", "1", commit(u"\uff15" "0"), "10"},
+        {"composing shows but enters nothing", "4", compose(u"\uff17"), "4"},
+        {"up arrow button", "4", arrow(QStyle::SC_SpinBoxUp), "5"},
+        {"down arrow button at 1", "1", arrow(QStyle::SC_SpinBoxDown), "10"},
     };
     WriteIni();
     auto dlg = Open();

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -84,6 +86,36 @@ TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {
     EXPECT_TRUE(prompter.messages[0].text.contains("p02.txt"));
     EXPECT_TRUE(
         prompter.messages[0].text.contains(QString::fromUtf8("元の名前のファイルが既にあります")));
+}
+
+// The entry is offered where the working folder can be opened and has a
+// record of a run; a folder that has gone (its record still kept) offers
+// nothing.
+TEST_F(WindowMenuTest, UndoIsOfferedOnlyForAFolderThatOpensAndHasARecord) {
+    TempDir state;
+    ScopedEnv home("XDG_STATE_HOME", state.path());
+    files.MakeDir("work");
+    files.MakeFile("work/a.txt");
+    const std::string work = files / "work";
+    WriteIni("p", 2, true, work);
+    auto dlg = Open();
+    const auto offered = [&] {
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        return ActionNamed(menu, "元に戻す")->isEnabled();
+    };
+    EXPECT_FALSE(offered()) << "no run yet";
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    ASSERT_TRUE(files.Exists("work/p01.txt"));
+    EXPECT_TRUE(offered()) << "a recorded run";
+    ASSERT_EQ(rename(work.c_str(), (files / "moved").c_str()), 0);
+    EXPECT_FALSE(offered()) << "the folder has gone";
+    files.MakeFile("work");
+    EXPECT_FALSE(offered()) << "a file in the folder's place";
+    ASSERT_EQ(unlink(work.c_str()), 0);
+    ASSERT_EQ(rename((files / "moved").c_str(), work.c_str()), 0);
+    EXPECT_TRUE(offered()) << "the folder is back";
 }
 
 TEST_F(WindowMenuTest, TheAboutBoxShowsNameVersionIconAndOk) {

@@ -1,0 +1,108 @@
+#include "app/command_line.h"
+
+#include <sys/stat.h>
+
+namespace korimba {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: korimba [FOLDER]\n"
+    "       korimba --help | --version\n"
+    "\n"
+    "Opens Korimba's window on FOLDER (relative to the current directory), or on\n"
+    "the folder of the last session. FOLDER becomes the working folder and is\n"
+    "saved when the window closes. A FOLDER that starts with '-' goes after --.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Settings: korimba.ini beside the program where that folder is writable,\n"
+    "else $XDG_CONFIG_HOME/korimba/korimba.ini (~/.config/korimba/korimba.ini).\n";
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Splits at '/', leaving out empty and "." components.
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+    if (parts.empty())
+        return "/";
+    std::string path;
+    for (const std::string& part : parts)
+        path += "/" + part;
+    return path;
+}
+
+}  // namespace
+
+std::string_view WindowUsageText() {
+    return kUsage;
+}
+
+std::string AbsoluteFolder(const std::string& path, const std::string& currentDirectory) {
+    if (path.empty() || (path.front() != '/' && currentDirectory.empty()))
+        return path;  // no current directory to name: left as given
+    const std::string absolute =
+        !path.empty() && path.front() == '/' ? path : currentDirectory + "/" + path;
+    const std::vector<std::string> parts = Components(absolute);
+    const std::string plain = Join(parts);
+
+    std::vector<std::string> resolved;
+    for (const std::string& part : parts) {
+        if (part != "..")
+            resolved.push_back(part);
+        else if (!resolved.empty())
+            resolved.pop_back();
+    }
+    const std::string shortened = Join(resolved);
+    if (shortened != plain && SameFile(shortened, plain))
+        return shortened;
+    return plain;
+}
+
+WindowCommand ParseWindowCommand(const std::vector<std::string>& args,
+                                 const std::string& currentDirectory) {
+    WindowCommand command;
+    bool optionsEnded = false;
+    bool haveFolder = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            if (arg == "--help" || arg == "-h")
+                return {WindowCommand::Action::Help, {}, {}};
+            if (arg == "--version")
+                return {WindowCommand::Action::Version, {}, {}};
+            return {WindowCommand::Action::Usage, {}, "unknown option '" + arg + "' (see --help)"};
+        }
+        if (haveFolder)
+            return {WindowCommand::Action::Usage, {}, "only one FOLDER may be given"};
+        if (arg.empty())
+            return {WindowCommand::Action::Usage, {}, "FOLDER may not be empty"};
+        haveFolder = true;
+        command.folder = AbsoluteFolder(arg, currentDirectory);
+    }
+    return command;
+}
+
+}  // namespace korimba
