@@ -1,5 +1,6 @@
-# Installs the build into PREFIX and checks that the program, its menu entry
-# and its icons land where a desktop looks for them.
+# Installs the build into PREFIX and checks that the program, its menu entry,
+# icons, manual pages, completions, AppStream record and service menu land
+# where a desktop and the shells look for them.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -11,7 +12,14 @@ foreach(file
         share/applications/korimba.desktop
         share/icons/hicolor/16x16/apps/korimba.png
         share/icons/hicolor/32x32/apps/korimba.png
-        share/icons/hicolor/scalable/apps/korimba.svg)
+        share/icons/hicolor/scalable/apps/korimba.svg
+        share/man/man1/korimba.1.gz
+        share/man/man1/korimba-cli.1.gz
+        share/bash-completion/completions/korimba-cli
+        share/zsh/vendor-completions/_korimba-cli
+        share/fish/vendor_completions.d/korimba-cli.fish
+        share/metainfo/org.korimba.Korimba.metainfo.xml
+        share/kio/servicemenus/korimba-number-files.desktop)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
