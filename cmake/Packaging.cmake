@@ -1,0 +1,78 @@
+# The Debian package: `cpack -G DEB` in a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr -DKORIMBA_PACKAGE_DOCS=ON (scripts/package.sh
+# does both, with Debian's hardening flags). Dependencies come from
+# dpkg-shlibdeps; binaries are stripped; the man pages and the changelog are
+# compressed as Debian wants them.
+
+set(KORIMBA_MAINTAINER "The Korimba developers <korimba@example.org>"
+    CACHE STRING "The package's maintainer, as a Debian Maintainer field")
+option(KORIMBA_PACKAGE_DOCS "Install share/doc/korimba/copyright and changelog.Debian.gz" OFF)
+
+set(KORIMBA_DEB_RELEASE 1)
+set(KORIMBA_DEB_VERSION "${PROJECT_VERSION}-${KORIMBA_DEB_RELEASE}")
+
+if(KORIMBA_PACKAGE_DOCS)
+    # The copyright file in Debian's machine-readable form, from LICENSE.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+    string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license_body "${license}")
+    string(REGEX REPLACE "\n+$" "" license_body "${license_body}")
+    string(REGEX REPLACE "\n\n" "\n.\n" license_body "${license_body}")
+    string(REGEX REPLACE "\n" "\n " license_body "${license_body}")
+    file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Korimba
+
+Files: *
+Copyright: 2026 The Korimba developers
+License: Expat
+ ${license_body}
+")
+    # The changelog, dated from the commit where there is one, so that the
+    # same sources give the same package.
+    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%cD
+                    OUTPUT_VARIABLE KORIMBA_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+    if(NOT KORIMBA_CHANGELOG_DATE)
+        string(TIMESTAMP KORIMBA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in
+                   ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+    find_program(KORIMBA_GZIP gzip REQUIRED)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+        COMMAND ${KORIMBA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+                > ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+        DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian VERBATIM)
+    add_custom_target(korimba_debian_changelog ALL
+        DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
+                  ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korimba)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Korimba developers")
+set(CPACK_PACKAGE_CONTACT "${KORIMBA_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch renamer that gives files numbered names")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "batch renamer that gives files numbered names
+Korimba gives the selected files of a folder new names made of an added
+name, a zero-padded number and each file's own extension: with the added
+name photo and four digits, the files become photo0001.jpg, photo0002.png
+and so on, in the order the file list shows them (by name, size or
+creation date).
+.
+A file is never replaced, names that are not UTF-8 are handled as the
+bytes they are, and the last run in a folder can be undone. The window's
+texts are Japanese; the command-line tool korimba-cli shows the plan
+before anything moves and can print it as JSON.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORIMBA_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
