@@ -1,24 +1,23 @@
-# The Debian package: `cpack -G DEB` in a build configured with
-# -DCMAKE_INSTALL_PREFIX=/usr -DKORIMBA_PACKAGE_DOCS=ON (scripts/package.sh
-# does both, with Debian's hardening flags). Dependencies come from
-# dpkg-shlibdeps; binaries are stripped; the man pages and the changelog are
-# compressed as Debian wants them.
+# The Debian package: `cpack -G DEB` in any build (scripts/package.sh makes a
+# Release build with Debian's hardening flags for it, and a test packs the
+# test build). Dependencies come from dpkg-shlibdeps; binaries are stripped;
+# the man pages and the changelog are compressed as Debian wants them. The
+# copyright file and the Debian changelog go into the package only, not into
+# a `cmake --install`.
 
 set(KORIMBA_MAINTAINER "The Korimba developers <korimba@example.org>"
     CACHE STRING "The package's maintainer, as a Debian Maintainer field")
-option(KORIMBA_PACKAGE_DOCS "Install share/doc/korimba/copyright and changelog.Debian.gz" OFF)
-
 set(KORIMBA_DEB_RELEASE 1)
 set(KORIMBA_DEB_VERSION "${PROJECT_VERSION}-${KORIMBA_DEB_RELEASE}")
+set(korimba_deb_docs ${PROJECT_BINARY_DIR}/debian/doc)
 
-if(KORIMBA_PACKAGE_DOCS)
-    # The copyright file in Debian's machine-readable form, from LICENSE.
-    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-    string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license_body "${license}")
-    string(REGEX REPLACE "\n+$" "" license_body "${license_body}")
-    string(REGEX REPLACE "\n\n" "\n.\n" license_body "${license_body}")
-    string(REGEX REPLACE "\n" "\n " license_body "${license_body}")
-    file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+# The copyright file in Debian's machine-readable form, from LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license_body "${license}")
+string(REGEX REPLACE "\n+$" "" license_body "${license_body}")
+string(REGEX REPLACE "\n\n" "\n.\n" license_body "${license_body}")
+string(REGEX REPLACE "\n" "\n " license_body "${license_body}")
+file(WRITE ${korimba_deb_docs}/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Korimba
 
@@ -27,27 +26,26 @@ Copyright: 2026 The Korimba developers
 License: Expat
  ${license_body}
 ")
-    # The changelog, dated from the commit where there is one, so that the
-    # same sources give the same package.
-    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%cD
-                    OUTPUT_VARIABLE KORIMBA_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET)
-    if(NOT KORIMBA_CHANGELOG_DATE)
-        string(TIMESTAMP KORIMBA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    endif()
-    configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in
-                   ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
-    find_program(KORIMBA_GZIP gzip REQUIRED)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-        COMMAND ${KORIMBA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/debian/changelog.Debian
-                > ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-        DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian VERBATIM)
-    add_custom_target(korimba_debian_changelog ALL
-        DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
-    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
-                  ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The changelog, dated from the commit where there is one, so that the same
+# sources give the same package.
+execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} log -1 --format=%cD
+                OUTPUT_VARIABLE KORIMBA_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(NOT KORIMBA_CHANGELOG_DATE)
+    string(TIMESTAMP KORIMBA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 endif()
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in
+               ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
+find_program(KORIMBA_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${korimba_deb_docs}/changelog.Debian.gz
+    COMMAND ${KORIMBA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+            > ${korimba_deb_docs}/changelog.Debian.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian VERBATIM)
+add_custom_target(korimba_debian_changelog ALL DEPENDS ${korimba_deb_docs}/changelog.Debian.gz)
+
+# Put into the package's tree after the install step, before it is packed.
+set(CPACK_KORIMBA_DOCS ${korimba_deb_docs}/copyright ${korimba_deb_docs}/changelog.Debian.gz)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageDocs.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korimba)
@@ -57,8 +55,8 @@ set(CPACK_PACKAGE_CONTACT "${KORIMBA_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch renamer that gives files numbered names")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "batch renamer that gives files numbered names
-Korimba gives the selected files of a folder new names made of an added
+# The long description; CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korimba gives the selected files of a folder new names made of an added
 name, a zero-padded number and each file's own extension: with the added
 name photo and four digits, the files become photo0001.jpg, photo0002.png
 and so on, in the order the file list shows them (by name, size or

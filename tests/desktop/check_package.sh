@@ -1,0 +1,64 @@
+#!/bin/bash
+# check_package.sh BUILD_DIR
+# Packs the build with `cpack -G DEB` into a temporary folder and checks the
+# package: what it holds, its control fields, stripped programs, and that
+# lintian reports no error (warnings are shown, not failed on).
+set -u
+build=$1
+skip=77
+for tool in dpkg-deb dpkg-shlibdeps; do
+    if ! command -v $tool >/dev/null; then
+        echo "SKIP: $tool is not installed (Debian package dpkg-dev)"
+        exit $skip
+    fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1; then
+    echo "FAIL: cpack"
+    cat "$work/cpack.log"
+    exit 1
+fi
+deb=$(ls "$work"/korimba_*.deb)
+echo "packed $(basename "$deb")"
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's,^\./,/,')
+for path in /usr/bin/korimba /usr/bin/korimba-cli \
+    /usr/share/applications/korimba.desktop \
+    /usr/share/icons/hicolor/16x16/apps/korimba.png /usr/share/icons/hicolor/32x32/apps/korimba.png \
+    /usr/share/icons/hicolor/scalable/apps/korimba.svg \
+    /usr/share/man/man1/korimba.1.gz /usr/share/man/man1/korimba-cli.1.gz \
+    /usr/share/bash-completion/completions/korimba-cli \
+    /usr/share/zsh/vendor-completions/_korimba-cli \
+    /usr/share/fish/vendor_completions.d/korimba-cli.fish \
+    /usr/share/metainfo/org.korimba.Korimba.metainfo.xml \
+    /usr/share/kio/servicemenus/korimba-number-files.desktop \
+    /usr/share/doc/korimba/copyright /usr/share/doc/korimba/changelog.Debian.gz; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == korimba ]] || fail "Package is $(field Package)"
+[[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *libc6* ]] ||
+    fail "Depends does not come from dpkg-shlibdeps: $(field Depends)"
+[[ $(field Description) == "batch renamer"* ]] || fail "no short description"
+[[ $(field Description | wc -l) -gt 3 ]] || fail "no long description"
+
+dpkg-deb -x "$deb" "$work/tree"
+for program in korimba korimba-cli; do
+    if command -v file >/dev/null; then
+        [[ $(file -b "$work/tree/usr/bin/$program") == *", stripped"* ]] || fail "$program is not stripped"
+    fi
+done
+zcat "$work/tree/usr/share/doc/korimba/changelog.Debian.gz" | head -n1 | grep -qF "($(field Version))" ||
+    fail "the changelog's version is not the package's"
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+else
+    echo "lintian is not installed (Debian package lintian): not run"
+fi
+[[ $status == 0 ]] && echo "the package holds what it should; Depends: $(field Depends)"
+exit $status
