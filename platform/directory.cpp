@@ -93,7 +93,8 @@ int Directory::ForEachNameImpl(NameSink sink, void* context) const {
                 break;
         }
         // d_name is NUL-terminated, so the view can be handed on as a C string.
-        sink(context, std::string_view(name), type);
+        if (!sink(context, std::string_view(name), type))
+            return 0;
     }
 }
 
