@@ -112,7 +112,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
                 stopped = true;
                 return false;
             }
-            control->Report(list.Count(), 0, name);
+            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
         }
         if (type == Directory::NameType::Directory) {
             if (snapshot)

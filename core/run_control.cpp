@@ -8,8 +8,6 @@ RunControl::Progress RunControl::Read() const {
         std::lock_guard lock(mutex_);
         progress.current = current_;
     }
-    // The next report brings a fresh name.
-    nameWanted_.store(true, std::memory_order_release);
     progress.done = done_.load(std::memory_order_relaxed);
     progress.total = total_.load(std::memory_order_relaxed);
     return progress;

@@ -32,13 +32,11 @@ class RunControl {
     bool StopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
 
     // The work's side: `done` of `total` steps finished, `current` the file it
-    // deals with next. Cheap enough for every file: the name is copied only
-    // when a reader has taken the last one.
+    // deals with next (an empty `current` leaves the name as it was).
     void Report(std::size_t done, std::size_t total, std::string_view current) {
         done_.store(done, std::memory_order_relaxed);
         total_.store(total, std::memory_order_relaxed);
-        if (nameWanted_.load(std::memory_order_relaxed) &&
-            nameWanted_.exchange(false, std::memory_order_acq_rel))
+        if (!current.empty())
             StoreName(current);
     }
     // What the work reported last.
@@ -51,7 +49,6 @@ class RunControl {
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
-    mutable std::atomic<bool> nameWanted_{true};
     mutable std::mutex mutex_;
     std::string current_;  // under mutex_
 };
