@@ -70,14 +70,7 @@ ProgressDlg::ProgressDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     setFixedHeight(sizeHint().height());
 
-    if (parent == nullptr || !parent->isVisible()) {
-        // No window to sit over yet (the listing at start-up).
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    centreOnScreen_ = parent == nullptr || !parent->isVisible();
     cancel_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -122,6 +115,19 @@ QString ProgressDlg::countText() const {
 
 QString ProgressDlg::fileText() const {
     return file_->toolTip();
+}
+
+void ProgressDlg::showEvent(QShowEvent* event) {
+    // No window to sit over yet (the listing at start-up): the middle of the
+    // screen. Done here, at the size it shows at, before it is on screen.
+    if (centreOnScreen_) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), frameGeometry().size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
 }
 
 void ProgressDlg::reject() {

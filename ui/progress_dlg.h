@@ -35,7 +35,11 @@ class ProgressDlg final : public QDialog {
   public slots:
     void reject() override;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    bool centreOnScreen_ = false;
     QLabel* heading_ = nullptr;
     QLabel* count_ = nullptr;
     QLabel* file_ = nullptr;
