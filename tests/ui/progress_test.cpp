@@ -31,6 +31,7 @@
 #include "platform/fault_hook.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/ui/progress_watch.h"
 #include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
 #include "ui/progress_dlg.h"
@@ -42,64 +43,6 @@ namespace {
 using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 using platform::FaultPoint;
-
-// Holds the work at a step until the test opens it. Opened at the end in
-// any case, so a failing test cannot leave the work waiting.
-class Gate {
-  public:
-    ~Gate() { Open(); }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        // Not a timing: only a test that never opens the gate gets here.
-        if (!changed_.wait_for(lock, 60s, [this] { return open_; }))
-            stuck_ = true;
-    }
-    bool stuck() {
-        std::lock_guard lock(mutex_);
-        return stuck_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-    bool stuck_ = false;
-};
-
-// Calls `onShown` with every progress window, once it shows what the work
-// reports.
-class ProgressWatch final : public QObject {
-  public:
-    explicit ProgressWatch(std::function<void(ui::ProgressDlg&)> onShown)
-        : onShown_(std::move(onShown)) {
-        qApp->installEventFilter(this);
-    }
-    ~ProgressWatch() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            if (auto* window = qobject_cast<ui::ProgressDlg*>(watched)) {
-                ++shown;
-                QPointer<ui::ProgressDlg> alive(window);
-                QTimer::singleShot(0, this, [this, alive] {
-                    if (alive && onShown_)
-                        onShown_(*alive);
-                });
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::function<void(ui::ProgressDlg&)> onShown_;
-};
 
 class ProgressWindowTest : public DialogTest {
   protected:
