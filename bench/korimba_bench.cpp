@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <random>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_folder.h"
@@ -21,6 +26,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/run.h"
+#include "platform/directory.h"
 
 namespace korimba::bench {
 namespace {
@@ -146,6 +152,63 @@ void BM_Run(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Run)->Apply(Sizes);
+
+// Reads a control's progress every 50 ms, as the progress window does,
+// until stopped.
+class ProgressReader {
+  public:
+    explicit ProgressReader(const std::atomic<RunControl*>& control)
+        : thread_([&control](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              while (!stop.stop_requested()) {
+                  if (const RunControl* c = control.load())
+                      benchmark::DoNotOptimize(c->Read());
+                  wake.wait_for(lock, stop, std::chrono::milliseconds(50), [] { return false; });
+              }
+          }) {}
+
+  private:
+    std::jthread thread_;
+};
+
+// BM_Run as the window does it: the rows taken from the list first, each
+// move reported to a control and checked for a stop, the rebuild reporting
+// each file to a second control, and the progress read all along.
+void BM_RunWithProgress(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(n);
+    sortDirection = IDC_ASCENDING;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileList list;
+        RefreshFileList(list, folder.path());
+        list.SetAllSelected(true);
+        const std::string added = AddedNameForRound(round++);
+        RunControl moves;
+        RunControl listing;
+        std::atomic<RunControl*> current{&moves};
+        auto reader = std::make_unique<ProgressReader>(current);
+        state.ResumeTiming();
+        const PreparedRun run = PrepareRun(list);
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const RunOutcome outcome =
+            ExecutePrepared(run, dir, FolderSnapshot::Take(dir), added, 6, nullptr, &moves);
+        current = &listing;
+        FileList rebuilt;
+        RefreshFileList(rebuilt, dir, MovedFiles(run, outcome), nullptr, &listing);
+        if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
+            state.SkipWithError("not every file moved");
+        benchmark::DoNotOptimize(outcome);
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunWithProgress)->Apply(Sizes);
 
 void BM_RunFloor(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

@@ -60,6 +60,8 @@ const char* EndingName(RunEnding ending) {
             return "folder_not_entered";
         case RunEnding::AddedNameRefused:
             return "added_name_refused";
+        case RunEnding::Cancelled:
+            return "cancelled";
     }
     return "";
 }
@@ -88,6 +90,8 @@ const char* UndoEndingName(UndoEnding ending) {
             return "folder_not_entered";
         case UndoEnding::RecordUnreadable:
             return "record_unreadable";
+        case UndoEnding::Cancelled:
+            return "cancelled";
     }
     return "";
 }
@@ -133,6 +137,8 @@ int ExitStatus(const RunOutcome& outcome) {
             return kExitUsage;
         case RunEnding::StoppedAtSameName:
             return kExitStopped;
+        case RunEnding::Cancelled:
+            return kExitSomeFailed;  // the files not reached keep their names
         case RunEnding::Completed:
             break;
     }
@@ -145,6 +151,7 @@ int ExitStatus(const UndoOutcome& outcome) {
         case UndoEnding::FolderNotEntered:
             return kExitUsage;
         case UndoEnding::RecordUnreadable:
+        case UndoEnding::Cancelled:
             return kExitSomeFailed;
         case UndoEnding::NothingToUndo:
             return kExitDone;

@@ -1,5 +1,6 @@
 #include "core/listing.h"
 
+#include <cerrno>
 #include <ctime>
 #include <memory>
 
@@ -99,37 +100,53 @@ std::string DateText(std::int64_t created) {
 }
 
 int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                 FolderSnapshot* snapshot) {
+                 FolderSnapshot* snapshot, RunControl* control) {
     using platform::Directory;
     DateFormatter dates;
+    bool stopped = false;
     // A read error part way leaves the rows found so far: the folder was
     // entered, and what could be read is shown.
     folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+        if (control) {
+            if (control->StopRequested()) {
+                stopped = true;
+                return false;
+            }
+            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
+        }
         if (type == Directory::NameType::Directory) {
             if (snapshot)
                 snapshot->Set(name, EntryKind::Directory);
-            return;
+            return true;
         }
         if (!known.empty()) {
             if (const KnownFile* file = known.Find(name)) {
                 if (snapshot)
                     snapshot->Set(name, EntryKind::File);
                 AppendRow(list, dates, name, file->size, file->birthTime);
-                return;
+                return true;
             }
         }
         const Directory::Status status = folder.StatusOf(name.data());
         if (status.kind == Directory::Kind::Missing)
-            return;  // gone already
+            return true;  // gone already
         if (status.kind == Directory::Kind::Directory) {
             if (snapshot)
                 snapshot->Set(name, EntryKind::Directory);
-            return;
+            return true;
         }
         if (snapshot)
             snapshot->Set(name, EntryKind::File);
         AppendRow(list, dates, name, status.size, status.birthTime);
+        return true;
     });
+    if (stopped) {
+        // Half a folder would look like the whole of it.
+        list.DeleteAll();
+        return ECANCELED;
+    }
+    if (control)
+        control->Report(list.Count(), 0, {});
     list.ShrinkToFit();
     return 0;
 }
@@ -147,21 +164,21 @@ int FillFileList(FileList& list, const std::string& folder) {
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                    FolderSnapshot* snapshot) {
+                    FolderSnapshot* snapshot, RunControl* control) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder, known, snapshot);
+    const int error = FillFileList(list, folder, known, snapshot, control);
     SortByColumn(list, kColumnDate);
     return error;
 }
 
-int RefreshFileList(FileList& list, const std::string& folder) {
+int RefreshFileList(FileList& list, const std::string& folder, RunControl* control) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder, error);
     if (!dir.isOpen()) {
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         return error;
     }
-    return RefreshFileList(list, dir);
+    return RefreshFileList(list, dir, {}, nullptr, control);
 }
 
 }  // namespace korimba

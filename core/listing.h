@@ -10,6 +10,7 @@
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
 #include "core/name_table.h"
+#include "core/run_control.h"
 
 namespace korimba {
 
@@ -38,15 +39,17 @@ using KnownFiles = NameTable<KnownFile>;
 
 // As FillFileList, but files in `known` are not looked at again, and where
 // `snapshot` is given it receives every name of the folder, folders
-// included, from the same pass.
+// included, from the same pass. With a `control`, the count of files listed
+// so far is reported as each one is looked at, and a stop asked for ends the
+// listing with no rows at all (ECANCELED).
 int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                 FolderSnapshot* snapshot = nullptr);
+                 FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
 
 // Replaces all rows by the files of `folder`, ordered by date in the current
 // direction. No row is selected afterwards. Returns as FillFileList.
-int RefreshFileList(FileList& list, const std::string& folder);
+int RefreshFileList(FileList& list, const std::string& folder, RunControl* control = nullptr);
 int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
-                    FolderSnapshot* snapshot = nullptr);
+                    FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);

@@ -83,7 +83,7 @@ bool IsAddedNameRefused(std::string_view addedName) {
 }
 
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits) {
+                   std::string_view addedName, int digits, RunControl* control) {
     RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
@@ -92,6 +92,15 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
     outcome.rows.reserve(rows.size());
     std::int64_t counter = 1;
     for (const SelectedRow& row : rows) {
+        if (control) {
+            // Between two moves: the one before has ended, the next has not
+            // begun.
+            if (control->StopRequested()) {
+                outcome.ending = RunEnding::Cancelled;
+                return outcome;
+            }
+            control->Report(outcome.rows.size(), rows.size(), row.name);
+        }
         const EntryKind kind = view.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
@@ -119,26 +128,13 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
                                 error == 0 ? RowAction::Move : RowAction::Fail, error, counter});
         ++counter;
     }
+    if (control)
+        control->Report(rows.size(), rows.size(), {});
     outcome.ending = RunEnding::Completed;
     return outcome;
 }
 
 namespace {
-
-// The files the run moved, under their new names, with the size and birth
-// time their rows hold: a rename changes neither, so the rebuild need not
-// look at them again.
-KnownFiles MovedFiles(const FileList& list, const RunOutcome& outcome) {
-    KnownFiles moved;
-    moved.Reserve(outcome.rows.size());
-    for (const RowOutcome& row : outcome.rows) {
-        if (row.action != RowAction::Move)
-            continue;
-        const FileEntry& entry = list.Entry(row.row);
-        moved.Set(row.newName, KnownFile{entry.size, entry.created});
-    }
-    return moved;
-}
 
 // Opens the folder and walks it; a folder that cannot be opened ends the run
 // before anything happens.
@@ -155,20 +151,57 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
     return walk(dir);
 }
 
-}  // namespace
-
-RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer) {
-    // Every executed run keeps a record of its moves for undo.
+// The walk of an executed run: every executed run keeps a record of its
+// moves for undo.
+RunOutcome ExecuteRows(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                       FolderSnapshot snapshot, std::string_view addedName, int digits,
+                       MoveObserver* observer, RunControl* control) {
     RunRecorder recorder(dir, observer);
-    const std::vector<SelectedRow> rows = SelectedRows(list);
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &recorder);
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, control);
     outcome.undoRecordError = recorder.Finish();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
+}
+
+}  // namespace
+
+PreparedRun PrepareRun(const FileList& list) {
+    PreparedRun run;
+    run.rows = SelectedRows(list);
+    run.files.reserve(run.rows.size());
+    for (const SelectedRow& row : run.rows) {
+        const FileEntry& entry = list.Entry(row.row);
+        run.files.push_back({entry.size, entry.created});
+    }
+    return run;
+}
+
+KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
+    KnownFiles moved;
+    moved.Reserve(outcome.rows.size());
+    // The walker deals with the rows in turn, one outcome row each.
+    const std::size_t count = std::min(outcome.rows.size(), run.files.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const RowOutcome& row = outcome.rows[i];
+        if (row.action == RowAction::Move && row.row == run.rows[i].row)
+            moved.Set(row.newName, run.files[i]);
+    }
+    return moved;
+}
+
+RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           MoveObserver* observer, RunControl* control) {
+    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, control);
+}
+
+RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           MoveObserver* observer, RunControl* control) {
+    return ExecuteRows(SelectedRows(list), dir, std::move(snapshot), addedName, digits, observer,
+                       control);
 }
 
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
@@ -182,13 +215,15 @@ RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
 }
 
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
-                                 std::string_view addedName, int digits, MoveObserver* observer) {
+                                 std::string_view addedName, int digits, MoveObserver* observer,
+                                 RunControl* control) {
     return InFolder(folder, [&](const platform::Directory& dir) {
+        const PreparedRun run = PrepareRun(list);
         // What the folder holds now, not when the list was made.
-        RunOutcome outcome =
-            ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits, observer);
-        if (outcome.ending == RunEnding::Completed) {
-            RefreshFileList(list, dir, MovedFiles(list, outcome));
+        RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
+                                             observer, control);
+        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
+            RefreshFileList(list, dir, MovedFiles(run, outcome));
         }
         return outcome;
     });

@@ -16,6 +16,7 @@
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
 #include "core/listing.h"
+#include "core/run_control.h"
 
 namespace korimba {
 
@@ -47,6 +48,9 @@ enum class RunEnding {
     StoppedAtSameName,  // stopped at a row whose name would not change
     FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
+    Cancelled,          // stopped on request between two rows: `rows` holds the rows
+                        // dealt with, the rest were not looked at (RenumberSelectedFiles
+                        // rebuilds the list as after a completed run)
 };
 
 struct RunOutcome {
@@ -139,16 +143,39 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 bool IsAddedNameRefused(std::string_view addedName);
 
 // The walker: numbers the rows from 1 in the order given and decides each
-// one's action against `view`. Moves happen through the view.
+// one's action against `view`. Moves happen through the view. With a
+// `control`, each row is reported before it is dealt with, and a stop asked
+// for ends the walk before the next row (Cancelled).
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits);
+                   std::string_view addedName, int digits, RunControl* control = nullptr);
+
+// A run taken out of the list before it starts, so that it can go on while
+// the list stays with whoever shows it (the window paints the list while the
+// run works on a thread of its own).
+struct PreparedRun {
+    std::vector<SelectedRow> rows;  // the selected rows, top to bottom
+    std::vector<KnownFile> files;   // each one's size and birth time, as its row holds them
+};
+PreparedRun PrepareRun(const FileList& list);
+
+// Walks a prepared run against the real folder `dir`, as it was when
+// `snapshot` was taken, recording its moves for undo.
+RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           MoveObserver* observer = nullptr, RunControl* control = nullptr);
+
+// The files the run moved, under their new names, with the size and birth
+// time their rows hold: a rename changes neither, so the rebuild after the
+// run need not look at them again.
+KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome);
 
 // The run as the Execute button does it: walks the selected rows against the
-// real folder and, when it completes, rebuilds the list. On a stop the list
-// keeps its rows and selection.
+// real folder and, when it completes or is cancelled, rebuilds the list. On a
+// stop the list keeps its rows and selection. `control` follows and stops the
+// moves, not the rebuild.
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr);
+                                 MoveObserver* observer = nullptr, RunControl* control = nullptr);
 
 // The same run walked against a simulated copy of the folder: nothing on
 // disk and nothing in the list changes.
@@ -161,7 +188,7 @@ RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::stri
 // list as it is.
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr);
+                           MoveObserver* observer = nullptr, RunControl* control = nullptr);
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits);
 

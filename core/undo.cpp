@@ -458,10 +458,23 @@ std::size_t UndoOutcome::Count(UndoAction action) const {
         steps.begin(), steps.end(), [action](const UndoStep& s) { return s.action == action; }));
 }
 
-std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record) {
+std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record, RunControl* control,
+                               std::size_t* unreached) {
     std::vector<UndoStep> steps;
+    if (unreached)
+        *unreached = 0;
+    const std::size_t total = record.moves.size();
     for (auto it = record.moves.rbegin(); it != record.moves.rend(); ++it) {
         const RecordedMove& move = *it;
+        if (control) {
+            const std::size_t done = static_cast<std::size_t>(it - record.moves.rbegin());
+            if (control->StopRequested()) {
+                if (unreached)
+                    *unreached = total - done;
+                break;
+            }
+            control->Report(done, total, move.to);
+        }
         bool unconfirmed = false;
         if (!move.result) {
             // The run ended between this move and its result: the folder
@@ -496,10 +509,13 @@ std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record) {
         }
         steps.push_back(std::move(step));
     }
+    if (control && (unreached == nullptr || *unreached == 0))
+        control->Report(total, total, {});
     return steps;
 }
 
-UndoOutcome UndoLastRun(const std::string& folder, bool execute, const std::string& stateFolder) {
+UndoOutcome UndoLastRun(const std::string& folder, bool execute, const std::string& stateFolder,
+                        RunControl* control) {
     UndoOutcome outcome;
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder, error);
@@ -532,15 +548,19 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, const std::stri
         return outcome;  // another folder's record under the same hash
     outcome.runTime = record->time;
 
+    std::size_t unreached = 0;
     if (!execute) {
         SimulatedFolderView view = SimulatedFolderView::Snapshot(dir);
-        outcome.steps = WalkUndo(view, *record);
+        outcome.steps = WalkUndo(view, *record, control, &unreached);
     } else {
         RealFolderView view(dir);  // no recorder: an undo is not itself undone
-        outcome.steps = WalkUndo(view, *record);
+        outcome.steps = WalkUndo(view, *record, control, &unreached);
 
-        // Keep what could not be moved back, so that undo can try it again.
+        // Keep what could not be moved back, so that undo can try it again,
+        // and what a stop left unreached, as the run recorded it.
         RunRecord rest{record->folder, record->time, {}};
+        rest.moves.assign(record->moves.begin(),
+                          record->moves.begin() + static_cast<std::ptrdiff_t>(unreached));
         for (auto it = outcome.steps.rbegin(); it != outcome.steps.rend(); ++it) {
             if (it->action == UndoAction::Fail)
                 rest.moves.push_back({it->oldName, it->name, 0});
@@ -555,7 +575,10 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, const std::stri
             outcome.recordError = ReplaceRecordFile(path, FormatRunRecord(rest));
         }
     }
-    outcome.ending = outcome.steps.empty() ? UndoEnding::NothingToUndo : UndoEnding::Done;
+    if (unreached > 0)
+        outcome.ending = UndoEnding::Cancelled;
+    else
+        outcome.ending = outcome.steps.empty() ? UndoEnding::NothingToUndo : UndoEnding::Done;
     return outcome;
 }
 

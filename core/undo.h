@@ -124,6 +124,8 @@ enum class UndoEnding {
     NothingToUndo,     // the folder has no record, or its record moves nothing
     FolderNotEntered,  // the folder could not be opened: nothing happened
     RecordUnreadable,  // a record exists but cannot be read: nothing happened
+    Cancelled,         // stopped on request between two moves: `steps` holds the moves
+                       // dealt with; the record keeps the rest for the next undo
 };
 
 struct UndoOutcome {
@@ -140,8 +142,12 @@ struct UndoOutcome {
 
 // Reverses the moves of `record` through `view`, last move first. Moves of
 // the run that failed are left out, and so is a move without a result that
-// the folder shows never happened.
-std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record);
+// the folder shows never happened. With a `control`, each move is reported
+// before it is dealt with, and a stop asked for ends the walk before the next
+// one; `unreached` (where given) receives how many moves at the start of the
+// record the walk did not reach (0 where it went through).
+std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record,
+                               RunControl* control = nullptr, std::size_t* unreached = nullptr);
 
 // The undo of the folder's last run: with `execute` false a preview against a
 // simulated copy of the folder, which changes nothing; with `execute` true
@@ -149,8 +155,10 @@ std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record);
 // move is back (or had gone); where some could not be moved back, the record
 // keeps just those, so that undo can be tried again once their old names are
 // free. An undo itself is never recorded and cannot be undone.
+// `control` follows and stops the walk (Cancelled).
 UndoOutcome UndoLastRun(const std::string& folder, bool execute,
-                        const std::string& stateFolder = UndoStateFolder());
+                        const std::string& stateFolder = UndoStateFolder(),
+                        RunControl* control = nullptr);
 
 // The same as UndoLastRun(folder, false).
 UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder = UndoStateFolder());

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/fault_hook.h"
+
 namespace korimba::platform {
 namespace {
 
@@ -78,6 +80,8 @@ int Directory::ForEachNameImpl(NameSink sink, void* context) const {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
+        if (const int fault = InjectedFault(FaultPoint::ReadEntry); fault != 0)
+            return fault;
         NameType type = NameType::Other;
         switch (d->d_type) {
             case DT_DIR:
@@ -93,7 +97,8 @@ int Directory::ForEachNameImpl(NameSink sink, void* context) const {
                 break;
         }
         // d_name is NUL-terminated, so the view can be handed on as a C string.
-        sink(context, std::string_view(name), type);
+        if (!sink(context, std::string_view(name), type))
+            return 0;
     }
 }
 

@@ -35,6 +35,7 @@ class Directory {
     // except "." and "..", without looking at the files themselves. For a
     // Link or an Unknown, StatusOf tells what it is. `name` is valid only
     // during the call and ends in a NUL byte (name.data() is a C string).
+    // A `visit` that returns bool ends the enumeration by returning false.
     template <typename Visit>
     int ForEachName(Visit&& visit) const;
 
@@ -61,7 +62,8 @@ class Directory {
     explicit Directory(int fd) : fd_(fd) {}
     int fd_ = -1;
 
-    using NameSink = void (*)(void* context, std::string_view name, NameType type);
+    // False ends the enumeration.
+    using NameSink = bool (*)(void* context, std::string_view name, NameType type);
     int ForEachNameImpl(NameSink sink, void* context) const;
 };
 
@@ -69,7 +71,13 @@ template <typename Visit>
 int Directory::ForEachName(Visit&& visit) const {
     return ForEachNameImpl(
         [](void* context, std::string_view name, NameType type) {
-            (*static_cast<std::remove_reference_t<Visit>*>(context))(name, type);
+            auto& v = *static_cast<std::remove_reference_t<Visit>*>(context);
+            if constexpr (std::is_same_v<decltype(v(name, type)), bool>) {
+                return v(name, type);
+            } else {
+                v(name, type);
+                return true;
+            }
         },
         &visit);
 }

@@ -14,6 +14,7 @@ enum class FaultPoint {
     Link,             // linkat, for the link + unlink move (inject EPERM: no hard links)
     Move,             // a whole no-replace move, before anything is tried
     RecordWrite,      // a write to an undo record or journal
+    ReadEntry,        // each entry read from a directory (inject EIO: a read error part way)
 };
 
 // Returns 0 to let the operation go on, or an errno that the operation then

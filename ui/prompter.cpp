@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "ui/long_work.h"
+
 namespace korimba::ui {
 
 void QtPrompter::Critical(QWidget* parent, const QString& caption, const QString& text) {
@@ -17,6 +19,15 @@ void QtPrompter::Warning(QWidget* parent, const QString& caption, const QString&
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();
+}
+
+void QtPrompter::Information(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+}
+
+bool QtPrompter::Question(QWidget* parent, const QString& caption, const QString& text) {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPrompter::ChooseFolder(QWidget* parent, const QString& title,
@@ -34,6 +45,10 @@ int QtPrompter::RunModal(QDialog& dialog) {
 
 void QtPrompter::RunMenu(QMenu& menu, const QPoint& globalPos) {
     menu.exec(globalPos);
+}
+
+const WorkClock& Prompter::Clock() const {
+    return SteadyWorkClock();
 }
 
 }  // namespace korimba::ui

@@ -13,6 +13,8 @@ class QWidget;
 
 namespace korimba::ui {
 
+class WorkClock;
+
 class Prompter {
   public:
     virtual ~Prompter() = default;
@@ -23,6 +25,10 @@ class Prompter {
     // whole story where `text` is its summary (may be empty).
     virtual void Warning(QWidget* parent, const QString& caption, const QString& text,
                          const QString& details) = 0;
+    // A message box with the information icon and one OK button.
+    virtual void Information(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // A question with Yes and No (No the default): true for Yes.
+    virtual bool Question(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The folder browser, opening at `start`: the chosen folder, or nullopt
     // when the user cancelled.
     virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
@@ -32,6 +38,9 @@ class Prompter {
     // Pops `menu` up at `globalPos` and returns once it has closed (its
     // chosen action has been triggered by then).
     virtual void RunMenu(QMenu& menu, const QPoint& globalPos) = 0;
+    // The clock that long work measures its first half second by, before a
+    // progress window shows: the system's steady clock, or a test's own.
+    virtual const WorkClock& Clock() const;
 };
 
 // The real thing: QMessageBox, QFileDialog and QDialog::exec.
@@ -40,6 +49,8 @@ class QtPrompter final : public Prompter {
     void Critical(QWidget* parent, const QString& caption, const QString& text) override;
     void Warning(QWidget* parent, const QString& caption, const QString& text,
                  const QString& details) override;
+    void Information(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Question(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                         const QString& start) override;
     int RunModal(QDialog& dialog) override;

@@ -31,6 +31,7 @@
 #include "ui/digits_spin_box.h"
 #include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
+#include "ui/long_work.h"
 #include "ui/strings.h"
 
 namespace korimba::ui {
@@ -94,6 +95,7 @@ CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
         prompter_ = ownPrompter_.get();
     }
     model_ = std::make_unique<FileListModel>(list_, nullptr);
+    work_ = std::make_unique<LongWork>(*this, prompter_->Clock());
     CreateControls();
     OnInitDialog();
 }
@@ -339,8 +341,7 @@ void CRenameDlg::InsertListColumns() {
 }
 
 void CRenameDlg::RefreshFileList() {
-    // A folder that cannot be entered leaves the list empty, silently.
-    model_->Reset([this] { korimba::RefreshFileList(list_, settings_.executeFolder); });
+    ListWorkingFolder();
 }
 
 void CRenameDlg::ChangeList(const std::function<void()>& change) {
@@ -399,6 +400,8 @@ void CRenameDlg::CreateFolderField() {
 }
 
 void CRenameDlg::OnClickBrowse() {
+    if (work_->Busy())
+        return;  // the folder stays while work goes on in it
     const std::optional<QString> chosen =
         prompter_->ChooseFolder(this, text::Q(text::kBrowseTitle), Shown(settings_.executeFolder));
     if (chosen) {
@@ -413,7 +416,7 @@ void CRenameDlg::OnClickBrowse() {
 }
 
 void CRenameDlg::OnFolderDropped(int ownerId, const std::string& path) {
-    if (ownerId != IDC_ADD_NAME || !IsFolder(path))
+    if (ownerId != IDC_ADD_NAME || !IsFolder(path) || work_->Busy())
         return;
     settings_.executeFolder = path;
     folderField_->setText(Shown(settings_.executeFolder));
@@ -465,13 +468,9 @@ std::string CRenameDlg::AddedNameBytes() const {
 }
 
 void CRenameDlg::RenumberSelectedFiles() {
-    const std::string addedName = AddedNameBytes();
-    const int digits = GetDlgItemInt(IDC_DIGITS);
-    RunOutcome outcome;
-    ChangeList([&] {
-        outcome = korimba::RenumberSelectedFiles(list_, settings_.executeFolder, addedName, digits);
-    });
-    ShowRunOutcome(outcome);
+    if (work_->Busy())
+        return;  // one run at a time
+    RunSelectedFiles(AddedNameBytes(), GetDlgItemInt(IDC_DIGITS));
 }
 
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
@@ -484,6 +483,13 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
         case RunEnding::StoppedAtSameName:
             prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
             break;
+        case RunEnding::Cancelled: {
+            const std::size_t moved = outcome.Count(RowAction::Move);
+            prompter_->Information(this, ApplicationTitle(),
+                                   moved == 0 ? text::Q(text::kRunCancelledNothing)
+                                              : text::Q(text::kRunCancelled).arg(moved));
+            break;
+        }
         case RunEnding::Completed:
             break;
     }
@@ -508,13 +514,21 @@ void CRenameDlg::ShowFailures(const QString& heading, const QStringList& failure
 }
 
 void CRenameDlg::OnUndoLastRun() {
+    if (work_->Busy())
+        return;
     UndoOutcome outcome;
-    model_->Reset([&] {
-        outcome = UndoLastRun(settings_.executeFolder, true);
-        korimba::RefreshFileList(list_, settings_.executeFolder);
-    });
+    const bool listingCancelled = UndoWithProgress(outcome);
+    if (closing_)
+        return;
+    if (outcome.ending == UndoEnding::Cancelled) {
+        prompter_->Information(
+            this, ApplicationTitle(),
+            text::Q(text::kUndoCancelled).arg(outcome.Count(UndoAction::MoveBack)));
+    }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});
+        if (listingCancelled)
+            ShowListingCancelled();
         return;
     }
     QStringList failures;
@@ -528,11 +542,17 @@ void CRenameDlg::OnUndoLastRun() {
             << QStringLiteral("%1 → %2: %3").arg(Shown(step.name), Shown(step.oldName), reason);
     }
     ShowFailures(text::Q(text::kUndoIncomplete), failures);
+    if (listingCancelled)
+        ShowListingCancelled();
 }
 
 void CRenameDlg::SaveAndClose() {
     if (closing_)
         return;
+    if (work_->Busy()) {
+        AskToStopAndClose();
+        return;
+    }
     closing_ = true;
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = GetDlgItemInt(IDC_DIGITS);

@@ -13,6 +13,7 @@
 
 #include "core/file_list.h"
 #include "core/run.h"
+#include "core/undo.h"
 #include "settings/rename_settings.h"
 #include "ui/prompter.h"
 
@@ -27,6 +28,7 @@ class CFolderEdit;
 class DigitsSpinBox;
 class FileListModel;
 class FileListView;
+class LongWork;
 
 // How the dialog starts: where its settings live, and the folder it opens on
 // instead of the saved one (the command line's FOLDER, absolute; empty: the
@@ -122,6 +124,28 @@ class CRenameDlg : public QDialog {
     // One warning box: `heading`, the first few failures, all of them in the
     // details.
     void ShowFailures(const QString& heading, const QStringList& failures);
+    // Long work (rename_dlg_work.cpp): on a thread of its own, with the
+    // progress window after half a second; the list is replaced only once
+    // the work has ended.
+    // The run of the selected rows, the rebuild after it, and its boxes.
+    void RunSelectedFiles(const std::string& addedName, int digits);
+    // Undoes the folder's last run and lists the folder afresh; true where
+    // that listing was cancelled.
+    bool UndoWithProgress(UndoOutcome& outcome);
+    // Lists the working folder into the list.
+    void ListWorkingFolder();
+    // A list with the columns of the dialog's and no rows.
+    FileList EmptyList() const;
+    // Puts `fresh` in the list's place, as one reset of the model (a new
+    // listing: no selection, the top row at the top).
+    void ReplaceList(FileList& fresh);
+    // A close asked for while work goes on: stops the work, if the user
+    // agrees, and closes once it has ended.
+    void AskToStopAndClose();
+    // After work: true where a close asked for meanwhile has now happened.
+    bool CloseAfterWork();
+    void ShowListingCancelled();
+
     // The added name as bytes: what the edit shows, encoded for the file
     // system; while it still shows the name the settings file gave, that
     // name's own bytes (which need not be valid UTF-8).
@@ -140,6 +164,8 @@ class CRenameDlg : public QDialog {
     std::string loadedAddedName_;
     QString loadedAddedNameText_;
     bool closing_ = false;
+    std::unique_ptr<LongWork> work_;
+    bool closeAfterWork_ = false;
 
     // Controls in template order with their identifiers.
     std::vector<std::pair<int, QPointer<QWidget>>> controls_;

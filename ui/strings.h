@@ -62,6 +62,25 @@ inline constexpr char kVersion[] = "Korimba Version 1.01";
 inline constexpr char kCredit1[] = "連番リネーム";
 inline constexpr char kCredit2[] = "(C) Korimba 開発者";
 
+// Long work: the progress window and what follows a cancel
+inline constexpr char kProgressRenaming[] = "ファイル名を変更しています…";
+inline constexpr char kProgressUndoing[] = "元の名前に戻しています…";
+inline constexpr char kProgressListing[] = "ファイルの一覧を読み込んでいます…";
+inline constexpr char kProgressStopping[] = "中止しています…";
+inline constexpr char kProgressOf[] = "%1 / %2 件";
+inline constexpr char kProgressRead[] = "%1 件";
+inline constexpr char kCancel[] = "中止";
+inline constexpr char kRunCancelled[] =
+    "処理を中止しました。%1 件のファイル名を変更しました。\n"
+    "ウィンドウメニューの「元に戻す」で元の名前に戻せます。";
+inline constexpr char kRunCancelledNothing[] = "処理を中止しました。ファイル名は変更していません。";
+inline constexpr char kUndoCancelled[] =
+    "元に戻す処理を中止しました。%1 件のファイルを元の名前に戻しました。\n"
+    "残りのファイルは、もう一度「元に戻す」で戻せます。";
+inline constexpr char kListingCancelled[] =
+    "ファイルの一覧の読み込みを中止しました。\n一覧には何も表示していません。";
+inline constexpr char kCloseDuringWork[] = "処理中です。中止して終了しますか？";
+
 inline QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }

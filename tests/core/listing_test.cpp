@@ -14,6 +14,7 @@
 #include "platform/current_directory.h"
 #include "platform/directory.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -220,6 +221,61 @@ TEST_F(FillTest, RefreshRebuildsWithTheFolderAsItIsNow) {
     EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_FALSE(list_.IsSelected(0));
     EXPECT_FALSE(list_.IsSelected(1));
+}
+
+TEST_F(FillTest, AStoppedListingLeavesNoRowsAtAll) {
+    // Stopped before it begins, or at the third name read: half a folder
+    // would look like the whole of it.
+    for (const int stopAt : {0, 3}) {
+        SCOPED_TRACE("stop at name " + std::to_string(stopAt));
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            tmp_.MakeFile(name);
+        ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+        ASSERT_EQ(list_.Count(), 5u);
+
+        RunControl control;
+        if (stopAt == 0)
+            control.RequestStop();
+        int read = 0;
+        testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+            if (point == platform::FaultPoint::ReadEntry && ++read == stopAt)
+                control.RequestStop();
+            return 0;
+        });
+        EXPECT_EQ(RefreshFileList(list_, tmp_.path(), &control), ECANCELED);
+        EXPECT_EQ(list_.Count(), 0u);
+    }
+}
+
+TEST_F(FillTest, ProgressCountsTheFilesListedSoFar) {
+    tmp_.MakeDir("sub");
+    for (const char* name : {"a", "b", "c"})
+        tmp_.MakeFile(name);
+    RunControl control;
+    std::vector<std::size_t> counts;
+    testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+        if (point == platform::FaultPoint::ReadEntry)
+            counts.push_back(control.Read().done);
+        return 0;
+    });
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), &control), 0);
+    // Never more than the files listed, never backwards, all at the end.
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        EXPECT_LE(counts[i - 1], counts[i]);
+    EXPECT_LE(counts.back(), 3u);
+    EXPECT_EQ(control.Read().done, 3u);
+    EXPECT_EQ(control.Read().total, 0u);  // a listing does not know how many
+}
+
+TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
+    for (const char* name : {"a", "b", "c", "d"})
+        tmp_.MakeFile(name);
+    int read = 0;
+    testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+        return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
+    });
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(list_.Count(), 2u);
 }
 
 TEST(FileListMemory, RowCostStaysSmall) {

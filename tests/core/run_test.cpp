@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ class RunTest : public ::testing::Test {
     // Each file still holds its original name as content: where did it go?
     void ExpectFile(const std::string& name, const std::string& content) {
         EXPECT_EQ(tmp_.Read(name), content) << name;
+    }
+    // Removes every file of the folder.
+    void Clear() {
+        for (const std::string& name : tmp_.Names())
+            ASSERT_EQ(unlink((tmp_ / name).c_str()), 0) << name;
+        list_.DeleteAll();
     }
     Names ListNames() const {
         Names names;
@@ -383,6 +390,113 @@ TEST_F(RunTest, ObserverSeesEveryMoveInOrder) {
     EXPECT_EQ(recorder.seen,
               (Names{"before a.jpg>p0001.jpg", "after a.jpg " + std::to_string(EEXIST),
                      "before b.jpg>p0002.jpg", "after b.jpg 0"}));
+}
+
+// Asks the run to stop while its `stopAt`-th move (from 1) is in progress.
+struct StopDuringMove : MoveObserver {
+    StopDuringMove(RunControl& control, int stopAt) : control(control), stopAt(stopAt) {}
+    void BeforeMove(const std::string&, const std::string&) override {
+        if (++moves == stopAt)
+            control.RequestStop();
+    }
+    void AfterMove(const std::string&, const std::string&, int) override {}
+    RunControl& control;
+    int stopAt;
+    int moves = 0;
+};
+
+TEST_F(RunTest, AStopEndsTheRunAfterTheMoveInProgressAndTheListIsRebuilt) {
+    const struct {
+        int stopAt;  // 0: before the run begins
+        std::size_t rowsDealtWith;
+        RunEnding ending;
+        Names after;
+    } cases[] = {
+        {0, 0, RunEnding::Cancelled, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "keep.txt"}},
+        {1, 1, RunEnding::Cancelled, {"b.jpg", "c.jpg", "d.jpg", "keep.txt", "p0001.jpg"}},
+        {2, 2, RunEnding::Cancelled, {"c.jpg", "d.jpg", "keep.txt", "p0001.jpg", "p0002.jpg"}},
+        // The vanished row before the third move was dealt with too.
+        {3, 4, RunEnding::Cancelled, {"d.jpg", "keep.txt", "p0001.jpg", "p0002.jpg", "p0003.jpg"}},
+        // A stop during the last move comes too late to matter.
+        {4,
+         5,
+         RunEnding::Completed,
+         {"keep.txt", "p0001.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stop at move " + std::to_string(c.stopAt));
+        Clear();
+        Files({"a.jpg", "b.jpg", "gone.jpg", "c.jpg", "d.jpg", "keep.txt"});
+        Select({"a.jpg", "b.jpg", "gone.jpg", "c.jpg", "d.jpg"});
+        ASSERT_EQ(unlink((tmp_ / "gone.jpg").c_str()), 0);
+
+        RunControl control;
+        if (c.stopAt == 0)
+            control.RequestStop();
+        StopDuringMove stopper(control, c.stopAt);
+        const RunOutcome outcome =
+            RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &stopper, &control);
+
+        EXPECT_EQ(outcome.ending, c.ending);
+        EXPECT_EQ(outcome.rows.size(), c.rowsDealtWith);
+        EXPECT_EQ(tmp_.Names(), c.after);
+        // Rebuilt as after a complete run: what the folder holds, nothing
+        // selected.
+        Names listed = ListNames();
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.after);
+        for (std::size_t i = 0; i < list_.Count(); ++i)
+            EXPECT_FALSE(list_.IsSelected(i));
+    }
+}
+
+TEST_F(RunTest, ProgressNamesEachRowBeforeItIsDealtWith) {
+    struct Watch : MoveObserver {
+        explicit Watch(RunControl& control) : control(control) {}
+        void BeforeMove(const std::string& from, const std::string&) override {
+            const RunControl::Progress p = control.Read();
+            seen.push_back(std::to_string(p.done) + "/" + std::to_string(p.total) + " " +
+                           p.current + (p.current == from ? "" : " (not the moving file)"));
+        }
+        void AfterMove(const std::string&, const std::string&, int) override {}
+        RunControl& control;
+        Names seen;
+    };
+    Files({"a.jpg", "gone.jpg", "b.jpg", "p0002.jpg"});
+    Select({"a.jpg", "gone.jpg", "b.jpg"});
+    ASSERT_EQ(unlink((tmp_ / "gone.jpg").c_str()), 0);
+    RunControl control;
+    Watch watch(control);
+    const RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &watch, &control);
+    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    // The skipped row counts as dealt with.
+    EXPECT_EQ(watch.seen, (Names{"0/3 a.jpg", "2/3 b.jpg"}));
+    const RunControl::Progress last = control.Read();
+    EXPECT_EQ(last.done, 3u);
+    EXPECT_EQ(last.total, 3u);
+}
+
+TEST_F(RunTest, ARunFollowedByAControlDecidesEveryRowAsWithout) {
+    // The same folder twice: once without a control, once with one that
+    // is read all along; the decisions and the folder afterwards agree.
+    const Names names = {"a.jpg", "p0001.jpg", "b.txt", "p0003.txt", "c"};
+    Files(names);
+    Select(names);
+    const RunOutcome without = RenumberSelectedFiles(list_, tmp_.path(), "p", 4);
+    const Names folderWithout = tmp_.Names();
+    Clear();
+    Files(names);
+    Select(names);
+    RunControl control;
+    struct Reader : MoveObserver {
+        explicit Reader(RunControl& c) : c(c) {}
+        void BeforeMove(const std::string&, const std::string&) override { c.Read(); }
+        void AfterMove(const std::string&, const std::string&, int) override { c.Read(); }
+        RunControl& c;
+    } reader(control);
+    const RunOutcome with = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &reader, &control);
+    ExpectSameDecisions(without, with);
+    EXPECT_EQ(tmp_.Names(), folderWithout);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/ordering.h"
 #include "tests/core/list_order.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -242,6 +243,42 @@ TEST_F(UndoTest, UndoAfterAStoppedRunMovesBackWhatMovedBeforeTheStop) {
     EXPECT_EQ(undo.Count(UndoAction::MoveBack), 2u);
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg", "c.jpg", "p0003.jpg"}));
     ExpectFile("a.jpg", "a.jpg");
+}
+
+TEST_F(UndoTest, AStoppedUndoKeepsWhatItDidNotReachForTheNextUndo) {
+    const Names names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    Files(names);
+    ASSERT_EQ(Run("p").Count(RowAction::Move), 5u);
+
+    // Stopped while it moves the second file back.
+    RunControl control;
+    int moves = 0;
+    {
+        testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+            if (point == platform::FaultPoint::Move && ++moves == 2)
+                control.RequestStop();
+            return 0;
+        });
+        const UndoOutcome undo = UndoLastRun(tmp_.path(), true, StateFolder(), &control);
+        EXPECT_EQ(undo.ending, UndoEnding::Cancelled);
+        ASSERT_EQ(undo.steps.size(), 2u);
+        EXPECT_EQ(undo.steps[0].oldName, "e.jpg");  // last move first
+        EXPECT_EQ(undo.steps[1].oldName, "d.jpg");
+    }
+    EXPECT_EQ(tmp_.Names(), (Names{"d.jpg", "e.jpg", "p0001.jpg", "p0002.jpg", "p0003.jpg"}));
+    const std::optional<RunRecord> rest = Record();
+    ASSERT_TRUE(rest.has_value());
+    EXPECT_EQ(rest->moves, (std::vector<RecordedMove>{{"a.jpg", "p0001.jpg", 0},
+                                                      {"b.jpg", "p0002.jpg", 0},
+                                                      {"c.jpg", "p0003.jpg", 0}}));
+
+    // The next undo brings back the rest and ends the record.
+    const UndoOutcome again = Undo();
+    EXPECT_EQ(again.ending, UndoEnding::Done);
+    EXPECT_EQ(again.Count(UndoAction::MoveBack), 3u);
+    for (const std::string& name : names)
+        ExpectFile(name, name);
+    EXPECT_FALSE(Record().has_value());
 }
 
 TEST_F(UndoTest, AFileMovedTwiceInOneRunComesBackInTwoSteps) {

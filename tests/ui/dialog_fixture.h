@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QMenu>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,16 +19,29 @@
 
 #include "settings/rename_settings.h"
 #include "tests/support/temp_dir.h"
+#include "ui/long_work.h"
 #include "ui/prompter.h"
 #include "ui/rename_dlg.h"
 
 namespace korimba::testing {
 
+// A clock for long work that moves only when told to, from any thread.
+class FakeClock final : public ui::WorkClock {
+  public:
+    std::chrono::milliseconds Now() const override {
+        return std::chrono::milliseconds(now_.load());
+    }
+    void Advance(std::chrono::milliseconds by) { now_.fetch_add(by.count()); }
+
+  private:
+    std::atomic<std::int64_t> now_{0};
+};
+
 // Records every message box and answers the folder browser from a queue.
 class RecordingPrompter final : public ui::Prompter {
   public:
     struct Message {
-        enum Kind { Critical, Warning } kind;
+        enum Kind { Critical, Warning, Information, Question } kind;
         QString caption;
         QString text;
         QString details;
@@ -42,6 +58,20 @@ class RecordingPrompter final : public ui::Prompter {
                  const QString& details) override {
         messages.push_back({Message::Warning, caption, text, details});
     }
+    void Information(QWidget*, const QString& caption, const QString& text) override {
+        messages.push_back({Message::Information, caption, text, {}});
+    }
+    bool Question(QWidget*, const QString& caption, const QString& text) override {
+        questions.push_back({Message::Question, caption, text, {}});
+        if (questionAnswers.empty())
+            return false;
+        const bool answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+    // Long work measures its half second by `clock`, which moves only when a
+    // test moves it.
+    const ui::WorkClock& Clock() const override { return clock; }
     std::optional<QString> ChooseFolder(QWidget*, const QString& title,
                                         const QString& start) override {
         browses.push_back({title, start});
@@ -69,6 +99,9 @@ class RecordingPrompter final : public ui::Prompter {
     }
 
     std::deque<QString> folderAnswers;  // a null QString cancels
+    std::vector<Message> questions;
+    std::deque<bool> questionAnswers;  // none left: No
+    FakeClock clock;
     int menusShown = 0;
     std::function<void(QMenu&)> onMenu;
     std::vector<QString> modalTitles;

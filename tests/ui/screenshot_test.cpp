@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <string>
 
+#include "platform/fault_hook.h"
+#include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/ui/progress_watch.h"
 
 namespace korimba::testing {
 namespace {
@@ -75,6 +79,52 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     };
     dlg->ShowAboutBox();
     EXPECT_TRUE(shot_about);
+}
+
+TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
+    for (int i = 1; i <= 40; ++i)
+        files.MakeFile("IMG_" + std::to_string(1000 + i) + "_夏休み.jpg",
+                       std::string(i * 100, 'x'));
+    WriteIni("photo", 4, true);
+    auto dlg = Open();
+    dlg->OnClickSelectAll();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+
+    // The run takes 90 ms of the dialog's clock per move and waits at the
+    // 15th until the picture is taken.
+    Gate gate;
+    int moves = 0;
+    ScopedFaultHook hook([&](platform::FaultPoint point) {
+        if (point == platform::FaultPoint::Move) {
+            prompter.clock.Advance(std::chrono::milliseconds(90));
+            if (++moves == 15)
+                gate.Wait();
+        }
+        return 0;
+    });
+    bool shot = false;
+    ProgressWatch watch([&](ui::ProgressDlg& progress) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&progress));
+        // The dialog and the window over it, as the screen shows them.
+        const QRect area = dlg->frameGeometry().united(progress.frameGeometry());
+        QApplication::processEvents();
+        QTest::qWait(200);  // let the server paint
+        const QImage image =
+            dlg->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        EXPECT_TRUE(HasContent(image));
+        const QString path =
+            QDir(QString::fromStdString(outputDir)).filePath("korimba-progress.png");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        std::printf("saved %s\n", qPrintable(path));
+        shot = true;
+        progress.cancelButton()->click();
+        gate.Open();
+    });
+    dlg->RenumberSelectedFiles();
+    EXPECT_TRUE(shot);
+    EXPECT_FALSE(gate.stuck());
 }
 
 }  // namespace
