@@ -37,7 +37,7 @@ int CRenameApp::InitInstance(const std::string& folder) {
 }
 
 void CloseForSignal(ui::CRenameDlg& dialog) {
-    dialog.SaveAndClose();
+    dialog.StopAndClose();
     // A menu or a message box open over the dialog runs a loop of its own
     // inside the dialog's; each is ended so that the dialog's can return.
     for (int i = 0; i < 16 && QApplication::activePopupWidget() != nullptr; ++i)

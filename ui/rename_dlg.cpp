@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "core/control_ids.h"
 #include "core/listing.h"
@@ -251,6 +252,7 @@ void CRenameDlg::OnInitDialog() {
     InsertListColumns();
     RefreshFileList();
     NameControlsForScreenReaders();
+    PostStartWarning();
 
     browse_->setFocus(Qt::OtherFocusReason);
 }
@@ -295,11 +297,17 @@ void CRenameDlg::TakeStartFolder() {
                         : error == ENOENT || error == ENOTDIR
                             ? text::Q(text::kStartMissing).arg(folder)
                             : text::Q(text::kStartUnusable).arg(folder, ReasonText(error));
-    const QString message = why + u'\n' + text::Q(text::kStartSavedFolder);
-    // Shown over the dialog once it is up.
+    startWarning_ = why + u'\n' + text::Q(text::kStartSavedFolder);
+}
+
+void CRenameDlg::PostStartWarning() {
+    if (startWarning_.isEmpty())
+        return;
+    // Shown over the dialog once it is up (the listing before it may run
+    // the event loop, so the box is queued only after it).
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
+        [this, message = std::exchange(startWarning_, QString())] {
             if (!closing_)
                 prompter_->Warning(this, ApplicationTitle(), message, {});
         },

@@ -47,8 +47,7 @@ class CRenameDlg : public QDialog {
     // real ones). The dialog is initialised here, ready to be shown. A start
     // folder that is not a folder leaves the saved one in place, and a
     // warning that says why shows once the event loop runs.
-    explicit CRenameDlg(DialogStart start, Prompter* prompter = nullptr,
-                        QWidget* parent = nullptr);
+    explicit CRenameDlg(DialogStart start, Prompter* prompter = nullptr, QWidget* parent = nullptr);
     // The same against an explicit settings file, whose folder must exist.
     explicit CRenameDlg(std::string iniPath = CRenameSettings::SettingsFilePath(),
                         Prompter* prompter = nullptr, QWidget* parent = nullptr);
@@ -97,6 +96,9 @@ class CRenameDlg : public QDialog {
     // The cancel command (Exit, Escape, the close box): stores the added name
     // and the digit count, saves the settings and ends the dialog.
     void SaveAndClose();
+    // Closes as SaveAndClose does, but without asking: work under way is
+    // stopped and the dialog closes once it has (the session is ending).
+    void StopAndClose();
 
   public slots:
     void accept() override;
@@ -108,8 +110,11 @@ class CRenameDlg : public QDialog {
   private:
     void CreateControls();
     void OnInitDialog();
-    // Takes the start folder in place of the saved one, or says why not.
+    // Takes the start folder in place of the saved one; where it is no
+    // folder, keeps the saved one and prepares a warning saying why, which
+    // PostStartWarning shows once the dialog is up.
     void TakeStartFolder();
+    void PostStartWarning();
     // Each label becomes the buddy of its control, which takes the label's
     // text as its accessible name; the radio buttons name their group.
     void NameControlsForScreenReaders();
@@ -158,6 +163,7 @@ class CRenameDlg : public QDialog {
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter* prompter_;
     DialogStart start_;
+    QString startWarning_;  // why the start folder was not taken; empty once shown
     CRenameSettings settings_;
     FileList list_;
     std::unique_ptr<FileListModel> model_;  // after list_: goes before it

@@ -111,6 +111,17 @@ void CRenameDlg::AskToStopAndClose() {
     work_->StopAll();
 }
 
+void CRenameDlg::StopAndClose() {
+    if (!work_->Busy()) {
+        SaveAndClose();
+        return;
+    }
+    // The session is ending: no question, the work stops after the step in
+    // progress and the dialog closes as soon as it has.
+    closeAfterWork_ = true;
+    work_->StopAll();
+}
+
 bool CRenameDlg::CloseAfterWork() {
     if (!closeAfterWork_)
         return false;

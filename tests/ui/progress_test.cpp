@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "app/rename_app.h"
+#include "app/signal_close.h"
 #include "core/control_ids.h"
 #include "core/undo.h"
 #include "platform/fault_hook.h"
@@ -261,6 +264,48 @@ TEST_F(ProgressWindowTest, ClosingDuringARunAsksAndClosesOnceItHasStopped) {
             EXPECT_EQ(SavedSettings().addFileName, "p");
         }
     }
+}
+
+// Logging out during a run: no question (nobody is there to answer it), the
+// run stops after the move in progress and the window closes, saving.
+TEST_F(ProgressWindowTest, ASignalDuringARunStopsItAndClosesWithoutAsking) {
+    TempDir folder;
+    MakeFiles(folder);
+    WriteIni("p", 4, true, folder.path());
+    prompter.questions.clear();
+    steps_ = 0;
+    auto dlg = Open();
+    dlg->show();
+    dlg->OnClickSelectAll();
+    static_cast<QLineEdit*>(dlg->GetDlgItem(IDC_ADD_NAME))->setText("q");
+
+    CloseOnSignals closer([&] { CloseForSignal(*dlg); });
+    ASSERT_TRUE(closer.active());
+    Gate gate;
+    hook_.emplace([&](FaultPoint at) {
+        if (at == FaultPoint::Move) {
+            prompter.clock.Advance(kStep);
+            if (++steps_ == 6)
+                gate.Wait();
+        }
+        return 0;
+    });
+    ProgressWatch watch([&](ui::ProgressDlg&) {
+        ASSERT_EQ(raise(SIGTERM), 0);
+        QCoreApplication::processEvents();  // the window hears of it before the run goes on
+        gate.Open();
+    });
+    dlg->RenumberSelectedFiles();
+    hook_.reset();
+
+    EXPECT_FALSE(gate.stuck());
+    EXPECT_TRUE(prompter.questions.empty());
+    std::size_t moved = 0;
+    for (const std::string& name : folder.Names())
+        moved += name[0] == 'q';
+    EXPECT_EQ(moved, 6u);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(SavedSettings().addFileName, "q");
 }
 
 TEST_F(ProgressWindowTest, ACancelledListingLeavesTheChosenFolderWithAnEmptyList) {
