@@ -130,6 +130,8 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             snapshot->Set(name, EntryKind::File);
         AppendRow(list, dates, name, status.size, status.birthTime);
     });
+    if (snapshot)
+        snapshot->LearnCase(folder);
     list.ShrinkToFit();
     return 0;
 }

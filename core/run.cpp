@@ -17,10 +17,20 @@ std::size_t RunOutcome::Count(RowAction action) const {
         rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
 }
 
+RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
+                               MoveObserver* observer)
+    : observer_(observer),
+      snapshot_(std::move(snapshot)),
+      mover_(dir, [this](const std::string& to, const std::string& from) {
+          // A folder that heeds case holds another file of exactly that name;
+          // in one that ignores case the snapshot tells.
+          return !snapshot_.IgnoresCase() || snapshot_.IsTaken(to, from);
+      }) {}
+
 int RealFolderView::Move(const std::string& from, const std::string& to) {
     if (observer_)
         observer_->BeforeMove(from, to);
-    const int error = platform::MoveNoReplace(dir_, from, to);
+    const int error = mover_.Move(from, to);
     if (observer_)
         observer_->AfterMove(from, to, error);
     if (error == 0)
@@ -39,7 +49,7 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
         return EACCES;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    if (snapshot_.Contains(to))
+    if (snapshot_.IsTaken(to, from))
         return EEXIST;
     snapshot_.Rename(from, to);
     return 0;
@@ -127,16 +137,27 @@ namespace {
 
 // The files the run moved, under their new names, with the size and birth
 // time their rows hold: a rename changes neither, so the rebuild need not
-// look at them again.
+// look at them again. A file the run moved twice (a later row named what an
+// earlier move had just made, its own file gone) keeps the record of the row
+// it was listed under.
 KnownFiles MovedFiles(const FileList& list, const RunOutcome& outcome) {
-    KnownFiles moved;
-    moved.Reserve(outcome.rows.size());
+    NameTable<const FileEntry*> holder;  // present name -> the record of its file
+    holder.Reserve(outcome.rows.size());
     for (const RowOutcome& row : outcome.rows) {
         if (row.action != RowAction::Move)
             continue;
-        const FileEntry& entry = list.Entry(row.row);
-        moved.Set(row.newName, KnownFile{entry.size, entry.created});
+        const FileEntry* entry = &list.Entry(row.row);
+        if (const FileEntry* const* earlier = holder.Find(row.oldName)) {
+            entry = *earlier;
+            holder.Remove(row.oldName);
+        }
+        holder.Set(row.newName, entry);
     }
+    KnownFiles moved;
+    moved.Reserve(holder.size());
+    holder.ForEach([&](std::string_view name, const FileEntry* entry) {
+        moved.Set(name, KnownFile{entry->size, entry->created});
+    });
     return moved;
 }
 
@@ -181,16 +202,21 @@ RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
     return outcome;
 }
 
+RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
+                                 std::string_view addedName, int digits, MoveObserver* observer) {
+    // What the folder holds now, not when the list was made.
+    RunOutcome outcome =
+        ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits, observer);
+    if (outcome.ending == RunEnding::Completed) {
+        RefreshFileList(list, dir, MovedFiles(list, outcome));
+    }
+    return outcome;
+}
+
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits, MoveObserver* observer) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        // What the folder holds now, not when the list was made.
-        RunOutcome outcome =
-            ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits, observer);
-        if (outcome.ending == RunEnding::Completed) {
-            RefreshFileList(list, dir, MovedFiles(list, outcome));
-        }
-        return outcome;
+        return RenumberSelectedFiles(list, dir, addedName, digits, observer);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
 #include "core/listing.h"
+#include "platform/move.h"
 
 namespace korimba {
 
@@ -80,21 +81,25 @@ class MoveObserver {
 };
 
 // The real folder: what is there comes from a snapshot taken when the run
-// starts, and the moves go to the file system.
+// starts, and the moves go to the file system, the way of moving learnt by
+// the first of them.
 class RealFolderView final : public FolderView {
   public:
     explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
         : RealFolderView(dir, FolderSnapshot::Take(dir), observer) {}
     RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
-                   MoveObserver* observer = nullptr)
-        : dir_(dir), observer_(observer), snapshot_(std::move(snapshot)) {}
+                   MoveObserver* observer = nullptr);
+    RealFolderView(const RealFolderView&) = delete;
+    RealFolderView& operator=(const RealFolderView&) = delete;
+
     EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to) override;
+    platform::MoveWay way() const { return mover_.way(); }
 
   private:
-    const platform::Directory& dir_;
     MoveObserver* observer_;
     FolderSnapshot snapshot_;
+    platform::NoReplaceMover mover_;
 };
 
 // The same snapshot with the moves applied in memory only, by the rules the
@@ -147,6 +152,11 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
 // real folder and, when it completes, rebuilds the list. On a stop the list
 // keeps its rows and selection.
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
+                                 std::string_view addedName, int digits,
+                                 MoveObserver* observer = nullptr);
+// The same in a folder the caller has opened (and checked to be the one it
+// listed).
+RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
                                  std::string_view addedName, int digits,
                                  MoveObserver* observer = nullptr);
 
