@@ -25,6 +25,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/undo.h"
+#include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_font.h"
@@ -284,7 +285,21 @@ void CRenameDlg::InsertListColumns() {
 
 void CRenameDlg::RefreshFileList() {
     // A folder that cannot be entered leaves the list empty, silently.
-    model_->Reset([this] { korimba::RefreshFileList(list_, settings_.executeFolder); });
+    model_->Reset([this] { ListWorkingFolder(); });
+}
+
+void CRenameDlg::ListWorkingFolder() {
+    listedFolder_.reset();
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(settings_.executeFolder, error);
+    if (!dir.isOpen()) {
+        list_.DeleteAll();
+        return;
+    }
+    korimba::RefreshFileList(list_, dir);
+    platform::FolderIdentity identity;
+    if (platform::IdentityOf(dir, identity) == 0)
+        listedFolder_ = identity;
 }
 
 void CRenameDlg::ChangeList(const std::function<void()>& change) {
@@ -411,8 +426,27 @@ void CRenameDlg::RenumberSelectedFiles() {
     const std::string addedName = AddedNameBytes();
     const int digits = GetDlgItemInt(IDC_DIGITS);
     RunOutcome outcome;
+    // The run works on the folder the rows were listed from. Where the path
+    // leads elsewhere now (the folder was moved away, a link put in its
+    // place), nothing is renamed: the list shows what the path holds now.
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(settings_.executeFolder, error);
+    platform::FolderIdentity identity;
+    if (dir.isOpen() && (!listedFolder_ || platform::IdentityOf(dir, identity) != 0 ||
+                         identity != *listedFolder_)) {
+        const bool wasListed = listedFolder_.has_value();
+        RefreshFileList();
+        if (wasListed)
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+        return;
+    }
     ChangeList([&] {
-        outcome = korimba::RenumberSelectedFiles(list_, settings_.executeFolder, addedName, digits);
+        if (!dir.isOpen()) {
+            outcome.ending = RunEnding::FolderNotEntered;
+            outcome.folderError = error;
+            return;
+        }
+        outcome = korimba::RenumberSelectedFiles(list_, dir, addedName, digits);
     });
     ShowRunOutcome(outcome);
 }
@@ -454,7 +488,7 @@ void CRenameDlg::OnUndoLastRun() {
     UndoOutcome outcome;
     model_->Reset([&] {
         outcome = UndoLastRun(settings_.executeFolder, true);
-        korimba::RefreshFileList(list_, settings_.executeFolder);
+        ListWorkingFolder();
     });
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});

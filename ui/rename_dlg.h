@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/file_list.h"
 #include "core/run.h"
+#include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
 #include "ui/prompter.h"
 
@@ -96,6 +98,9 @@ class CRenameDlg : public QDialog {
     void CreateFolderField();
     void InsertListColumns();
     void RefreshFileList();
+    // Lists the working folder into the rows (inside a model reset) and
+    // remembers which folder that was; no descriptor stays open.
+    void ListWorkingFolder();
     // Runs `change` on the list as a reset of its model, keeping the rows'
     // selected flags on screen and, unless the rows were rebuilt, the scroll
     // position.
@@ -119,6 +124,8 @@ class CRenameDlg : public QDialog {
     CRenameSettings settings_;
     FileList list_;
     std::unique_ptr<FileListModel> model_;  // after list_: goes before it
+    // The folder the rows were listed from; empty where none could be.
+    std::optional<platform::FolderIdentity> listedFolder_;
     std::string loadedAddedName_;
     QString loadedAddedNameText_;
     bool closing_ = false;

@@ -37,6 +37,11 @@ inline constexpr char kReasonNoSpace[] = "空き容量がありません";
 inline constexpr char kAddedNameRefused[] =
     "付加ファイル名に「/」は使えません。\n処理を中断します。";
 
+// The working folder no longer the one the list was made from
+inline constexpr char kFolderChanged[] =
+    "フォルダが一覧の作成後に変更されました。\n一覧を作り直しました。ファイル名は変更していません"
+    "。";
+
 // The folder browser
 inline constexpr char kBrowseTitle[] = "フォルダを選択してください";
 
