@@ -59,10 +59,8 @@ int NoReplaceMover::TryRenameNoReplace(const std::string& from, const std::strin
         }
         error = errno;
     }
-    if (error == EEXIST) {
-        way_ = MoveWay::RenameNoReplace;  // the flag was understood
-        return error;
-    }
+    // An EEXIST teaches nothing: the kernel finds the target before it asks
+    // the file system, so one that refuses the flag answers EEXIST too.
     // EINVAL (ENOSYS on old kernels): the file system refuses the flag. Once
     // the flag has worked here, an EINVAL is a real answer.
     if ((error == EINVAL || error == ENOSYS) && way_ == MoveWay::Unknown)
@@ -97,11 +95,8 @@ int NoReplaceMover::TryLink(const std::string& from, const std::string& to) {
         way_ = MoveWay::LinkUnlink;
         return 0;
     }
-    if (error == EEXIST) {
-        if (way_ == MoveWay::Unknown)
-            way_ = MoveWay::LinkUnlink;
-        return error;
-    }
+    if (error == EEXIST)
+        return error;  // found by the kernel before the file system is asked
     // EPERM, EOPNOTSUPP: this file system has no hard links.
     if ((error == EPERM || error == EOPNOTSUPP) && way_ != MoveWay::LinkUnlink)
         return CheckThenRename(from, to);

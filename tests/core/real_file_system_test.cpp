@@ -168,13 +168,17 @@ TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
 
 TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {
     // p0002.jpg exists; P0001.JPG differs from a.jpg's target only in case.
+    // The first move meets a taken name: the later ones must still go.
     MakeFile("a.jpg", "a");
     MakeFile("b.jpg", "b");
+    MakeFile("c.jpg", "c");
     MakeFile("P0001.JPG", "upper");
     MakeFile("p0002.jpg", "taken");
-    ListAndSelect({"a.jpg", "b.jpg"});
+    ListAndSelect({"a.jpg", "b.jpg", "c.jpg"});
     const RunOutcome run = PreviewThenRun("p");
-    ASSERT_EQ(run.rows.size(), 2u);
+    ASSERT_EQ(run.rows.size(), 3u);
+    EXPECT_EQ(run.rows[2].action, RowAction::Move);
+    EXPECT_EQ(Read("p0003.jpg"), "c");
     EXPECT_EQ(run.rows[1].action, RowAction::Fail);
     EXPECT_EQ(run.rows[1].error, EEXIST);
     EXPECT_EQ(Read("p0002.jpg"), "taken");
@@ -182,7 +186,7 @@ TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {
     if (GetParam().ignoresCase) {
         EXPECT_EQ(run.rows[0].action, RowAction::Fail);
         EXPECT_EQ(run.rows[0].error, EEXIST);
-        EXPECT_EQ(NamesOnDisk(), Shown({"P0001.JPG", "a.jpg", "b.jpg", "p0002.jpg"}));
+        EXPECT_EQ(NamesOnDisk(), Shown({"P0001.JPG", "a.jpg", "b.jpg", "p0002.jpg", "p0003.jpg"}));
     } else {
         EXPECT_EQ(run.rows[0].action, RowAction::Move);
         EXPECT_EQ(Read("p0001.jpg"), "a");

@@ -176,6 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"CheckThenRename", true, true, MoveWay::CheckThenRename}),
     [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.label); });
 
+TEST(MoveWayLearningTest, AnExistingTargetFirstTeachesNothing) {
+    // On exfat-fuse the kernel answers EEXIST for a taken name before the
+    // file system can refuse the flag or the link; the next free name must
+    // still find the way that works.
+    TempDir tmp;
+    for (const char* name : {"a.jpg", "b.jpg", "taken.jpg"})
+        tmp.MakeFile(name, name);
+    int error = 0;
+    const Directory dir = Directory::Open(tmp.path(), error);
+    ASSERT_TRUE(dir.isOpen());
+    int flagCalls = 0;
+    SetFaultHookForTesting([&flagCalls](FaultPoint point) {
+        if (point == FaultPoint::RenameNoReplace)
+            return ++flagCalls == 1 ? EEXIST : EINVAL;
+        return point == FaultPoint::Link ? EPERM : 0;
+    });
+    NoReplaceMover mover(dir);
+    const int first = mover.Move("b.jpg", "taken.jpg");
+    const MoveWay afterFirst = mover.way();
+    const int second = mover.Move("a.jpg", "p1.jpg");
+    SetFaultHookForTesting(nullptr);
+    EXPECT_EQ(first, EEXIST);
+    EXPECT_EQ(afterFirst, MoveWay::Unknown);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(mover.way(), MoveWay::CheckThenRename);
+    EXPECT_EQ(tmp.Names(), (std::vector<std::string>{"b.jpg", "p1.jpg", "taken.jpg"}));
+    EXPECT_EQ(tmp.Read("taken.jpg"), "taken.jpg");
+}
+
 TEST(CaseOnlyMoveTest, TheNamesDecideWhenTheTargetIsTheFileItself) {
     // A folder that ignores case finds the file itself under the new
     // spelling; the caller's view of the folder says whether another entry
