@@ -92,6 +92,10 @@ void FolderSnapshot::Set(std::string_view name, EntryKind kind) {
             CountFolded(name, -1);
         return;
     }
+    if (!ignoresCase_ && probes_.size() >= kProbes) {
+        names_.Set(name, kind);  // the common case: one look-up
+        return;
+    }
     const bool isNew = !Contains(name);
     names_.Set(name, kind);
     if (!isNew)

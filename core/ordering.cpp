@@ -49,15 +49,15 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
     const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
     switch (column) {
         case kColumnFile:
-            key = {prefix.first, prefix.second};
+            key = {prefix.first, prefix.second, 0};
             break;
         case kColumnSize:
-            key = {entry.size, prefix.first};  // equal sizes: by name
+            key = {entry.size, prefix.first, prefix.second};  // equal sizes: by name
             break;
         case kColumnDate:
             // Signed to unsigned, keeping the order; equal dates: by name.
             key = {static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63),
-                   prefix.first};
+                   prefix.first, prefix.second};
             break;
         default:
             return key;
@@ -65,6 +65,7 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
     if (sortDirection != IDC_ASCENDING) {
         key.first = ~key.first;
         key.second = ~key.second;
+        key.third = ~key.third;
     }
     return key;
 }
