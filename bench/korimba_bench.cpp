@@ -53,7 +53,7 @@ void BM_ListFill(benchmark::State& state) {
         FileList list;
         const std::size_t before = mallinfo2().uordblks;
         FillFileList(list, folder.path());
-        list.Sort(CompareFileEntries, kColumnDate);
+        SortByColumn(list, kColumnDate);
         heapPerRow = (mallinfo2().uordblks - before) / std::max<std::size_t>(list.Count(), 1);
         benchmark::DoNotOptimize(list);
     }

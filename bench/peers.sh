@@ -41,7 +41,18 @@ fi
 cli="$(realpath "$cli")"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/korimba-peers-XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+loop_device=
+cleanup() {
+    # The exFAT row's mount and loop device go first, whatever happened.
+    if mountpoint -q "$scratch/exfat" 2>/dev/null; then
+        fusermount -u "$scratch/exfat" 2>/dev/null || umount -l "$scratch/exfat" || true
+    fi
+    if [[ -n "$loop_device" ]]; then
+        losetup -d "$loop_device" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 export XDG_STATE_HOME="$scratch/state"
 
 # The helpers: making a folder of N empty files, and the bare loops that any
@@ -95,7 +106,21 @@ int main(int argc, char** argv) {
     if (!dir)
         return 1;
     const int fd = dirfd(dir);
-    if (strcmp(argv[1], "rename") == 0) {
+    if (strcmp(argv[1], "checkrename") == 0) {
+        /* What a file system without renameat2's flag and without hard
+           links (exFAT) allows: look whether the target exists, then rename. */
+        ReadNames(dir);
+        char to[300];
+        struct stat st;
+        for (size_t i = 0; i < count; ++i) {
+            const char* dot = strrchr(names[i], '.');
+            snprintf(to, sizeof to, "p%04zu%s", i + 1, dot ? dot : "");
+            if (fstatat(fd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                fprintf(stderr, "%s: exists\n", to);
+            else if (renameat(fd, names[i], fd, to) != 0)
+                perror(names[i]);
+        }
+    } else if (strcmp(argv[1], "rename") == 0) {
         ReadNames(dir);
         char to[300];
         for (size_t i = 0; i < count; ++i) {
@@ -161,3 +186,28 @@ hyperfine --shell bash --runs "$runs" --warmup 2 --style basic \
 echo
 cat "$scratch/preview.md"
 echo "(bound: the preview at most 2 x the bare loop)"
+
+# An SD card or USB stick: exFAT through exfat-fuse, which takes only a block
+# device, so a small image goes on a loop device. Needs root and /dev/fuse.
+echo
+if [[ $(id -u) -ne 0 || ! -w /dev/fuse ]] || ! command -v mkfs.exfat >/dev/null ||
+    ! command -v mount.exfat-fuse >/dev/null; then
+    echo "== exFAT (exfat-fuse): skipped, needs root, /dev/fuse, exfatprogs and exfat-fuse =="
+else
+    echo "== exFAT through exfat-fuse, $peer_files files =="
+    echo
+    truncate -s 256M "$scratch/exfat.img"
+    mkfs.exfat "$scratch/exfat.img" >/dev/null
+    loop_device="$(losetup -f --show "$scratch/exfat.img")"
+    mkdir -p "$scratch/exfat"
+    mount.exfat-fuse "$loop_device" "$scratch/exfat"
+    card="$scratch/exfat/DCIM"
+    card_fresh="rm -rf '$card' && '$bare' make '$card' $peer_files"
+    hyperfine --shell bash --runs "$runs" --warmup 1 --style basic \
+        --prepare "$card_fresh" \
+        --export-markdown "$scratch/exfat.md" \
+        -n "korimba-cli --execute (exFAT)" "'$cli' --name p --execute '$card' >/dev/null" \
+        -n "bare readdir + check + renameat loop (exFAT)" "'$bare' checkrename '$card'"
+    echo
+    cat "$scratch/exfat.md"
+fi

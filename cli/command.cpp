@@ -89,7 +89,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
     Progress progress(fileno(err));
 
     // The list as the window shows it: ordered by date, then by the column
-    // asked for; the sort keeps the date order among equal keys.
+    // asked for (rows equal there by name, the same order every time).
     int openError = 0;
     const platform::Directory dir = platform::Directory::Open(options.folder, openError);
     if (!dir.isOpen()) {
@@ -101,8 +101,15 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
     FileList list;
     FolderSnapshot snapshot;
     progress.Begin("listing " + Quote(options.folder), 0);
-    RefreshFileList(list, dir, {}, &snapshot);
+    const int listError = RefreshFileList(list, dir, {}, &snapshot);
     progress.End();
+    if (listError != 0) {
+        // Not entered (mode 0444: names without their files) or not read to
+        // its end: a plan from part of the folder would mislead.
+        Complain(err,
+                 "cannot read folder " + Quote(options.folder) + ": " + std::strerror(listError));
+        return kExitUsage;
+    }
     if (options.sortColumn != kColumnDate)
         SortByColumn(list, options.sortColumn);
 

@@ -45,6 +45,7 @@ class FileList {
     struct SortSummary {
         std::uint64_t first = 0;
         std::uint64_t second = 0;
+        std::uint64_t third = 0;
         friend auto operator<=>(const SortSummary&, const SortSummary&) = default;
     };
     using SortKey = SortSummary (*)(const FileEntry& entry, int argument);

@@ -1,8 +1,20 @@
 #include "core/folder_snapshot.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "platform/case_fold.h"
 #include "platform/directory.h"
 
 namespace korimba {
+namespace {
+
+bool HasAsciiLetter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+}  // namespace
 
 FolderSnapshot::FolderSnapshot(
     std::initializer_list<std::pair<std::string_view, EntryKind>> entries) {
@@ -30,20 +42,90 @@ FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
         }
         snapshot.Set(name, kind);
     });
+    snapshot.LearnCase(dir);
     return snapshot;
 }
 
-void FolderSnapshot::Set(std::string_view name, EntryKind kind) {
-    if (kind == EntryKind::Missing)
-        names_.Remove(name);
+void FolderSnapshot::LearnCase(const platform::Directory& dir) {
+    std::optional<bool> ignores;
+    for (const std::string& name : probes_) {
+        if (!Contains(name))
+            continue;  // renamed or gone since
+        const std::string swapped = platform::SwapAsciiCase(name);
+        if (Contains(swapped)) {
+            ignores = false;  // both spellings live side by side
+            break;
+        }
+        ignores = platform::FindsWithCaseSwapped(dir, name);
+        if (ignores)
+            break;
+    }
+    probes_.clear();
+    probes_.shrink_to_fit();
+    SetIgnoresCase(ignores ? *ignores : platform::FileSystemIgnoresCase(dir));
+}
+
+void FolderSnapshot::SetIgnoresCase(bool ignoresCase) {
+    if (ignoresCase == ignoresCase_)
+        return;
+    ignoresCase_ = ignoresCase;
+    folded_ = {};
+    if (ignoresCase_) {
+        folded_.Reserve(names_.size());
+        names_.ForEach([&](std::string_view name, EntryKind) { CountFolded(name, 1); });
+    }
+}
+
+void FolderSnapshot::CountFolded(std::string_view name, int change) {
+    const std::string key = platform::FoldCase(name);
+    const std::uint32_t* count = folded_.Find(key);
+    const std::uint32_t now = (count ? *count : 0) + static_cast<std::uint32_t>(change);
+    if (now == 0)
+        folded_.Remove(key);
     else
-        names_.Set(name, kind);
+        folded_.Set(key, now);
+}
+
+void FolderSnapshot::Set(std::string_view name, EntryKind kind) {
+    if (kind == EntryKind::Missing) {
+        if (names_.Remove(name) && ignoresCase_)
+            CountFolded(name, -1);
+        return;
+    }
+    if (!ignoresCase_ && probes_.size() >= kProbes) {
+        names_.Set(name, kind);  // the common case: one look-up
+        return;
+    }
+    const bool isNew = !Contains(name);
+    names_.Set(name, kind);
+    if (!isNew)
+        return;
+    if (ignoresCase_)
+        CountFolded(name, 1);
+    else if (probes_.size() < kProbes && HasAsciiLetter(name))
+        probes_.emplace_back(name);
+}
+
+bool FolderSnapshot::IsTaken(std::string_view to, std::string_view from) const {
+    if (to != from && Contains(to))
+        return true;
+    if (!ignoresCase_)
+        return false;
+    const std::string key = platform::FoldCase(to);
+    const std::uint32_t* count = folded_.Find(key);
+    std::uint32_t others = count ? *count : 0;
+    if (others > 0 && Contains(from) && platform::FoldCase(from) == key)
+        --others;  // `from` itself
+    return others > 0;
 }
 
 void FolderSnapshot::Rename(std::string_view from, std::string_view to) {
     EntryKind kind = EntryKind::Missing;
-    if (names_.Remove(from, &kind))
-        names_.Set(to, kind);
+    if (!names_.Remove(from, &kind))
+        return;
+    if (ignoresCase_)
+        CountFolded(from, -1);
+    Set(to, kind);
 }
 
 }  // namespace korimba

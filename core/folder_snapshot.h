@@ -22,15 +22,24 @@ class Directory;
 // What a name in the folder is.
 enum class EntryKind { Missing, File, Directory };
 
-// Names match byte for byte.
+// A row's file is found by its exact bytes. Whether a new name is taken
+// follows the folder's own rule: byte for byte, or, in a folder that ignores
+// case (exFAT, FAT, NTFS mounted with ignore_case), with case folded.
 class FolderSnapshot {
   public:
     FolderSnapshot() = default;
     FolderSnapshot(std::initializer_list<std::pair<std::string_view, EntryKind>> entries);
 
     // One pass over the directory; only links and entries of unknown type
-    // are looked at further (a link is judged by what it points to).
+    // are looked at further (a link is judged by what it points to). Then
+    // LearnCase.
     static FolderSnapshot Take(const platform::Directory& dir);
+
+    // Finds out whether `dir`, whose names this snapshot holds, ignores case:
+    // one of its names is looked up with the case of its letters swapped.
+    void LearnCase(const platform::Directory& dir);
+    bool IgnoresCase() const { return ignoresCase_; }
+    void SetIgnoresCase(bool ignoresCase);
 
     // Records `name` as `kind` (Missing removes it).
     void Set(std::string_view name, EntryKind kind);
@@ -39,6 +48,10 @@ class FolderSnapshot {
         return kind ? *kind : EntryKind::Missing;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
+    // True where a move of `from` to `to` finds its target taken: an entry
+    // other than `from` has the name `to` (ignoring case where the folder
+    // does). In a folder that heeds case, any entry `to` takes it.
+    bool IsTaken(std::string_view to, std::string_view from) const;
     // `from` is gone and `to` is what `from` was (nothing where `from` was
     // not held).
     void Rename(std::string_view from, std::string_view to);
@@ -47,7 +60,16 @@ class FolderSnapshot {
     std::size_t size() const { return names_.size(); }
 
   private:
+    void CountFolded(std::string_view name, int change);
+
+    static constexpr std::size_t kProbes = 4;
+
     NameTable<EntryKind> names_;
+    // Names with letters, to look up with their case swapped.
+    std::vector<std::string> probes_;
+    bool ignoresCase_ = false;
+    // Where the folder ignores case: how many names fold to each key.
+    NameTable<std::uint32_t> folded_;
 };
 
 }  // namespace korimba

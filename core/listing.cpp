@@ -50,17 +50,25 @@ std::size_t DateFormatter::Format(std::int64_t created, char* out) {
         return 0;
     const std::int64_t block = created / kBlock;
     if (block != block_) {
+        block_ = block;
+        uniform_ = false;
         const std::time_t start = static_cast<std::time_t>(block * kBlock);
-        if (localtime_r(&start, &blockStart_) == nullptr) {
-            block_ = -1;
-            return 0;
+        const std::time_t last = start + kBlock - 1;
+        std::tm lastLocal;
+        if (localtime_r(&start, &blockStart_) != nullptr &&
+            localtime_r(&last, &lastLocal) != nullptr) {
+            // The block's local times follow from its start's only where the
+            // start is a local quarter hour (no carry into the hour) and the
+            // offset from UTC is the same at its first and last second. Zones
+            // change their offset at any minute (St. John's and Moncton at
+            // 00:01), but never twice within a quarter hour, so equal offsets
+            // at both ends mean no change inside.
+            uniform_ = blockStart_.tm_sec == 0 && blockStart_.tm_min % 15 == 0 &&
+                       lastLocal.tm_gmtoff == blockStart_.tm_gmtoff;
         }
-        // Every time zone's offset, and every change of it, falls on a
-        // quarter hour; where this one does not, format each time whole.
-        block_ = (blockStart_.tm_sec == 0 && blockStart_.tm_min % 15 == 0) ? block : -1;
-        if (block_ < 0)
-            return FormatSlow(created, out);
     }
+    if (!uniform_)
+        return FormatSlow(created, out);
     const int within = static_cast<int>(created - block * kBlock);
     std::tm local = blockStart_;
     local.tm_min += within / 60;
@@ -102,11 +110,14 @@ std::string DateText(std::int64_t created) {
 int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
                  FolderSnapshot* snapshot, RunControl* control) {
     using platform::Directory;
+    // A folder that can be read but not entered gives names without sizes
+    // or dates: it lists as one that cannot be entered.
+    if (const int error = folder.CheckEnterable(); error != 0)
+        return error;
     DateFormatter dates;
     bool stopped = false;
-    // A read error part way leaves the rows found so far: the folder was
-    // entered, and what could be read is shown.
-    folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+    // A read error part way leaves the rows found so far, and is returned.
+    const int readError = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
         if (control) {
             if (control->StopRequested()) {
                 stopped = true;
@@ -147,8 +158,10 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     }
     if (control)
         control->Report(list.Count(), 0, {});
+    if (snapshot)
+        snapshot->LearnCase(folder);
     list.ShrinkToFit();
-    return 0;
+    return readError;
 }
 
 int FillFileList(FileList& list, const platform::Directory& folder) {

@@ -24,8 +24,8 @@ void InsertListColumns(FileList& list);
 
 // Appends one row per file of `folder` (subfolders and links to folders left
 // out; hidden files listed). Returns 0, or the errno that kept the folder from
-// being entered, in which case no row is added. The process's current
-// directory is never changed.
+// being entered (no row is added) or read to its end (the rows read so far
+// stay). The process's current directory is never changed.
 int FillFileList(FileList& list, const std::string& folder);
 int FillFileList(FileList& list, const platform::Directory& folder);
 
@@ -64,7 +64,8 @@ std::string DateText(std::int64_t created);
 
 // Makes Date texts for many files in a row. Files of one folder are often
 // made within minutes of each other, so it keeps the local calendar fields of
-// the last quarter hour it converted.
+// the last quarter hour it converted, where no change of the offset from UTC
+// falls inside it; a quarter hour holding one is converted second by second.
 class DateFormatter {
   public:
     static constexpr std::size_t kLength = 17;
@@ -78,6 +79,7 @@ class DateFormatter {
     static void Write(const std::tm& local, char* out);
 
     std::int64_t block_ = -1;
+    bool uniform_ = false;  // the block's local times follow from its start
     std::tm blockStart_{};
 };
 

@@ -59,6 +59,16 @@ class NameTable {
         return true;
     }
 
+    // Calls `visit(std::string_view name, const Value& value)` for every
+    // name held, in no particular order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (const Slot& slot : slots_) {
+            if (slot.used && slot.live)
+                visit(std::string_view(names_.data() + slot.offset, slot.length), slot.value);
+        }
+    }
+
   private:
     struct Slot {
         std::uint32_t offset = 0;  // into names_

@@ -32,20 +32,32 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column) {
     }
 }
 
+int CompareListOrder(const FileEntry& a, const FileEntry& b, int column) {
+    if (const int order = CompareFileEntries(a, b, column); order != 0)
+        return order;
+    if (column != kColumnFile) {
+        if (const int order = CompareFileEntries(a, b, kColumnFile); order != 0)
+            return order;
+    }
+    const bool ascending = sortDirection == IDC_ASCENDING;
+    const int bytes = a.name.compare(b.name);
+    return ascending ? bytes : -bytes;
+}
+
 FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
     FileList::SortSummary key;
+    const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
     switch (column) {
-        case kColumnFile: {
-            const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
-            key = {prefix.first, prefix.second};
+        case kColumnFile:
+            key = {prefix.first, prefix.second, 0};
             break;
-        }
         case kColumnSize:
-            key.first = entry.size;
+            key = {entry.size, prefix.first, prefix.second};  // equal sizes: by name
             break;
         case kColumnDate:
-            // Signed to unsigned, keeping the order.
-            key.first = static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63);
+            // Signed to unsigned, keeping the order; equal dates: by name.
+            key = {static_cast<std::uint64_t>(entry.created) ^ (std::uint64_t{1} << 63),
+                   prefix.first, prefix.second};
             break;
         default:
             return key;
@@ -53,12 +65,13 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
     if (sortDirection != IDC_ASCENDING) {
         key.first = ~key.first;
         key.second = ~key.second;
+        key.third = ~key.third;
     }
     return key;
 }
 
 void SortByColumn(FileList& list, int column) {
-    list.Sort(CompareFileEntries, column, SortKeyOf);
+    list.Sort(CompareListOrder, column, SortKeyOf);
 }
 
 }  // namespace korimba

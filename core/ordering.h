@@ -23,12 +23,20 @@ inline constexpr int kColumnDate = 2;
 // every call.
 int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column);
 
-// CompareFileEntries in brief, for FileList::Sort: a number whose order is
+// The list's order: CompareFileEntries by `column`; rows equal there (same
+// date, same size, same name apart from case) by their names with the File
+// column's comparison, then by the names' bytes. Descending reverses the
+// whole order. Two rows of one folder never compare equal, so the window,
+// the run and the command line number equal rows the same way every time.
+int CompareListOrder(const FileEntry& a, const FileEntry& b, int column);
+
+// CompareListOrder in brief, for FileList::Sort: a number whose order is
 // the comparison's wherever two numbers differ.
 FileList::SortSummary SortKeyOf(const FileEntry& entry, int column);
 
-// A click on a column header: sorts by that column in the current direction.
-// Not a toggle: the same column twice sorts the same way twice.
+// A click on a column header: sorts by that column in the current direction,
+// in the list's order. Not a toggle: the same column twice sorts the same
+// way twice.
 void SortByColumn(FileList& list, int column);
 
 }  // namespace korimba

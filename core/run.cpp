@@ -17,10 +17,20 @@ std::size_t RunOutcome::Count(RowAction action) const {
         rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
 }
 
+RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
+                               MoveObserver* observer)
+    : observer_(observer),
+      snapshot_(std::move(snapshot)),
+      mover_(dir, [this](const std::string& to, const std::string& from) {
+          // A folder that heeds case holds another file of exactly that name;
+          // in one that ignores case the snapshot tells.
+          return !snapshot_.IgnoresCase() || snapshot_.IsTaken(to, from);
+      }) {}
+
 int RealFolderView::Move(const std::string& from, const std::string& to) {
     if (observer_)
         observer_->BeforeMove(from, to);
-    const int error = platform::MoveNoReplace(dir_, from, to);
+    const int error = mover_.Move(from, to);
     if (observer_)
         observer_->AfterMove(from, to, error);
     if (error == 0)
@@ -39,7 +49,7 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
         return EACCES;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    if (snapshot_.Contains(to))
+    if (snapshot_.IsTaken(to, from))
         return EEXIST;
     snapshot_.Rename(from, to);
     return 0;
@@ -179,15 +189,27 @@ PreparedRun PrepareRun(const FileList& list) {
 }
 
 KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
-    KnownFiles moved;
-    moved.Reserve(outcome.rows.size());
+    // A file the run moved twice (a later row named what an earlier move had
+    // just made, its own file gone) keeps the record of the row it was
+    // listed under.
+    NameTable<const KnownFile*> holder;  // present name -> the record of its file
+    holder.Reserve(outcome.rows.size());
     // The walker deals with the rows in turn, one outcome row each.
     const std::size_t count = std::min(outcome.rows.size(), run.files.size());
     for (std::size_t i = 0; i < count; ++i) {
         const RowOutcome& row = outcome.rows[i];
-        if (row.action == RowAction::Move && row.row == run.rows[i].row)
-            moved.Set(row.newName, run.files[i]);
+        if (row.action != RowAction::Move || row.row != run.rows[i].row)
+            continue;
+        const KnownFile* file = &run.files[i];
+        if (const KnownFile* const* earlier = holder.Find(row.oldName)) {
+            file = *earlier;
+            holder.Remove(row.oldName);
+        }
+        holder.Set(row.newName, file);
     }
+    KnownFiles moved;
+    moved.Reserve(holder.size());
+    holder.ForEach([&](std::string_view name, const KnownFile* file) { moved.Set(name, *file); });
     return moved;
 }
 
@@ -214,18 +236,23 @@ RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
     return outcome;
 }
 
+RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
+                                 std::string_view addedName, int digits, MoveObserver* observer,
+                                 RunControl* control) {
+    const PreparedRun run = PrepareRun(list);
+    // What the folder holds now, not when the list was made.
+    RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
+                                         observer, control);
+    if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
+        RefreshFileList(list, dir, MovedFiles(run, outcome));
+    return outcome;
+}
+
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits, MoveObserver* observer,
                                  RunControl* control) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        const PreparedRun run = PrepareRun(list);
-        // What the folder holds now, not when the list was made.
-        RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
-                                             observer, control);
-        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
-            RefreshFileList(list, dir, MovedFiles(run, outcome));
-        }
-        return outcome;
+        return RenumberSelectedFiles(list, dir, addedName, digits, observer, control);
     });
 }
 

@@ -17,6 +17,7 @@
 #include "core/folder_snapshot.h"
 #include "core/listing.h"
 #include "core/run_control.h"
+#include "platform/move.h"
 
 namespace korimba {
 
@@ -84,21 +85,25 @@ class MoveObserver {
 };
 
 // The real folder: what is there comes from a snapshot taken when the run
-// starts, and the moves go to the file system.
+// starts, and the moves go to the file system, the way of moving learnt by
+// the first of them.
 class RealFolderView final : public FolderView {
   public:
     explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
         : RealFolderView(dir, FolderSnapshot::Take(dir), observer) {}
     RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
-                   MoveObserver* observer = nullptr)
-        : dir_(dir), observer_(observer), snapshot_(std::move(snapshot)) {}
+                   MoveObserver* observer = nullptr);
+    RealFolderView(const RealFolderView&) = delete;
+    RealFolderView& operator=(const RealFolderView&) = delete;
+
     EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to) override;
+    platform::MoveWay way() const { return mover_.way(); }
 
   private:
-    const platform::Directory& dir_;
     MoveObserver* observer_;
     FolderSnapshot snapshot_;
+    platform::NoReplaceMover mover_;
 };
 
 // The same snapshot with the moves applied in memory only, by the rules the
@@ -174,6 +179,11 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome);
 // stop the list keeps its rows and selection. `control` follows and stops the
 // moves, not the rebuild.
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
+                                 std::string_view addedName, int digits,
+                                 MoveObserver* observer = nullptr, RunControl* control = nullptr);
+// The same in a folder the caller has opened (and checked to be the one it
+// listed).
+RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
                                  std::string_view addedName, int digits,
                                  MoveObserver* observer = nullptr, RunControl* control = nullptr);
 

@@ -126,6 +126,10 @@ std::string Directory::AbsolutePath() const {
     return path;
 }
 
+int Directory::CheckEnterable() const {
+    return faccessat(fd_, ".", X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 bool Directory::IsWritable() const {
     return faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }

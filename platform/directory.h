@@ -58,6 +58,10 @@ class Directory {
     // True where the process may create and remove names in the directory.
     bool IsWritable() const;
 
+    // 0 where the process may look up names in the directory (enter it), or
+    // the errno why not (a folder of mode 0444 can be read, not entered).
+    int CheckEnterable() const;
+
   private:
     explicit Directory(int fd) : fd_(fd) {}
     int fd_ = -1;

@@ -7,76 +7,141 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/case_fold.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 
 namespace korimba::platform {
-namespace {
 
-bool SameLettersIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
+bool IsCaseOnlyRename(const std::string& from, const std::string& to) {
+    return from != to && EqualIgnoringCase(from, to);
 }
 
-bool SameFile(int dirFd, const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return fstatat(dirFd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(dirFd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+bool FolderHasOtherEntryNamed(const Directory& dir, const std::string& to,
+                              const std::string& from) {
+    const std::string folded = FoldCase(to);
+    bool found = false;
+    dir.ForEachName([&](std::string_view name, Directory::NameType) {
+        if (!found && name != from && FoldCase(name) == folded)
+            found = true;
+    });
+    return found;
 }
 
-int MoveByLink(int dirFd, const std::string& from, const std::string& to) {
-    struct stat st;
-    if (fstatat(dirFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EINVAL;  // directories cannot be linked
-    if (const int injected = InjectedFault(FaultPoint::Link))
+int NoReplaceMover::Move(const std::string& from, const std::string& to) {
+    if (const int injected = InjectedFault(FaultPoint::Move))
         return injected;
-    if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0)
+    int error = 0;
+    switch (way_) {
+        case MoveWay::Unknown:
+        case MoveWay::RenameNoReplace:
+            error = TryRenameNoReplace(from, to);
+            break;
+        case MoveWay::LinkUnlink:
+            error = TryLink(from, to);
+            break;
+        case MoveWay::CheckThenRename:
+            error = CheckThenRename(from, to);
+            break;
+    }
+    if (error == EEXIST && IsCaseOnlyRename(from, to))
+        return CaseOnlyRename(from, to);
+    return error;
+}
+
+int NoReplaceMover::TryRenameNoReplace(const std::string& from, const std::string& to) {
+    const int fd = dir_.fd();
+    int error = InjectedFault(FaultPoint::RenameNoReplace);
+    if (error == 0) {
+        if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+            way_ = MoveWay::RenameNoReplace;
+            return 0;
+        }
+        error = errno;
+    }
+    // An EEXIST teaches nothing: the kernel finds the target before it asks
+    // the file system, so one that refuses the flag answers EEXIST too.
+    // EINVAL (ENOSYS on old kernels): the file system refuses the flag. Once
+    // the flag has worked here, an EINVAL is a real answer.
+    if ((error == EINVAL || error == ENOSYS) && way_ == MoveWay::Unknown)
+        return TryLink(from, to);
+    return error;
+}
+
+int NoReplaceMover::TryLink(const std::string& from, const std::string& to) {
+    const int fd = dir_.fd();
+    struct stat st;
+    if (fstatat(fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    if (unlinkat(dirFd, from.c_str(), 0) != 0) {
-        // The file now has both names; take the new one back so that nothing
-        // changed rather than leave a half-done move.
-        const int error = errno;
-        unlinkat(dirFd, to.c_str(), 0);
+    int error = 0;
+    if (S_ISDIR(st.st_mode)) {
+        // Folders cannot be linked; that says nothing of the files here.
+        const MoveWay learnt = way_;
+        error = CheckThenRename(from, to);
+        way_ = learnt;
         return error;
     }
+    error = InjectedFault(FaultPoint::Link);
+    if (error == 0 && linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0)
+        error = errno;
+    if (error == 0) {
+        if (unlinkat(fd, from.c_str(), 0) != 0) {
+            // The file now has both names; take the new one back so that
+            // nothing changed rather than leave a half-done move.
+            error = errno;
+            unlinkat(fd, to.c_str(), 0);
+            return error;
+        }
+        way_ = MoveWay::LinkUnlink;
+        return 0;
+    }
+    if (error == EEXIST)
+        return error;  // found by the kernel before the file system is asked
+    // EPERM, EOPNOTSUPP: this file system has no hard links.
+    if ((error == EPERM || error == EOPNOTSUPP) && way_ != MoveWay::LinkUnlink)
+        return CheckThenRename(from, to);
+    return error;
+}
+
+int NoReplaceMover::CheckThenRename(const std::string& from, const std::string& to) {
+    const int fd = dir_.fd();
+    struct stat st;
+    if (fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    // This file system offers no rename that refuses an existing target and
+    // no hard links: a check followed by a plain rename is the only way it
+    // has. Should another process create `to` between the check and the
+    // rename, the rename replaces it; that race exists only on such file
+    // systems.
+    if (renameat(fd, from.c_str(), fd, to.c_str()) != 0)
+        return errno;
+    way_ = MoveWay::CheckThenRename;
     return 0;
 }
 
-}  // namespace
+int NoReplaceMover::CaseOnlyRename(const std::string& from, const std::string& to) {
+    // The target found may be the file itself, under the other spelling (a
+    // file system that ignores case). Where no other entry has the new name
+    // ignoring case, it is; otherwise another file holds that name.
+    const bool taken =
+        otherEntryNamed_ ? otherEntryNamed_(to, from) : FolderHasOtherEntryNamed(dir_, to, from);
+    if (taken)
+        return EEXIST;
+    // Only a file system that ignores case gets here, and there the plain
+    // rename is the only way to change a name's case. Another process that
+    // makes a new entry of that name between the look and the rename would be
+    // replaced; that window exists only on such file systems.
+    const int fd = dir_.fd();
+    if (renameat(fd, from.c_str(), fd, to.c_str()) != 0)
+        return errno;
+    return 0;
+}
 
 int MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to) {
-    if (const int injected = InjectedFault(FaultPoint::Move))
-        return injected;
-    const int fd = dir.fd();
-    int error = InjectedFault(FaultPoint::RenameNoReplace);
-    if (error == 0) {
-        if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        error = errno;
-    }
-    if (error == EINVAL || error == ENOSYS) {
-        error = MoveByLink(fd, from, to);
-        if (error != EEXIST)
-            return error;
-    }
-    if (error == EEXIST && from != to && SameLettersIgnoringAsciiCase(from, to) &&
-        SameFile(fd, from, to)) {
-        // Both names lead to this very file: the file system ignores case, and
-        // the rename only changes how the name is written.
-        if (renameat(fd, from.c_str(), fd, to.c_str()) == 0)
-            return 0;
-        return errno;
-    }
-    return error;
+    NoReplaceMover mover(dir);
+    return mover.Move(from, to);
 }
 
 }  // namespace korimba::platform

@@ -26,6 +26,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/undo.h"
+#include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_font.h"

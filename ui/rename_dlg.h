@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/file_list.h"
 #include "core/run.h"
 #include "core/undo.h"
+#include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
 #include "ui/prompter.h"
 
@@ -137,7 +139,8 @@ class CRenameDlg : public QDialog {
     // Undoes the folder's last run and lists the folder afresh; true where
     // that listing was cancelled.
     bool UndoWithProgress(UndoOutcome& outcome);
-    // Lists the working folder into the list.
+    // Lists the working folder into the list and remembers which folder
+    // that was (its identity: no descriptor stays open).
     void ListWorkingFolder();
     // A list with the columns of the dialog's and no rows.
     FileList EmptyList() const;
@@ -167,6 +170,8 @@ class CRenameDlg : public QDialog {
     CRenameSettings settings_;
     FileList list_;
     std::unique_ptr<FileListModel> model_;  // after list_: goes before it
+    // The folder the rows were listed from; empty where none could be.
+    std::optional<platform::FolderIdentity> listedFolder_;
     std::string loadedAddedName_;
     QString loadedAddedNameText_;
     bool closing_ = false;

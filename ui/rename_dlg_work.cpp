@@ -4,10 +4,12 @@
 // the dialog's list, which the window paints meanwhile, is replaced once the
 // work has ended, as one reset of the model.
 #include <cerrno>
+#include <optional>
 
 #include "core/listing.h"
 #include "core/undo.h"
 #include "platform/directory.h"
+#include "platform/folder_identity.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
@@ -26,17 +28,38 @@ void CRenameDlg::ReplaceList(FileList& fresh) {
     model_->Reset([&] { list_ = std::move(fresh); });
 }
 
+namespace {
+
+// Lists `folder` into `fresh`; `identity` receives which folder that was,
+// and stays empty where it could not be opened (the list then stays empty).
+int ListFolder(FileList& fresh, const std::string& folder, RunControl& control,
+               std::optional<platform::FolderIdentity>& identity) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen())
+        return error;
+    error = korimba::RefreshFileList(fresh, dir, {}, nullptr, &control);
+    platform::FolderIdentity found;
+    if (platform::IdentityOf(dir, found) == 0)
+        identity = found;
+    return error;
+}
+
+}  // namespace
+
 void CRenameDlg::ListWorkingFolder() {
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
+    std::optional<platform::FolderIdentity> identity;
     int error = 0;
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        error = korimba::RefreshFileList(fresh, folder, &steps.Begin(WorkKind::Listing));
+        error = ListFolder(fresh, folder, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return;
     ReplaceList(fresh);
+    listedFolder_ = identity;
     if (CloseAfterWork())
         return;
     if (error == ECANCELED)
@@ -47,9 +70,11 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     listView_->StoreSelection(list_);
     const PreparedRun run = PrepareRun(list_);
     const std::string folder = settings_.executeFolder;
+    const std::optional<platform::FolderIdentity> listed = listedFolder_;
     RunOutcome outcome;
     FileList fresh = EmptyList();
     bool rebuilt = false;
+    bool folderChanged = false;
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         RunControl& control = steps.Begin(WorkKind::Renaming);
@@ -59,6 +84,14 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
         if (!dir.isOpen()) {
             outcome.ending = RunEnding::FolderNotEntered;
             outcome.folderError = error;
+            return;
+        }
+        // The run works on the folder the rows were listed from, through the
+        // descriptor checked here. Where the path leads elsewhere now (the
+        // folder was moved away, a link put in its place), nothing is renamed.
+        platform::FolderIdentity identity;
+        if (!listed || platform::IdentityOf(dir, identity) != 0 || identity != *listed) {
+            folderChanged = true;
             return;
         }
         // What the folder holds now, not when the list was made.
@@ -72,6 +105,13 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     });
     if (!ran)
         return;
+    if (folderChanged) {
+        // The list shows what the path holds now.
+        ListWorkingFolder();
+        if (listed && !closing_)
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+        return;
+    }
     // On a stop at a name that would not change, the list keeps its rows
     // and selection.
     if (rebuilt) {
@@ -90,14 +130,16 @@ bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
     const std::string folder = settings_.executeFolder;
     const std::string stateFolder = UndoStateFolder();
     FileList fresh = EmptyList();
+    std::optional<platform::FolderIdentity> identity;
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         outcome = UndoLastRun(folder, true, stateFolder, &steps.Begin(WorkKind::Undoing));
-        listError = korimba::RefreshFileList(fresh, folder, &steps.Begin(WorkKind::Listing));
+        listError = ListFolder(fresh, folder, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return false;
     ReplaceList(fresh);
+    listedFolder_ = identity;
     CloseAfterWork();
     return listError == ECANCELED;
 }

@@ -44,6 +44,11 @@ inline constexpr char kStartMissing[] = "「%1」が見つかりません。";
 inline constexpr char kStartUnusable[] = "「%1」を開けません（%2）。";
 inline constexpr char kStartSavedFolder[] = "前回のフォルダを開きます。";
 
+// The working folder no longer the one the list was made from
+inline constexpr char kFolderChanged[] =
+    "フォルダが一覧の作成後に変更されました。\n"
+    "一覧を作り直しました。ファイル名は変更していません。";
+
 // The folder browser
 inline constexpr char kBrowseTitle[] = "フォルダを選択してください";
 

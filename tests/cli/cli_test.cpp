@@ -296,6 +296,34 @@ TEST_F(CliTest, BadUsageAndUnusableFoldersExitTwoWithOneLineNamingTheProblem) {
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "plain-file"}));
 }
 
+TEST_F(CliTest, AFolderThatCannotBeReadOrEnteredExitsTwoWithTheReason) {
+    // As the user nobody, for whom permissions hold: 0444 and 0666 can be
+    // read but not entered, 0333 entered but not read.
+    tmp_.MakeDir("locked");
+    tmp_.MakeFile("locked/a.jpg", "A");
+    const std::string locked = tmp_ / "locked";
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+    if (Cli({"--version"}, true).status != 0)
+        GTEST_SKIP() << "the program is out of reach of the user nobody";
+    for (const mode_t mode : {0444, 0666, 0333, 0}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ASSERT_EQ(chmod(locked.c_str(), mode), 0);
+        for (const bool execute : {false, true}) {
+            std::vector<std::string> args = {"--name", "p", locked};
+            if (execute)
+                args.insert(args.begin(), "--execute");
+            const Result r = Cli(args, true);
+            EXPECT_EQ(r.status, 2) << r.out;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+            EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+        }
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    EXPECT_EQ(tmp_.Read("locked/a.jpg"), "A");
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);

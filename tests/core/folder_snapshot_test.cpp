@@ -80,5 +80,29 @@ TEST(FolderSnapshotTest, TakesFilesFoldersAndLinksByWhatTheyPointTo) {
     EXPECT_EQ(snapshot.KindOf("."), EntryKind::Missing);
 }
 
+TEST(FolderSnapshotTest, InAFolderThatIgnoresCaseANameIsTakenByAnySpellingButItsOwn) {
+    FolderSnapshot snapshot{{"IMG_1.JPG", EntryKind::File}, {"Été", EntryKind::Directory}};
+    EXPECT_FALSE(snapshot.IsTaken("img_1.jpg", "x"));  // heeds case until told
+    snapshot.SetIgnoresCase(true);
+    const struct {
+        const char* to;
+        const char* from;
+        bool taken;
+    } cases[] = {
+        {"img_1.jpg", "x", true},
+        {"img_1.jpg", "IMG_1.JPG", false},  // its own file under a new spelling
+        {"éTÉ", "x", true},                 // folders take names too
+        {"img_2.jpg", "x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(snapshot.IsTaken(c.to, c.from), c.taken) << c.to << " from " << c.from;
+    snapshot.Rename("IMG_1.JPG", "img_1.jpg");
+    EXPECT_EQ(snapshot.KindOf("img_1.jpg"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("IMG_1.JPG"), EntryKind::Missing);  // rows match by bytes
+    EXPECT_TRUE(snapshot.IsTaken("Img_1.jpg", "x"));
+    snapshot.Set("img_1.jpg", EntryKind::Missing);
+    EXPECT_FALSE(snapshot.IsTaken("Img_1.jpg", "x"));
+}
+
 }  // namespace
 }  // namespace korimba

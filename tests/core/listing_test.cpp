@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "core/control_ids.h"
 #include "core/ordering.h"
@@ -83,6 +86,47 @@ TEST(DateTextTest, ManyDatesInARowMatchOneByOneAcrossDaylightSaving) {
             char out[DateFormatter::kLength + 1];
             const std::size_t n = dates.Format(t, out);
             ASSERT_EQ(std::string(out, n), DateText(t)) << tz << " at " << t;
+        }
+    }
+}
+
+// The Date text straight from localtime_r, for comparison.
+std::string ReferenceDateText(std::int64_t t) {
+    const std::time_t time = static_cast<std::time_t>(t);
+    std::tm local;
+    if (localtime_r(&time, &local) == nullptr)
+        return "";
+    char out[32];
+    return std::string(out, std::strftime(out, sizeof out, "%m/%d/%y %H:%M:%S", &local));
+}
+
+TEST(DateTextTest, RightInZonesThatChangeOffAQuarterHour) {
+    // St. John's, Goose Bay and Moncton changed at 00:01 local time, Casey
+    // at odd hours: every second around each change, formatted in a row and
+    // one by one, must read as localtime_r reads it.
+    {
+        ScopedTimeZone zone("America/St_Johns");
+        EXPECT_EQ(DateText(1289097187), "11/06/10 23:03:07");
+    }
+    const struct {
+        const char* tz;
+        std::int64_t at;  // a change of offset
+    } cases[] = {
+        {"America/St_Johns", 1289097060},   // 2010-11-07 02:31 UTC
+        {"America/St_Johns", 1268537460},   // 2010-03-14 03:31 UTC
+        {"America/Goose_Bay", 1289102460},  // 2010-11-07 04:01 UTC
+        {"America/Moncton", 1112500860},    // 2005-04-03 04:01 UTC
+        {"Antarctica/Casey", 1601740860},   // 2020-10-03 16:01 UTC
+        {"Antarctica/Casey", 1267714800},   // 2010-03-04 15:00 UTC
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.tz);
+        DateFormatter dates;
+        for (std::int64_t t = c.at - 3600; t < c.at + 3600; t += 7) {
+            char out[DateFormatter::kLength + 1];
+            const std::size_t n = dates.Format(t, out);
+            ASSERT_EQ(std::string(out, n), ReferenceDateText(t)) << c.tz << " at " << t;
+            ASSERT_EQ(DateText(t), ReferenceDateText(t)) << c.tz << " at " << t;
         }
     }
 }
@@ -205,6 +249,46 @@ TEST_F(FillTest, AFolderThatCannotBeReadGivesNoRowsAndSaysWhy) {
     EXPECT_EQ(*failure, "");
 }
 
+TEST_F(FillTest, FilesCopiedInOneSecondListByNameEveryTime) {
+    // Files made together share their creation second; the folder hands them
+    // out in its own (hash) order. The list must order them by name, the
+    // same way on every listing. They are made in a shuffled order; where a
+    // second boundary fell between them, a fresh folder is tried.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 25; ++i)
+        names.push_back("IMG_" + std::string(i < 10 ? "000" : "00") + std::to_string(i) + ".jpg");
+    std::vector<std::string> shuffled = names;
+    std::mt19937 random(11);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TempDir folder;
+        for (const std::string& name : shuffled)
+            folder.MakeFile(name);
+        FileList list;
+        ASSERT_EQ(RefreshFileList(list, folder.path()), 0);
+        ASSERT_EQ(list.Count(), names.size());
+        std::set<std::int64_t> seconds;
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            seconds.insert(list.Entry(i).created);
+        if (seconds.size() != 1)
+            continue;  // made across a second boundary
+        for (const int direction : {IDC_ASCENDING, IDC_DESCENDING}) {
+            sortDirection = direction;
+            ASSERT_EQ(RefreshFileList(list, folder.path()), 0);
+            std::vector<std::string> expected = names;
+            if (direction == IDC_DESCENDING)
+                std::reverse(expected.begin(), expected.end());
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < list.Count(); ++i)
+                shown.emplace_back(list.Text(i, 0));
+            EXPECT_EQ(shown, expected);
+        }
+        sortDirection = IDC_ASCENDING;
+        return;
+    }
+    GTEST_SKIP() << "could not make the files within one second";
+}
+
 TEST_F(FillTest, RootFolderLists) {
     EXPECT_EQ(RefreshFileList(list_, "/"), 0);
     for (std::size_t i = 0; i < list_.Count(); ++i) {
@@ -267,6 +351,8 @@ TEST_F(FillTest, ProgressCountsTheFilesListedSoFar) {
     EXPECT_EQ(control.Read().total, 0u);  // a listing does not know how many
 }
 
+// The error is returned too: the command line must not pass a half-read
+// folder for a whole one.
 TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     for (const char* name : {"a", "b", "c", "d"})
         tmp_.MakeFile(name);
@@ -274,7 +360,7 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
     });
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), EIO);
     EXPECT_EQ(list_.Count(), 2u);
 }
 

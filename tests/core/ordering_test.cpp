@@ -97,10 +97,54 @@ TEST_F(OrderingTest, DirectionChangeAloneMovesNoRow) {
     EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a"}));
 }
 
-TEST_F(OrderingTest, EqualRowsKeepTheirOrderAndAnEmptyListSorts) {
-    FileList list = ListOf({{"x", 5, 0}, {"y", 5, 0}, {"z", 5, 0}});
-    SortByColumn(list, kColumnDate);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"x", "y", "z"}));
+TEST_F(OrderingTest, RowsEqualInTheColumnGoByNameThenBytes) {
+    // Listed in a shuffled order (as a file system's hash order gives them);
+    // equal keys in the sorted column.
+    const std::vector<FileEntry> rows = {
+        {"IMG_10.jpg", 5, 7}, {"img_2.jpg", 5, 7}, {"IMG_2.JPG", 5, 7}, {"IMG_1.jpg", 5, 7},
+        {"b.jpg", 4, 9},      {"img_2.JPG", 5, 7}, {"Img_2.jpg", 5, 7},
+    };
+    struct Case {
+        int column;
+        int direction;
+        std::vector<std::string> expected;
+    };
+    // Same name apart from case: by bytes ("I" 0x49 before "i" 0x69).
+    const std::vector<std::string> byName = {"IMG_1.jpg", "IMG_10.jpg", "IMG_2.JPG",
+                                             "Img_2.jpg", "img_2.JPG",  "img_2.jpg"};
+    auto with = [](std::vector<std::string> names, const std::string& name, bool first) {
+        names.insert(first ? names.begin() : names.end(), name);
+        return names;
+    };
+    auto reversed = [](std::vector<std::string> names) {
+        std::reverse(names.begin(), names.end());
+        return names;
+    };
+    const Case cases[] = {
+        {kColumnDate, IDC_ASCENDING, with(byName, "b.jpg", true)},
+        {kColumnDate, IDC_DESCENDING, reversed(with(byName, "b.jpg", true))},
+        {kColumnSize, IDC_ASCENDING, with(byName, "b.jpg", false)},
+        {kColumnSize, IDC_DESCENDING, reversed(with(byName, "b.jpg", false))},
+        {kColumnFile,
+         IDC_ASCENDING,
+         {"b.jpg", "IMG_1.jpg", "IMG_10.jpg", "IMG_2.JPG", "Img_2.jpg", "img_2.JPG", "img_2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        sortDirection = c.direction;
+        for (int start = 0; start < 3; ++start) {
+            std::vector<FileEntry> shuffled = rows;
+            std::rotate(shuffled.begin(), shuffled.begin() + start * 2, shuffled.end());
+            FileList list = ListOf(shuffled);
+            SortByColumn(list, c.column);
+            EXPECT_EQ(Names(list), c.expected)
+                << "column " << c.column << " direction " << c.direction << " start " << start;
+        }
+    }
+    // The comparison itself still calls such names equal.
+    EXPECT_EQ(CompareFileEntries(rows[2], rows[5], kColumnFile), 0);
+}
+
+TEST_F(OrderingTest, AnEmptyListSorts) {
     FileList empty;
     SortByColumn(empty, kColumnFile);
     EXPECT_EQ(empty.Count(), 0u);
@@ -108,8 +152,8 @@ TEST_F(OrderingTest, EqualRowsKeepTheirOrderAndAnEmptyListSorts) {
 
 TEST_F(OrderingTest, TheSortKeysGiveTheComparisonsOrder) {
     // Many rows with shared prefixes, equal keys and every column and
-    // direction: the fast sort must equal a plain stable sort by the
-    // comparison alone.
+    // direction: the fast sort must equal a plain sort by the list's order,
+    // which agrees with the column's comparison wherever that decides.
     std::mt19937 random(5);
     std::vector<FileEntry> entries;
     const char* stems[] = {"IMG_000", "img_000", "DSC", "\xE5\x86\x99\xE7\x9C\x9F", "a", ""};
@@ -127,8 +171,14 @@ TEST_F(OrderingTest, TheSortKeysGiveTheComparisonsOrder) {
             std::vector<FileEntry> expected = entries;
             std::stable_sort(expected.begin(), expected.end(),
                              [column](const FileEntry& a, const FileEntry& b) {
-                                 return CompareFileEntries(a, b, column) < 0;
+                                 return CompareListOrder(a, b, column) < 0;
                              });
+            for (std::size_t i = 1; i < expected.size(); ++i) {
+                ASSERT_LE(CompareFileEntries(expected[i - 1], expected[i], column), 0);
+                if (expected[i - 1].name != expected[i].name) {
+                    ASSERT_LT(CompareListOrder(expected[i - 1], expected[i], column), 0);
+                }
+            }
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 ASSERT_EQ(list.Entry(i).name, expected[i].name)
                     << "column " << column << " direction " << direction << " row " << i;

@@ -13,6 +13,8 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
+#include "platform/directory.h"
+#include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -497,6 +499,116 @@ TEST_F(RunTest, ARunFollowedByAControlDecidesEveryRowAsWithout) {
     const RunOutcome with = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &reader, &control);
     ExpectSameDecisions(without, with);
     EXPECT_EQ(tmp_.Names(), folderWithout);
+}
+
+TEST_F(RunTest, TwoLinksDifferingInCaseAreTwoNamesInPreviewAndRun) {
+    // Two hard links Photo0001.jpg and photo0001.jpg: on a folder that heeds
+    // case the second name is taken, whatever inode it leads to.
+    Files({"Photo0001.jpg"});
+    ASSERT_EQ(link((tmp_ / "Photo0001.jpg").c_str(), (tmp_ / "photo0001.jpg").c_str()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ShowInOrder({"Photo0001.jpg", "photo0001.jpg"});
+    Select({"Photo0001.jpg"});
+    const RunOutcome outcome = Run("photo");
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);
+    EXPECT_EQ(outcome.rows[0].error, EEXIST);
+    EXPECT_EQ(tmp_.Names(), (Names{"Photo0001.jpg", "photo0001.jpg"}));
+}
+
+TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
+    // The second row's file vanishes; the first row is renamed onto its name,
+    // and the run then moves that file on under the second row's name.
+    tmp_.MakeFile("x.jpg", "xxxxxxx", 1000000000);
+    tmp_.MakeFile("photo0001.jpg", "v", 1200000000);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ShowInOrder({"x.jpg", "photo0001.jpg"});
+    Select({"x.jpg", "photo0001.jpg"});
+    ASSERT_EQ(unlink((tmp_ / "photo0001.jpg").c_str()), 0);
+    const RunOutcome outcome = Run("photo");
+    ASSERT_EQ(outcome.Count(RowAction::Move), 2u);
+    EXPECT_EQ(tmp_.Names(), (Names{"photo0002.jpg"}));
+    ASSERT_EQ(list_.Count(), 1u);
+    EXPECT_EQ(list_.Text(0, 0), "photo0002.jpg");
+    EXPECT_EQ(list_.Text(0, 1), "7");  // x.jpg's size, not the vanished file's
+    platform::Directory::Status status;
+    {
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+        status = dir.StatusOf("photo0002.jpg");
+    }
+    EXPECT_EQ(list_.Text(0, 2), DateText(CreatedFromBirthTime(status.birthTime)));
+}
+
+// A folder that ignores case, as the preview sees it: a target equal to an
+// existing name ignoring case is taken; a case change of a file's own name
+// is a move.
+TEST_F(RunTest, SimulatedFolderThatIgnoresCaseComparesFoldedNames) {
+    FolderSnapshot snapshot({{"IMG_1.jpg", EntryKind::File},
+                             {"Été.jpg", EntryKind::File},
+                             {"PHOTO0002.JPG", EntryKind::File},
+                             {"\xEF\xBC\xB0"
+                              "0003.jpg",
+                              EntryKind::File},  // full-width Ｐ
+                             {"p0004.jpg", EntryKind::File}});
+    snapshot.SetIgnoresCase(true);
+    SimulatedFolderView view(std::move(snapshot), true);
+    const RunOutcome outcome =
+        WalkRun(view, {{0, "IMG_1.jpg"}, {1, "Été.jpg"}, {2, "p0004.jpg"}}, "\xEF\xBD\x90", 4);
+    ASSERT_EQ(outcome.rows.size(), 3u);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Move);  // ｐ0001.jpg is free
+    EXPECT_EQ(outcome.rows[1].action, RowAction::Move);  // ｐ0002.jpg: PHOTO0002 is another name
+    EXPECT_EQ(outcome.rows[2].action, RowAction::Fail);  // ｐ0003.jpg: Ｐ0003.jpg ignoring case
+    EXPECT_EQ(outcome.rows[2].error, EEXIST);
+
+    FolderSnapshot own({{"P0001.JPG", EntryKind::File}, {"q.jpg", EntryKind::File}});
+    own.SetIgnoresCase(true);
+    SimulatedFolderView ownView(std::move(own), true);
+    const RunOutcome caseOnly = WalkRun(ownView, {{0, "P0001.JPG"}, {1, "q.jpg"}}, "p", 4);
+    EXPECT_EQ(caseOnly.rows[0].action, RowAction::Move);  // only its case changes
+    EXPECT_EQ(caseOnly.rows[1].action, RowAction::Move);
+    EXPECT_EQ(caseOnly.rows[1].newName, "p0002.jpg");
+}
+
+TEST_F(RunTest, ACaseOnlyChangeMeetingAnotherSpellingFailsInAFolderThatIgnoresCase) {
+    FolderSnapshot snapshot(
+        {{"P0001.JPG", EntryKind::File}, {"p0001.JPG", EntryKind::File}});  // a stale twin
+    snapshot.SetIgnoresCase(true);
+    SimulatedFolderView view(std::move(snapshot), true);
+    const RunOutcome outcome = WalkRun(view, {{0, "P0001.JPG"}}, "p", 4);
+    EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);
+    EXPECT_EQ(outcome.rows[0].error, EEXIST);
+}
+
+TEST_F(RunTest, EveryWayOfMovingGivesTheSameRun) {
+    // The folder refuses renameat2's flag, then links too: the run still
+    // renames every file, never replaces one, and agrees with its preview.
+    for (const bool refuseLinks : {false, true}) {
+        SCOPED_TRACE(refuseLinks ? "no links" : "no flag");
+        TempDir tmp;
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"})
+            tmp.MakeFile(n, n);
+        FileList list;
+        ASSERT_EQ(RefreshFileList(list, tmp.path()), 0);
+        korimba::testing::PutInOrder(list, {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"});
+        for (std::size_t i = 0; i < 3; ++i)
+            list.SetSelected(i, true);
+        platform::SetFaultHookForTesting([refuseLinks](platform::FaultPoint point) {
+            if (point == platform::FaultPoint::RenameNoReplace)
+                return EINVAL;
+            if (point == platform::FaultPoint::Link && refuseLinks)
+                return EPERM;
+            return 0;
+        });
+        const RunOutcome preview = PreviewRun(list, tmp.path(), "p", 4);
+        const RunOutcome outcome = RenumberSelectedFiles(list, tmp.path(), "p", 4);
+        platform::SetFaultHookForTesting(nullptr);
+        ExpectSameDecisions(preview, outcome);
+        EXPECT_EQ(outcome.Count(RowAction::Move), 2u);
+        EXPECT_EQ(tmp.Names(), (Names{"b.jpg", "p0001.jpg", "p0002.jpg", "p0003.jpg"}));
+        EXPECT_EQ(tmp.Read("p0002.jpg"), "p0002.jpg");
+        EXPECT_EQ(tmp.Read("p0003.jpg"), "c.jpg");
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 
 #include "core/control_ids.h"
 #include "core/ordering.h"
@@ -568,6 +569,63 @@ TEST_F(DialogRunTest, MovesThatFailAreListedInOneWarningAfterTheRun) {
         << message.text.toStdString();
     EXPECT_FALSE(message.text.contains("a.txt"));
     EXPECT_EQ(dlg->fileList().Count(), 4u);
+}
+
+TEST_F(DialogRunTest, AFolderSwappedSinceItWasListedIsNotRenamed) {
+    // List P, then (outside) move P away and put a link to Q in its place:
+    // Execute renames nothing, rebuilds the list from the path and says so.
+    const std::string p = files / "P";
+    const std::string q = files / "Q";
+    files.MakeDir("P");
+    files.MakeDir("Q");
+    files.MakeFile("P/a.txt", "a");
+    files.MakeFile("Q/q1.txt", "q1");
+    files.MakeFile("Q/q2.txt", "q2");
+    WriteIni("n", 2, true, p);
+    auto dlg = Open();
+    ASSERT_EQ(RowNames(*dlg), (std::vector<std::string>{"a.txt"}));
+    // Nothing of the folder stays open between the listing and the run.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        EXPECT_NE(std::filesystem::read_symlink(entry.path(), ignored).string(), p);
+    }
+    dlg->OnClickSelectAll();
+    ASSERT_EQ(rename(p.c_str(), (p + ".old").c_str()), 0);
+    ASSERT_EQ(symlink(q.c_str(), p.c_str()), 0);
+    dlg->RenumberSelectedFiles();
+
+    EXPECT_EQ(files.Read("Q/q1.txt"), "q1");
+    EXPECT_EQ(files.Read("Q/q2.txt"), "q2");
+    EXPECT_EQ(files.Read("P.old/a.txt"), "a");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Warning);
+    EXPECT_TRUE(prompter.messages[0].text.contains(
+        QString::fromUtf8("フォルダが一覧の作成後に変更されました")));
+    EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"q1.txt", "q2.txt"}));
+    EXPECT_TRUE(SelectedRowsOnScreen(*dlg).empty());
+
+    // The rebuilt list is of the folder the path leads to now: a run there
+    // goes ahead.
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(files.Read("Q/n01.txt"), "q1");
+    EXPECT_EQ(files.Read("Q/n02.txt"), "q2");
+}
+
+TEST_F(DialogRunTest, AFolderRenamedInPlaceIsStillTheListedOne) {
+    // Moving the folder away and back (same device and inode) is no change.
+    files.MakeDir("P");
+    files.MakeFile("P/a.txt", "a");
+    const std::string p = files / "P";
+    WriteIni("n", 2, true, p);
+    auto dlg = Open();
+    dlg->OnClickSelectAll();
+    ASSERT_EQ(rename(p.c_str(), (p + ".tmp").c_str()), 0);
+    ASSERT_EQ(rename((p + ".tmp").c_str(), p.c_str()), 0);
+    dlg->RenumberSelectedFiles();
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(files.Read("P/n01.txt"), "a");
 }
 
 TEST_F(DialogRunTest, AnAddedNameWithASlashIsRefusedBeforeAnythingMoves) {

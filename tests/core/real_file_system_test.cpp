@@ -1,0 +1,232 @@
+// The run on the file systems that memory cards and USB sticks carry,
+// mounted for real through FUSE: exFAT (no renameat2 flag, no hard links,
+// ignores case), NTFS (no flag, links) and NTFS mounted to ignore case.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/control_ids.h"
+#include "core/listing.h"
+#include "core/ordering.h"
+#include "core/run.h"
+#include "core/undo.h"
+#include "platform/directory.h"
+#include "platform/folder_identity.h"
+#include "tests/support/mounted_image.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba {
+namespace {
+
+using korimba::testing::ImageKind;
+using korimba::testing::MountedImage;
+using korimba::testing::TempDir;
+using Names = std::vector<std::string>;
+
+struct FileSystemCase {
+    ImageKind kind;
+    bool ignoresCase;
+    platform::MoveWay way;
+    bool showsLowerCase;  // lowntfs-3g's ignore_case lists every name in lower case
+};
+
+class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
+  protected:
+    void SetUp() override {
+        sortDirection = IDC_ASCENDING;
+        image_ = std::make_unique<MountedImage>(GetParam().kind);
+        if (!image_->mounted())
+            GTEST_SKIP() << NameOf(GetParam().kind) << ": " << image_->why();
+        folder_ = image_->path() + "/DCIM";
+        ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    }
+    void TearDown() override { image_.reset(); }
+
+    void MakeFile(const std::string& name, const std::string& content) const {
+        std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    std::string Read(const std::string& name) const {
+        std::string content;
+        if (std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "rb")) {
+            char buffer[256];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                content.append(buffer, n);
+            std::fclose(f);
+        }
+        return content;
+    }
+    // `names` as the folder lists them, sorted bytewise.
+    Names Shown(Names names) const {
+        if (GetParam().showsLowerCase) {
+            for (std::string& name : names) {
+                for (char& c : name)
+                    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The names as the folder lists them, sorted bytewise.
+    Names NamesOnDisk() const {
+        Names names;
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder_, error);
+        dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
+            names.emplace_back(name);
+        });
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Lists the folder and selects the rows named (all where none are).
+    void ListAndSelect(const Names& names = {}) {
+        ASSERT_EQ(RefreshFileList(list_, folder_), 0);
+        SortByColumn(list_, kColumnFile);
+        for (std::size_t i = 0; i < list_.Count(); ++i) {
+            const std::string name(list_.Text(i, 0));
+            list_.SetSelected(
+                i, names.empty() || std::find(names.begin(), names.end(), name) != names.end());
+        }
+    }
+    // Preview, then the run; they must agree row for row.
+    RunOutcome PreviewThenRun(const std::string& added) {
+        const RunOutcome preview = PreviewRun(list_, folder_, added, 4);
+        RunOutcome run = RenumberSelectedFiles(list_, folder_, added, 4);
+        EXPECT_EQ(preview.ending, run.ending);
+        EXPECT_EQ(preview.rows.size(), run.rows.size());
+        for (std::size_t i = 0; i < std::min(preview.rows.size(), run.rows.size()); ++i) {
+            EXPECT_EQ(preview.rows[i].action, run.rows[i].action) << run.rows[i].oldName;
+            EXPECT_EQ(preview.rows[i].error, run.rows[i].error) << run.rows[i].oldName;
+            EXPECT_EQ(preview.rows[i].newName, run.rows[i].newName);
+        }
+        return run;
+    }
+
+    std::unique_ptr<MountedImage> image_;
+    std::string folder_;
+    FileList list_;
+};
+
+TEST_P(RealFileSystemTest, ARunOfTwoHundredFilesRenamesThemAllAndUndoBringsThemBack) {
+    Names before;
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", 1000 + i);
+        before.emplace_back(name);
+        MakeFile(name, name);
+    }
+    ListAndSelect();
+    const RunOutcome preview = PreviewRun(list_, folder_, "photo", 4);
+    EXPECT_EQ(preview.Count(RowAction::Move), 200u);  // the preview says so first
+    const RunOutcome run = RenumberSelectedFiles(list_, folder_, "photo", 4);
+    EXPECT_EQ(run.ending, RunEnding::Completed);
+    ASSERT_EQ(run.Count(RowAction::Move), 200u);
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%04d.JPG", i + 1);
+        ASSERT_EQ(Read(name), before[static_cast<std::size_t>(i)]) << name;
+    }
+    EXPECT_EQ(list_.Count(), 200u);  // rebuilt with the new names
+
+    const UndoOutcome undo = UndoLastRun(folder_, true);
+    EXPECT_EQ(undo.ending, UndoEnding::Done);
+    EXPECT_EQ(NamesOnDisk(), Shown(before));
+    for (const std::string& name : before)
+        ASSERT_EQ(Read(name), name);
+}
+
+TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
+    MakeFile("a.jpg", "a");
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder_, error);
+    ASSERT_TRUE(dir.isOpen());
+    RealFolderView view(dir);
+    EXPECT_EQ(view.Move("a.jpg", "b.jpg"), 0);
+    EXPECT_EQ(view.way(), GetParam().way);
+    EXPECT_EQ(FolderSnapshot::Take(dir).IgnoresCase(), GetParam().ignoresCase);
+    // The folder's identity is its path where the file system makes its
+    // inode numbers up.
+    platform::FolderIdentity once, again;
+    ASSERT_EQ(platform::IdentityOf(dir, once), 0);
+    const platform::Directory reopened = platform::Directory::Open(folder_, error);
+    ASSERT_EQ(platform::IdentityOf(reopened, again), 0);
+    EXPECT_EQ(once, again);
+    EXPECT_EQ(once.inode, 0u);
+    EXPECT_EQ(once.path, folder_);
+}
+
+TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {
+    // p0002.jpg exists; P0001.JPG differs from a.jpg's target only in case.
+    // The first move meets a taken name: the later ones must still go.
+    MakeFile("a.jpg", "a");
+    MakeFile("b.jpg", "b");
+    MakeFile("c.jpg", "c");
+    MakeFile("P0001.JPG", "upper");
+    MakeFile("p0002.jpg", "taken");
+    ListAndSelect({"a.jpg", "b.jpg", "c.jpg"});
+    const RunOutcome run = PreviewThenRun("p");
+    ASSERT_EQ(run.rows.size(), 3u);
+    EXPECT_EQ(run.rows[2].action, RowAction::Move);
+    EXPECT_EQ(Read("p0003.jpg"), "c");
+    EXPECT_EQ(run.rows[1].action, RowAction::Fail);
+    EXPECT_EQ(run.rows[1].error, EEXIST);
+    EXPECT_EQ(Read("p0002.jpg"), "taken");
+    EXPECT_EQ(Read("b.jpg"), "b");
+    if (GetParam().ignoresCase) {
+        EXPECT_EQ(run.rows[0].action, RowAction::Fail);
+        EXPECT_EQ(run.rows[0].error, EEXIST);
+        EXPECT_EQ(NamesOnDisk(), Shown({"P0001.JPG", "a.jpg", "b.jpg", "p0002.jpg", "p0003.jpg"}));
+    } else {
+        EXPECT_EQ(run.rows[0].action, RowAction::Move);
+        EXPECT_EQ(Read("p0001.jpg"), "a");
+    }
+    EXPECT_EQ(Read("P0001.JPG"), "upper");
+}
+
+TEST_P(RealFileSystemTest, AFileChangesOnlyTheCaseOfItsName) {
+    // P0001.JPG with the added name p becomes p0001.JPG: its own file, only
+    // the case changes; a second file under another spelling is never
+    // taken for it.
+    if (GetParam().showsLowerCase)
+        GTEST_SKIP() << "this mount lists every name in lower case";
+    MakeFile("P0001.JPG", "one");
+    MakeFile("x.jpg", "x");
+    ListAndSelect({"P0001.JPG"});
+    const RunOutcome run = PreviewThenRun("p");
+    ASSERT_EQ(run.rows.size(), 1u);
+    EXPECT_EQ(run.rows[0].action, RowAction::Move);
+    EXPECT_EQ(NamesOnDisk(), (Names{"p0001.JPG", "x.jpg"}));
+    EXPECT_EQ(Read("p0001.JPG"), "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounted, RealFileSystemTest,
+    ::testing::Values(
+        FileSystemCase{ImageKind::ExfatFuse, true, platform::MoveWay::CheckThenRename, false},
+        FileSystemCase{ImageKind::NtfsFuse, false, platform::MoveWay::LinkUnlink, false},
+        FileSystemCase{ImageKind::NtfsIgnoreCase, true, platform::MoveWay::LinkUnlink, true}),
+    [](const ::testing::TestParamInfo<FileSystemCase>& info) {
+        switch (info.param.kind) {
+            case ImageKind::ExfatFuse:
+                return std::string("ExfatFuse");
+            case ImageKind::NtfsFuse:
+                return std::string("NtfsFuse");
+            case ImageKind::NtfsIgnoreCase:
+                return std::string("NtfsIgnoreCase");
+        }
+        return std::string();
+    });
+
+}  // namespace
+}  // namespace korimba
