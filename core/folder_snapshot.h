@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,11 @@ class FolderSnapshot {
         return kind ? *kind : EntryKind::Missing;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
+    // The entry that `name` finds, spelt as the folder holds it, or nullopt
+    // where no entry has that name.
+    std::optional<std::string_view> HeldName(std::string_view name) const {
+        return names_.HeldName(name);
+    }
     // `from` is gone and `to` is what `from` was (nothing where `from` was
     // not held).
     void Rename(std::string_view from, std::string_view to);

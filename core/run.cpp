@@ -83,14 +83,14 @@ bool IsAddedNameRefused(std::string_view addedName) {
 }
 
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits) {
+                   std::string_view addedName, int digits, std::int64_t start) {
     RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
         return outcome;
     }
     outcome.rows.reserve(rows.size());
-    std::int64_t counter = 1;
+    std::int64_t counter = start;
     for (const SelectedRow& row : rows) {
         const EntryKind kind = view.KindOf(row.name);
         if (kind != EntryKind::File) {
@@ -135,7 +135,7 @@ KnownFiles MovedFiles(const FileList& list, const RunOutcome& outcome) {
         if (row.action != RowAction::Move)
             continue;
         const FileEntry& entry = list.Entry(row.row);
-        moved.Set(row.newName, KnownFile{entry.size, entry.created});
+        moved.Set(row.newName, KnownFile{entry.size, entry.created, entry.modified});
     }
     return moved;
 }
@@ -159,24 +159,25 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer) {
+                           MoveObserver* observer, std::int64_t start) {
     // Every executed run keeps a record of its moves for undo.
     RunRecorder recorder(dir, observer);
     const std::vector<SelectedRow> rows = SelectedRows(list);
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &recorder);
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start);
     outcome.undoRecordError = recorder.Finish();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
 
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits) {
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           std::int64_t start) {
     const std::vector<SelectedRow> rows = SelectedRows(list);
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start);
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

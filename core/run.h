@@ -138,10 +138,11 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 // part of a name at all.
 bool IsAddedNameRefused(std::string_view addedName);
 
-// The walker: numbers the rows from 1 in the order given and decides each
-// one's action against `view`. Moves happen through the view.
+// The walker: numbers the rows from `start` (1 for the window) in the order
+// given and decides each one's action against `view`. Moves happen through
+// the view.
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits);
+                   std::string_view addedName, int digits, std::int64_t start = 1);
 
 // The run as the Execute button does it: walks the selected rows against the
 // real folder and, when it completes, rebuilds the list. On a stop the list
@@ -158,11 +159,12 @@ RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::stri
 // The two above for a front end that has just listed the folder and holds
 // it open together with the listing's snapshot (the command line). The
 // executed run records its moves for undo as every run does; it leaves the
-// list as it is.
+// list as it is. Numbers start at `start`.
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr);
+                           MoveObserver* observer = nullptr, std::int64_t start = 1);
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits);
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           std::int64_t start = 1);
 
 }  // namespace korimba
