@@ -7,10 +7,11 @@
 namespace korimba {
 
 struct FileEntry {
-    std::string name;           // the file's name, bytes exactly as the directory gives them
-    std::int64_t created;       // birth time, seconds since 1970-01-01 UTC; -1 before 1970
-    std::uint64_t size;         // bytes
-    std::int64_t modified = 0;  // modification time, nanoseconds since 1970-01-01 UTC
+    std::string name;      // the file's name, bytes exactly as the directory gives them
+    std::int64_t created;  // birth time, seconds since 1970-01-01 UTC; -1 before 1970
+    std::uint64_t size;    // bytes
+    // Modification time, nanoseconds since 1970-01-01 UTC.
+    std::int64_t modified = 0;
 };
 
 }  // namespace korimba
