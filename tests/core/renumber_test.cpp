@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -548,6 +551,169 @@ TEST_F(RenumberFailureTest, UndoAfterAKillAtAnyMoveRestoresEveryName) {
             EXPECT_EQ(tmp_->Names(), Photos(1, 5));
         }
         ExpectUndoRestoresEveryName(killAt > 0);
+    }
+}
+
+// An exFAT file system (which ignores case) on a loop device through FUSE,
+// mounted for one test and taken down afterwards.
+class ExfatMount {
+  public:
+    ExfatMount() {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            why_ = "needs root and /dev/fuse";
+            return;
+        }
+        const std::string image = scratch_ / "exfat.img";
+        mountPoint_ = scratch_ / "mnt";
+        if (std::system(("truncate -s 8M '" + image + "' && mkfs.exfat '" + image +
+                         "' >/dev/null 2>&1 && mkdir '" + mountPoint_ + "'")
+                            .c_str()) != 0) {
+            why_ = "mkfs.exfat (exfatprogs) is not here";
+            return;
+        }
+        if (FILE* p = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[64] = {};
+            if (std::fgets(buffer, sizeof buffer, p))
+                loop_ = std::string(buffer, std::strcspn(buffer, "\n"));
+            pclose(p);
+        }
+        if (loop_.empty()) {
+            why_ = "no loop device";
+            return;
+        }
+        if (std::system(("mount.exfat-fuse '" + loop_ + "' '" + mountPoint_ + "' >/dev/null 2>&1")
+                            .c_str()) != 0) {
+            why_ = "mount.exfat-fuse (exfat-fuse) could not mount";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~ExfatMount() {
+        if (mounted_)
+            std::system(("umount '" + mountPoint_ + "'").c_str());
+        if (!loop_.empty())
+            std::system(("losetup -d '" + loop_ + "'").c_str());
+    }
+    ExfatMount(const ExfatMount&) = delete;
+    ExfatMount& operator=(const ExfatMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const std::string& path() const { return mountPoint_; }
+
+  private:
+    TempDir scratch_;
+    std::string mountPoint_;
+    std::string loop_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+void WriteFile(const std::string& path, const std::string& content) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            content.append(buffer, n);
+        std::fclose(f);
+    }
+    return content;
+}
+
+// On a folder that ignores case, a target that differs from a name only in
+// case is that name: held by the file itself (a direct move), by a selected
+// file that moves away (a chain or a cycle), or by one that is not selected
+// (a conflict).
+TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
+    sortDirection = IDC_ASCENDING;
+    TempDir state;
+    ScopedEnv stateHome("XDG_STATE_HOME", state.path());
+    ExfatMount mount;
+    if (!mount.mounted())
+        GTEST_SKIP() << "an exFAT mount " << mount.why();
+    const struct {
+        const char* what;
+        Names order;  // files made and listed in this order; content = own name
+        Names unselected;
+        const char* actions;
+        std::size_t moves;
+        Names after;  // what the names hold afterwards, as name=content
+    } cases[] = {
+        {"case-only targets held by the files themselves",
+         {"PHOTO0001.jpg", "PHOTO0002.jpg"},
+         {},
+         "MM",
+         2,
+         {"photo0001.jpg=PHOTO0001.jpg", "photo0002.jpg=PHOTO0002.jpg"}},
+        {"case-only targets held by each other: a cycle",
+         {"PHOTO0002.jpg", "PHOTO0001.jpg"},
+         {},
+         "TM",
+         3,
+         {"photo0001.jpg=PHOTO0002.jpg", "photo0002.jpg=PHOTO0001.jpg"}},
+        {"a case-only target held by a file that is not selected",
+         {"new.jpg", "PHOTO0001.jpg"},
+         {"PHOTO0001.jpg"},
+         "C",
+         0,
+         {"PHOTO0001.jpg=PHOTO0001.jpg", "new.jpg=new.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = mount.path() + "/" + std::to_string(&c - cases);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        for (const std::string& name : c.order)
+            WriteFile(folder + "/" + name, name);
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder, error);
+        ASSERT_TRUE(dir.isOpen());
+        if (!FolderSnapshot::Take(dir).Contains("photo0001.jpg") &&
+            FolderSnapshot::Take(dir).Contains("PHOTO0001.jpg")) {
+            GTEST_SKIP() << "the folder snapshot does not compare names as this folder does";
+        }
+        FileList list;
+        FolderSnapshot snapshot;
+        ASSERT_EQ(RefreshFileList(list, dir, {}, &snapshot), 0);
+        korimba::testing::PutInOrder(list, c.order);
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            const std::string name(list.Text(i, 0));
+            list.SetSelected(
+                i, std::find(c.unselected.begin(), c.unselected.end(), name) == c.unselected.end());
+        }
+        const RenumberOutcome preview =
+            PreviewRenumber(list, dir, FolderSnapshot::Take(dir), "photo", 4, 1);
+        const RenumberOutcome outcome =
+            ExecuteRenumber(list, dir, std::move(snapshot), "photo", 4, 1);
+        EXPECT_EQ(Letters(outcome.rows), c.actions);
+        EXPECT_EQ(Letters(preview.rows), c.actions);
+        EXPECT_EQ(outcome.moves, c.moves);
+        EXPECT_EQ(preview.moves, c.moves);
+        for (const std::string& entry : c.after) {
+            const std::size_t eq = entry.find('=');
+            EXPECT_EQ(ReadFile(folder + "/" + entry.substr(0, eq)), entry.substr(eq + 1)) << entry;
+        }
+        // The names as the folder spells them now.
+        Names spelt;
+        for (const std::string& entry : c.after)
+            spelt.push_back(entry.substr(0, entry.find('=')));
+        Names there;
+        dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
+            there.emplace_back(name);
+        });
+        EXPECT_EQ(Sorted(there), Sorted(spelt));
+
+        const UndoOutcome undo = UndoLastRun(folder, true);
+        EXPECT_EQ(undo.Count(UndoAction::Fail) + undo.Count(UndoAction::Gone), 0u);
+        for (const std::string& name : c.order)
+            EXPECT_EQ(ReadFile(folder + "/" + name), name) << name;
     }
 }
 
