@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -12,6 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "platform/fault_hook.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -200,6 +202,46 @@ TEST_F(RenumberCliTest, TheOrdinaryRunNumbersFromTheStartToo) {
     EXPECT_EQ(folder.Read("p0001.jpg"), "b.jpg");
     const Result undo = Cli({"--undo", "--json", folder.path()});
     EXPECT_NE(undo.out.find("{\"format\":1,\"command\":\"undo\""), std::string::npos);
+}
+
+TEST_F(RenumberCliTest, AMoveThatFailsStopsTheRunAndSaysWhereEachFileIs) {
+    TempDir folder;
+    MakeFile(folder, "photo0001.jpg", 100);
+    MakeFile(folder, "photo0002.jpg", 200);
+    // The swap: park photo0002, photo0001 -> photo0002, the parked file ->
+    // photo0001. The second move fails.
+    int moves = 0;
+    platform::SetFaultHookForTesting([&moves](platform::FaultPoint point) {
+        return point == platform::FaultPoint::Move && moves++ == 1 ? EIO : 0;
+    });
+    const Result run = Cli({"--renumber", "--name", "photo", "--sort", "mtime", "--descending",
+                            "--execute", folder.path()});
+    moves = 0;
+    const Result json = Cli({"--renumber", "--name", "photo", "--sort", "mtime", "--descending",
+                             "--execute", "--json", folder.path()});
+    platform::SetFaultHookForTesting({});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("  moved back    'photo0002.jpg' -> 'photo0001.jpg': its cycle could "
+                           "not be finished; back under its own name\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  failed        'photo0001.jpg' -> 'photo0002.jpg': "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("The run stopped: 'photo0001.jpg' -> 'photo0002.jpg' failed: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("0 files renamed of 2, 0 already in place; 2 moves"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"ending\":\"move_failed\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"failed_move\":{\"from\":\"photo0001.jpg\",\"to\":\"photo0002.jpg\","
+                            "\"error\":\"EIO\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(folder.Names(), (Names{"photo0001.jpg", "photo0002.jpg"}));
+    EXPECT_EQ(folder.Read("photo0001.jpg"), "photo0001.jpg");
 }
 
 TEST(RenumberOptionsTest, ReadsTheNewOptionsAndRefusesWhatCannotBeMeant) {
