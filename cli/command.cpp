@@ -94,7 +94,8 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileL
     RenumberOutcome outcome;
     if (options.execute) {
         ProgressObserver observer(progress);
-        progress.Begin("renumbering", context.selected);
+        // Counted in moves: cycles take one more than their files.
+        progress.Begin("renumbering", 0);
         outcome = ExecuteRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
                                   options.start, &observer);
         progress.End();
