@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/renumber.h"
 #include "core/run.h"
 #include "platform/directory.h"
 
@@ -242,6 +244,79 @@ void BM_RunFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RunFloor)->Apply(Sizes);
+
+// A folder of `n` numbered photos, photo000001.jpg up.
+std::string NumberedName(std::size_t number) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "photo%06zu.jpg", number);
+    return buffer;
+}
+
+void MakeNumberedPhotos(const BenchFolder& folder, std::size_t n) {
+    const int dir = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const int fd = openat(dir, NumberedName(i).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            close(fd);
+    }
+    close(dir);
+}
+
+// Each iteration renumbers a folder of numbered photos one number up: every
+// file moves, each onto the name the next one leaves, so the plan must move
+// the whole chain from its far end. The plan, the moves and the undo record
+// are measured; the listing before them is not.
+void BM_Renumber(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(0);
+    MakeNumberedPhotos(folder, n);
+    sortDirection = IDC_ASCENDING;
+    std::int64_t start = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        FileList list;
+        FolderSnapshot snapshot;
+        RefreshFileList(list, dir, {}, &snapshot);
+        SortByColumn(list, kColumnFile);
+        list.SetAllSelected(true);
+        state.ResumeTiming();
+        const RenumberOutcome outcome =
+            ExecuteRenumber(list, dir, std::move(snapshot), "photo", 6, start++);
+        if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
+            state.SkipWithError("not every file moved up");
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+BENCHMARK(BM_Renumber)->Apply(Sizes);
+
+// The same shift as a bare renameat2 loop, the last file first.
+void BM_RenumberFloor(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(0);
+    MakeNumberedPhotos(folder, n);
+    std::size_t first = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> names, targets;
+        names.reserve(n);
+        targets.reserve(n);
+        for (std::size_t i = first + n; i-- > first;) {
+            names.push_back(NumberedName(i));
+            targets.push_back(NumberedName(i + 1));
+        }
+        ++first;
+        const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < n; ++i)
+            renameat2(fd, names[i].c_str(), fd, targets[i].c_str(), RENAME_NOREPLACE);
+        state.PauseTiming();
+        close(fd);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RenumberFloor)->Apply(Sizes);
 
 }  // namespace
 }  // namespace korimba::bench

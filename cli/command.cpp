@@ -11,8 +11,10 @@
 #include "cli/report.h"
 #include "cli/text.h"
 #include "core/control_ids.h"
+#include "core/extra_orders.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "platform/code_page.h"
@@ -84,6 +86,36 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
     return false;
 }
 
+// The --renumber run on the listed folder: planned as a whole, then carried
+// out (or, for a preview, walked against a copy of the folder in memory).
+int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileList& list,
+             const platform::Directory& dir, FolderSnapshot snapshot, const RunContext& context,
+             Progress& progress) {
+    RenumberOutcome outcome;
+    if (options.execute) {
+        ProgressObserver observer(progress);
+        // Counted in moves: cycles take one more than their files.
+        progress.Begin("renumbering", 0);
+        outcome = ExecuteRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
+                                  options.start, &observer);
+        progress.End();
+    } else {
+        outcome = PreviewRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
+                                  options.start);
+    }
+    if (outcome.ending == RenumberEnding::AddedNameRefused) {
+        Complain(err, "--name may not hold '/'");
+        return kExitUsage;
+    }
+    std::string text;
+    if (options.json)
+        AppendRenumberJson(text, outcome, context);
+    else
+        AppendRenumberText(text, outcome, context);
+    return Report(options, out, err, text, "this run could not be recorded for undo",
+                  options.execute ? outcome.undoRecordError : 0, ExitStatus(outcome));
+}
+
 int Run(const Options& options, std::FILE* out, std::FILE* err) {
     sortDirection = options.descending ? IDC_DESCENDING : IDC_ASCENDING;
     Progress progress(fileno(err));
@@ -111,7 +143,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
         return kExitUsage;
     }
     if (options.sortColumn != kColumnDate)
-        SortByColumn(list, options.sortColumn);
+        SortListBy(list, options.sortColumn);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -121,17 +153,21 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
         }
     }
     const std::size_t listed = list.Count();
+    if (options.renumber) {
+        return Renumber(options, out, err, list, dir, std::move(snapshot),
+                        RunContext{options, listed, selected}, progress);
+    }
 
     RunOutcome outcome;
     if (options.execute) {
         ProgressObserver observer(progress);
         progress.Begin("renaming", selected);
         outcome = ExecuteSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  &observer);
+                                  &observer, options.start);
         progress.End();
     } else {
-        outcome =
-            PreviewSelected(list, dir, std::move(snapshot), options.addedName, options.digits);
+        outcome = PreviewSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
+                                  options.start);
     }
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));

@@ -9,19 +9,29 @@ namespace korimba::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: korimba-cli [--name TEXT] [--digits N] [--sort name|size|date] [--descending]\n"
+    "Usage: korimba-cli [--renumber] [--name TEXT] [--digits N] [--start N]\n"
+    "                   [--sort name|size|date|natural|mtime] [--descending]\n"
     "                   [--only GLOB]... [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --undo [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --help | --version\n"
     "\n"
     "Gives the files of FOLDER (default: the current directory) new names made of\n"
-    "TEXT, a number and the file's own extension, numbered from 1 in list order.\n"
+    "TEXT, a number and the file's own extension, numbered from 1 (or --start) in\n"
+    "list order.\n"
     "Without --execute nothing changes: the plan is printed, and the exit status\n"
     "is the one --execute would return.\n"
     "\n"
+    "  --renumber      renumber a folder that may already be numbered: files that\n"
+    "                  have their new name stay, targets held by files that move\n"
+    "                  away are freed first, swaps and rotations go through a\n"
+    "                  temporary hidden name; a target held by a file that is not\n"
+    "                  selected, or by a folder, is a conflict and nothing moves\n"
     "  --name TEXT     the added name in front of the number (default: none)\n"
     "  --digits N      digits of the number, 1 to 10 (default: 4)\n"
-    "  --sort COLUMN   list order: name, size or date of creation (default: date)\n"
+    "  --start N       the first number, 0 to 999999999 (default: 1)\n"
+    "  --sort ORDER    list order: name, size, date (of creation), natural (names\n"
+    "                  with their numbers by value: img2 before img10) or mtime\n"
+    "                  (modification time) (default: date)\n"
     "  --descending    order from the last to the first (default: ascending)\n"
     "  --only GLOB     rename only files whose names match GLOB (fnmatch; may be\n"
     "                  given more than once; '*' matches a leading dot too)\n"
@@ -32,15 +42,24 @@ constexpr std::string_view kUsage =
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 every file renamed (or moved back); 1 some could not be;\n"
-    "3 the run stops at a file that already has its new name; 2 bad usage or a\n"
-    "folder that cannot be opened.\n";
+    "Exit status: 0 every file renamed (or moved back); 1 some could not be (with\n"
+    "--renumber: a conflict, or a move that failed); 3 the run stops at a file\n"
+    "that already has its new name; 2 bad usage or a folder that cannot be opened.\n";
 
 std::optional<int> ParseDigits(std::string_view text) {
     int value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 1 ||
         value > 10)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> ParseStart(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value < 0 ||
+        value > 999'999'999)
         return std::nullopt;
     return value;
 }
@@ -90,7 +109,8 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
         };
         auto takesNoValue = [&]() { return !inlineValue.has_value(); };
 
-        if (name == "--name" || name == "--digits" || name == "--sort" || name == "--only") {
+        if (name == "--name" || name == "--digits" || name == "--sort" || name == "--only" ||
+            name == "--start") {
             const std::optional<std::string> v = value();
             if (!v)
                 return UsageError{name + " needs a value"};
@@ -112,13 +132,27 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                     options.sortColumn = kColumnSize;
                 else if (*v == "date")
                     options.sortColumn = kColumnDate;
+                else if (*v == "natural")
+                    options.sortColumn = kOrderNatural;
+                else if (*v == "mtime")
+                    options.sortColumn = kOrderModified;
                 else
-                    return UsageError{"--sort takes name, size or date, not '" + *v + "'"};
+                    return UsageError{"--sort takes name, size, date, natural or mtime, not '" +
+                                      *v + "'"};
+            } else if (name == "--start") {
+                const std::optional<std::int64_t> start = ParseStart(*v);
+                if (!start)
+                    return UsageError{"--start takes a whole number from 0 to 999999999, not '" +
+                                      *v + "'"};
+                options.start = *start;
             } else {
                 options.only.push_back(*v);
             }
         } else if (name == "--descending" && takesNoValue()) {
             options.descending = true;
+            runOption = true;
+        } else if (name == "--renumber" && takesNoValue()) {
+            options.renumber = true;
             runOption = true;
         } else if (name == "--execute" && takesNoValue()) {
             options.execute = true;

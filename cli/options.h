@@ -1,11 +1,13 @@
 // The command line of korimba-cli.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "core/extra_orders.h"
 #include "core/ordering.h"
 
 namespace korimba::cli {
@@ -16,10 +18,12 @@ struct Options {
     Mode mode = Mode::Run;
     std::string addedName;          // --name, default empty
     int digits = 4;                 // --digits, 1 to 10
-    int sortColumn = kColumnDate;   // --sort name|size|date
+    int sortColumn = kColumnDate;   // --sort name|size|date|natural|mtime
     bool descending = false;        // --descending
     std::vector<std::string> only;  // --only GLOB, any number; none selects every file
     bool execute = false;           // --execute: without it nothing changes
+    bool renumber = false;          // --renumber: plan the whole batch (shifts, swaps, cycles)
+    std::int64_t start = 1;         // --start N: the first number, 0 to 999,999,999
     bool json = false;              // --json
     std::string folder = ".";       // FOLDER, default the current directory
 };

@@ -14,6 +14,8 @@ std::string Quote(std::string_view name) {
     return QuoteName(name, platform::CodePage::Process());
 }
 
+}  // namespace
+
 // The folder for a person: the root folder's path is empty in the outcome.
 std::string FolderText(const std::string& path) {
     return Quote(path.empty() ? std::string("/") : path);
@@ -31,10 +33,16 @@ const char* SortName(int column) {
             return "name";
         case kColumnSize:
             return "size";
+        case kOrderNatural:
+            return "natural";
+        case kOrderModified:
+            return "mtime";
         default:
             return "date";
     }
 }
+
+namespace {
 
 const char* ActionName(RowAction action) {
     switch (action) {
@@ -106,9 +114,13 @@ std::string LocalTime(std::int64_t seconds) {
     return buffer;
 }
 
+}  // namespace
+
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+namespace {
 
 // Rows of a run that were selected but never looked at: those below a stop.
 std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
@@ -169,7 +181,9 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
            Plural(context.listed, "file listed", "files listed") + ", " +
            std::to_string(context.selected) + " selected, by " +
            SortName(context.options.sortColumn) +
-           (context.options.descending ? ", descending\n" : ", ascending\n");
+           (context.options.descending ? ", descending" : ", ascending") +
+           (context.options.start != 1 ? ", from " + std::to_string(context.options.start) : "") +
+           "\n";
 
     for (const RowOutcome& row : outcome.rows) {
         switch (row.action) {
@@ -224,6 +238,8 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
 void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context) {
     JsonWriter json(out);
     json.BeginObject();
+    json.Key("format");
+    json.Number(kJsonFormat);
     json.Key("command");
     json.String("run");
     json.Key("execute");
@@ -232,6 +248,8 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
     json.NameMember("added_name", context.options.addedName);
     json.Key("digits");
     json.Number(context.options.digits);
+    json.Key("start");
+    json.Number(context.options.start);
     json.Key("sort");
     json.String(SortName(context.options.sortColumn));
     json.Key("descending");
@@ -254,7 +272,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
             json.NameMember("new_name", row.newName);
         json.Key("action");
         json.String(ActionName(row.action));
-        if (row.number != 0) {
+        if (row.action != RowAction::Skip) {
             json.Key("number");
             json.Number(row.number);
         }
@@ -339,6 +357,8 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) {
     JsonWriter json(out);
     json.BeginObject();
+    json.Key("format");
+    json.Number(kJsonFormat);
     json.Key("command");
     json.String("undo");
     json.Key("execute");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
 
@@ -28,6 +29,7 @@ struct RunContext {
 // that the same run executed would end with.
 int ExitStatus(const RunOutcome& outcome);
 int ExitStatus(const UndoOutcome& outcome);
+int ExitStatus(const RenumberOutcome& outcome);
 
 // A short reason for an errno, as the rows show it.
 std::string Reason(int error);
@@ -36,5 +38,18 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
 void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context);
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute);
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute);
+void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
+                        const RunContext& context);
+void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
+                        const RunContext& context);
+
+// The version of the JSON documents' shape, their "format" member.
+inline constexpr int kJsonFormat = 1;
+
+// Pieces the reports share.
+std::string FolderText(const std::string& path);  // the root folder's empty path as "/"
+std::string ErrorName(int error);                 // "EEXIST"
+const char* SortName(int order);                  // "date"
+std::string Plural(std::size_t n, const char* one, const char* many);
 
 }  // namespace korimba::cli

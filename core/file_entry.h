@@ -10,6 +10,8 @@ struct FileEntry {
     std::string name;      // the file's name, bytes exactly as the directory gives them
     std::int64_t created;  // birth time, seconds since 1970-01-01 UTC; -1 before 1970
     std::uint64_t size;    // bytes
+    // Modification time, nanoseconds since 1970-01-01 UTC.
+    std::int64_t modified = 0;
 };
 
 }  // namespace korimba

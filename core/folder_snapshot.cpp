@@ -78,12 +78,36 @@ void FolderSnapshot::SetIgnoresCase(bool ignoresCase) {
 
 void FolderSnapshot::CountFolded(std::string_view name, int change) {
     const std::string key = platform::FoldCase(name);
-    const std::uint32_t* count = folded_.Find(key);
-    const std::uint32_t now = (count ? *count : 0) + static_cast<std::uint32_t>(change);
-    if (now == 0)
+    const Folded* found = folded_.Find(key);
+    Folded now = found ? *found : Folded{};
+    now.count += static_cast<std::uint32_t>(change);
+    if (now.count == 0) {
         folded_.Remove(key);
-    else
-        folded_.Set(key, now);
+        return;
+    }
+    if (change > 0 && now.spelling.empty()) {
+        now.spelling.assign(name);
+    } else if (change < 0 && now.spelling == name) {
+        // Another name folds alike (the file system folds differently from
+        // us): it becomes the spelling.
+        now.spelling.clear();
+        names_.ForEach([&](std::string_view other, EntryKind) {
+            if (now.spelling.empty() && other != name && platform::FoldCase(other) == key)
+                now.spelling.assign(other);
+        });
+    }
+    folded_.Set(key, now);
+}
+
+std::optional<std::string_view> FolderSnapshot::HeldName(std::string_view name) const {
+    if (const auto held = names_.HeldName(name))
+        return held;
+    if (!ignoresCase_)
+        return std::nullopt;
+    const Folded* folded = folded_.Find(platform::FoldCase(name));
+    if (folded == nullptr || folded->spelling.empty())
+        return std::nullopt;
+    return std::string_view(folded->spelling);
 }
 
 void FolderSnapshot::Set(std::string_view name, EntryKind kind) {
@@ -112,8 +136,8 @@ bool FolderSnapshot::IsTaken(std::string_view to, std::string_view from) const {
     if (!ignoresCase_)
         return false;
     const std::string key = platform::FoldCase(to);
-    const std::uint32_t* count = folded_.Find(key);
-    std::uint32_t others = count ? *count : 0;
+    const Folded* folded = folded_.Find(key);
+    std::uint32_t others = folded ? folded->count : 0;
     if (others > 0 && Contains(from) && platform::FoldCase(from) == key)
         --others;  // `from` itself
     return others > 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,9 @@ class FolderSnapshot {
     // other than `from` has the name `to` (ignoring case where the folder
     // does). In a folder that heeds case, any entry `to` takes it.
     bool IsTaken(std::string_view to, std::string_view from) const;
+    // The entry that `name` finds (ignoring case where the folder does),
+    // spelt as the folder holds it, or nullopt where no entry has that name.
+    std::optional<std::string_view> HeldName(std::string_view name) const;
     // `from` is gone and `to` is what `from` was (nothing where `from` was
     // not held).
     void Rename(std::string_view from, std::string_view to);
@@ -68,8 +72,13 @@ class FolderSnapshot {
     // Names with letters, to look up with their case swapped.
     std::vector<std::string> probes_;
     bool ignoresCase_ = false;
-    // Where the folder ignores case: how many names fold to each key.
-    NameTable<std::uint32_t> folded_;
+    // Where the folder ignores case: how many names fold to each key, and
+    // the spelling of one of them.
+    struct Folded {
+        std::uint32_t count = 0;
+        std::string spelling;
+    };
+    NameTable<Folded> folded_;
 };
 
 }  // namespace korimba

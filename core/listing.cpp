@@ -32,11 +32,12 @@ void TwoDigits(char* out, int value) {
 }
 
 void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std::uint64_t size,
-               std::int64_t birthTime) {
+               std::int64_t birthTime, std::int64_t modified) {
     auto record = std::make_unique<FileEntry>();
     record->name.assign(name);
     record->created = CreatedFromBirthTime(birthTime);
     record->size = size;
+    record->modified = modified;
 
     char dateBuffer[DateFormatter::kLength + 1];
     const std::size_t dateLength = dates.Format(record->created, dateBuffer);
@@ -134,7 +135,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             if (const KnownFile* file = known.Find(name)) {
                 if (snapshot)
                     snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, file->size, file->birthTime);
+                AppendRow(list, dates, name, file->size, file->birthTime, file->modified);
                 return true;
             }
         }
@@ -148,7 +149,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
         }
         if (snapshot)
             snapshot->Set(name, EntryKind::File);
-        AppendRow(list, dates, name, status.size, status.birthTime);
+        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime);
         return true;
     });
     if (stopped) {

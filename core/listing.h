@@ -34,6 +34,7 @@ int FillFileList(FileList& list, const platform::Directory& folder);
 struct KnownFile {
     std::uint64_t size;
     std::int64_t birthTime;
+    std::int64_t modified;  // nanoseconds, as FileEntry holds it
 };
 using KnownFiles = NameTable<KnownFile>;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ class NameTable {
             return nullptr;
         const Slot& slot = slots_[SlotOf(name, HashOf(name))];
         return slot.used && slot.live ? &slot.value : nullptr;
+    }
+    // The name as the table holds it that `name` finds (here the same
+    // bytes), or nullopt where the table does not hold it.
+    std::optional<std::string_view> HeldName(std::string_view name) const {
+        if (slots_.empty())
+            return std::nullopt;
+        const Slot& slot = slots_[SlotOf(name, HashOf(name))];
+        if (!slot.used || !slot.live)
+            return std::nullopt;
+        return std::string_view(names_.data() + slot.offset, slot.length);
     }
     bool empty() const { return live_ == 0; }
     std::size_t size() const { return live_; }

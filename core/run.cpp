@@ -93,14 +93,15 @@ bool IsAddedNameRefused(std::string_view addedName) {
 }
 
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits, RunControl* control) {
+                   std::string_view addedName, int digits, std::int64_t start,
+                   RunControl* control) {
     RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
         return outcome;
     }
     outcome.rows.reserve(rows.size());
-    std::int64_t counter = 1;
+    std::int64_t counter = start;
     for (const SelectedRow& row : rows) {
         if (control) {
             // Between two moves: the one before has ended, the next has not
@@ -165,11 +166,11 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 // moves for undo.
 RunOutcome ExecuteRows(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
                        FolderSnapshot snapshot, std::string_view addedName, int digits,
-                       MoveObserver* observer, RunControl* control) {
+                       MoveObserver* observer, std::int64_t start, RunControl* control) {
     RunRecorder recorder(dir, observer);
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &recorder);
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits, control);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start, control);
     outcome.undoRecordError = recorder.Finish();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
@@ -183,7 +184,7 @@ PreparedRun PrepareRun(const FileList& list) {
     run.files.reserve(run.rows.size());
     for (const SelectedRow& row : run.rows) {
         const FileEntry& entry = list.Entry(row.row);
-        run.files.push_back({entry.size, entry.created});
+        run.files.push_back({entry.size, entry.created, entry.modified});
     }
     return run;
 }
@@ -216,22 +217,23 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
 RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
                            MoveObserver* observer, RunControl* control) {
-    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, control);
+    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, 1, control);
 }
 
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer, RunControl* control) {
+                           MoveObserver* observer, std::int64_t start, RunControl* control) {
     return ExecuteRows(SelectedRows(list), dir, std::move(snapshot), addedName, digits, observer,
-                       control);
+                       start, control);
 }
 
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits) {
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           std::int64_t start) {
     const std::vector<SelectedRow> rows = SelectedRows(list);
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start);
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
@@ -241,8 +243,8 @@ RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
                                  RunControl* control) {
     const PreparedRun run = PrepareRun(list);
     // What the folder holds now, not when the list was made.
-    RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
-                                         observer, control);
+    RunOutcome outcome =
+        ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits, observer, control);
     if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
         RefreshFileList(list, dir, MovedFiles(run, outcome));
     return outcome;

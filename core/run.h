@@ -147,19 +147,20 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 // part of a name at all.
 bool IsAddedNameRefused(std::string_view addedName);
 
-// The walker: numbers the rows from 1 in the order given and decides each
-// one's action against `view`. Moves happen through the view. With a
-// `control`, each row is reported before it is dealt with, and a stop asked
-// for ends the walk before the next row (Cancelled).
+// The walker: numbers the rows from `start` (1 for the window) in the order
+// given and decides each one's action against `view`. Moves happen through
+// the view. With a `control`, each row is reported before it is dealt with,
+// and a stop asked for ends the walk before the next row (Cancelled).
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits, RunControl* control = nullptr);
+                   std::string_view addedName, int digits, std::int64_t start = 1,
+                   RunControl* control = nullptr);
 
 // A run taken out of the list before it starts, so that it can go on while
 // the list stays with whoever shows it (the window paints the list while the
 // run works on a thread of its own).
 struct PreparedRun {
     std::vector<SelectedRow> rows;  // the selected rows, top to bottom
-    std::vector<KnownFile> files;   // each one's size and birth time, as its row holds them
+    std::vector<KnownFile> files;   // each one's size and times, as its row holds them
 };
 PreparedRun PrepareRun(const FileList& list);
 
@@ -195,11 +196,13 @@ RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::stri
 // The two above for a front end that has just listed the folder and holds
 // it open together with the listing's snapshot (the command line). The
 // executed run records its moves for undo as every run does; it leaves the
-// list as it is.
+// list as it is. Numbers start at `start`.
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr, RunControl* control = nullptr);
+                           MoveObserver* observer = nullptr, std::int64_t start = 1,
+                           RunControl* control = nullptr);
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits);
+                           FolderSnapshot snapshot, std::string_view addedName, int digits,
+                           std::int64_t start = 1);
 
 }  // namespace korimba

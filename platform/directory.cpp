@@ -110,8 +110,8 @@ Directory::Status Directory::StatusOf(const char* name) const {
         statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
         return Status{};
     }
-    return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File, sx.stx_size,
-                  BirthTimeOf(sx)};
+    return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File, sx.stx_size, BirthTimeOf(sx),
+                  sx.stx_mtime.tv_sec * std::int64_t{1000000000} + sx.stx_mtime.tv_nsec};
 }
 
 std::string Directory::AbsolutePath() const {

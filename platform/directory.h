@@ -46,6 +46,8 @@ class Directory {
         std::uint64_t size = 0;      // bytes, 64-bit
         std::int64_t birthTime = 0;  // seconds since 1970-01-01 UTC; the modification
                                      // time where the file system records no birth time
+        // Modification time, nanoseconds since 1970-01-01 UTC.
+        std::int64_t modifiedTime = 0;
     };
     // Follows a link to judge it by what it points to; a dangling link is a
     // file of its own.

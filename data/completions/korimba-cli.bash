@@ -7,22 +7,22 @@ _korimba_cli()
 
     case $prev in
         --sort)
-            COMPREPLY=($(compgen -W 'name size date' -- "$cur"))
+            COMPREPLY=($(compgen -W 'name size date natural mtime' -- "$cur"))
             return
             ;;
         --digits)
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8 9 10' -- "$cur"))
             return
             ;;
-        --name | --only)
+        --name | --only | --start)
             return
             ;;
     esac
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--name --digits --sort --descending --only
-            --execute --json --undo --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '--renumber --name --digits --start --sort
+            --descending --only --execute --json --undo --help --version' -- "$cur"))
         return
     fi
     # FOLDER: folders only.

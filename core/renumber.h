@@ -1,0 +1,158 @@
+// Renumbering a folder that may already be numbered: every selected file, in
+// list order, ends up named added name + number + its own extension.
+//
+// Unlike the ordinary run, the whole batch is planned before anything moves,
+// against the snapshot of the folder:
+// - a file that already carries its target stays, and its number is used;
+// - a target held by another selected file that moves away waits for that
+//   file: a chain of such targets is moved from its free end;
+// - a cycle of targets (a swap, a rotation) goes through one temporary hidden
+//   name that no entry has: its first file is parked there, the others move
+//   straight on, and the parked file then takes its target;
+// - a target held by a file that is not selected, or by a folder, is a
+//   conflict: the plan lists every one, and nothing moves.
+// Each selected file moves at most once, plus one move per cycle.
+//
+// Carrying the plan out goes through a FolderView, so the real run and the
+// preview (a simulated copy of the folder) walk the very same steps. A move
+// that fails stops the run at once; no file is left under the temporary name
+// where that can be helped: a parked file goes back to its own name, and the
+// moves of its cycle made so far are moved back first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/file_list.h"
+#include "core/folder_snapshot.h"
+#include "core/run.h"
+
+namespace korimba {
+
+namespace platform {
+class Directory;
+}
+
+// What the plan does with one selected file.
+enum class RenumberAction {
+    Stay,          // it already carries its target
+    Move,          // it moves straight to its target
+    ViaTemporary,  // it opens a cycle: parked under the temporary name, then
+                   // moved to its target once the others have moved
+    Conflict,      // its target cannot be had: `error` says why
+    Skip,          // no file of that name any more (ENOENT), or a folder now
+                   // (EISDIR); no number is used up
+};
+
+// Where a file is once the plan has been carried out (or would be, for a
+// preview).
+enum class RenumberState {
+    Planned,    // the plan was not carried out: it holds a conflict
+    Done,       // it carries its target (a file that stays included)
+    Unchanged,  // it keeps its own name: the run stopped before its move
+    Failed,     // its own move failed (`error`); it keeps its own name
+    MovedBack,  // it had moved, and was moved back to its own name when its
+                // cycle could not be finished
+    Temporary,  // it is left under the temporary name: it could be moved
+                // neither on nor back
+};
+
+struct RenumberRow {
+    std::size_t row;      // index in the list
+    std::string oldName;  // its name as the run found it
+    std::string newName;  // its target; empty for Skip
+    RenumberAction action;
+    std::int64_t number;  // its number; meaningless for Skip
+    // errno: for Skip ENOENT or EISDIR; for Conflict EEXIST (a file that is
+    // not selected holds the target), EISDIR (a folder holds it) or
+    // ENAMETOOLONG; for Failed the error of its move. Else 0.
+    int error = 0;
+    std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
+    RenumberState state = RenumberState::Planned;
+};
+
+// One move of the plan.
+struct RenumberStep {
+    enum class Kind {
+        Direct,  // oldName -> newName
+        Park,    // oldName -> the temporary name
+        Unpark,  // the temporary name -> newName
+    };
+    Kind kind;
+    std::size_t item;  // index into the plan's rows
+};
+
+struct RenumberPlan {
+    std::vector<RenumberRow> rows;    // the selected rows, in list order
+    std::vector<RenumberStep> steps;  // the moves in the order they happen;
+                                      // none where the plan has a conflict
+    std::string temporaryName;        // the name the cycles go through; empty
+                                      // where there is no cycle
+    std::size_t cycles = 0;
+
+    std::size_t Count(RenumberAction action) const;
+};
+
+// Plans the renumbering of `rows` (in list order) against what `snapshot`
+// says the folder holds: numbers from `start`, `digits` wide. Names longer
+// than `maxNameLength` bytes are conflicts. The added name must not be one
+// that IsAddedNameRefused refuses.
+RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<SelectedRow>& rows,
+                          std::string_view addedName, int digits, std::int64_t start,
+                          std::size_t maxNameLength = 255);
+
+// A hidden name with a random part (from `random`, 64 bits a call) for which
+// `taken` is false: a new random part is drawn until one is free.
+std::string TemporaryNameFor(const std::function<bool(std::string_view)>& taken,
+                             const std::function<std::uint64_t()>& random);
+
+enum class RenumberEnding {
+    Completed,         // every step made; every file carries its target
+    Conflicts,         // the plan holds conflicts: nothing moved
+    MoveFailed,        // a move failed and the run stopped there
+    FolderNotEntered,  // the folder could not be opened: nothing happened
+    AddedNameRefused,  // the added name holds '/' or a NUL byte: nothing moved
+};
+
+struct RenumberOutcome {
+    RenumberEnding ending = RenumberEnding::Completed;
+    int folderError = 0;                   // errno, for FolderNotEntered
+    std::string folderPath;                // absolute, without a trailing '/'
+    std::vector<RenumberRow> rows;         // the selected rows, in list order
+    std::string temporaryName;             // as in the plan
+    std::size_t cycles = 0;                // cycles in the plan
+    std::size_t plannedMoves = 0;          // moves the plan holds
+    std::size_t moves = 0;                 // moves made, those that moved files back included
+    std::optional<std::size_t> failedRow;  // MoveFailed: index into `rows` of the file
+                                           // whose move failed
+    std::string failedFrom, failedTo;      // MoveFailed: that move
+    int failedError = 0;                   // MoveFailed: its errno
+    // errno where an executed run that moved files could not keep a record
+    // of them for undo (the run goes on all the same); 0 when recorded.
+    int undoRecordError = 0;
+
+    std::size_t Count(RenumberAction action) const;
+    std::size_t Count(RenumberState state) const;
+};
+
+// Carries `plan` out through `view`, step by step (see the top of this file).
+RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view);
+
+// The renumbering of the selected rows of `list` in the folder `dir`, whose
+// contents `snapshot` holds (taken with or just before the listing). The
+// executed run records every move for undo, those through the temporary name
+// included, and tells `observer` about each; the preview walks the same plan
+// against a simulated copy of the folder and changes nothing.
+RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
+                                FolderSnapshot snapshot, std::string_view addedName, int digits,
+                                std::int64_t start, MoveObserver* observer = nullptr);
+RenumberOutcome PreviewRenumber(const FileList& list, const platform::Directory& dir,
+                                FolderSnapshot snapshot, std::string_view addedName, int digits,
+                                std::int64_t start);
+
+}  // namespace korimba
