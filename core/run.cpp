@@ -5,7 +5,8 @@
 #include <charconv>
 
 #include "core/listing.h"
-#include "core/undo.h"
+#include "core/run_journal.h"
+#include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/move.h"
@@ -82,8 +83,12 @@ bool IsAddedNameRefused(std::string_view addedName) {
            addedName.find('\0') != std::string_view::npos;
 }
 
+std::string DefaultStateFolder() {
+    return UndoStateFolder();
+}
+
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits) {
+                   std::string_view addedName, int digits, const StopFlag* stop) {
     RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
@@ -92,6 +97,10 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
     outcome.rows.reserve(rows.size());
     std::int64_t counter = 1;
     for (const SelectedRow& row : rows) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            outcome.ending = RunEnding::Interrupted;
+            return outcome;
+        }
         const EntryKind kind = view.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
@@ -159,14 +168,24 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer) {
-    // Every executed run keeps a record of its moves for undo.
-    RunRecorder recorder(dir, observer);
+                           MoveObserver* observer, const StopFlag* stop,
+                           const std::string& stateFolder) {
     const std::vector<SelectedRow> rows = SelectedRows(list);
+    // Every executed run keeps a record of its moves for undo, with its room
+    // set aside before the first move: a new name is at most the added name,
+    // the longest number and the old name's extension.
+    RunJournal journal(dir, observer, stateFolder);
+    if (!rows.empty() && !IsAddedNameRefused(addedName)) {
+        std::size_t reserve = 0;
+        for (const SelectedRow& row : rows)
+            reserve +=
+                RunJournal::MoveRoom(row.name.size(), addedName.size() + 20 + row.name.size());
+        journal.Open(reserve);
+    }
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
-    RealFolderView view(dir, std::move(snapshot), &recorder);
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits);
-    outcome.undoRecordError = recorder.Finish();
+    RealFolderView view(dir, std::move(snapshot), &journal);
+    RunOutcome outcome = WalkRun(view, rows, addedName, digits, stop);
+    outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
@@ -182,11 +201,12 @@ RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
 }
 
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
-                                 std::string_view addedName, int digits, MoveObserver* observer) {
+                                 std::string_view addedName, int digits, MoveObserver* observer,
+                                 const StopFlag* stop, const std::string& stateFolder) {
     return InFolder(folder, [&](const platform::Directory& dir) {
         // What the folder holds now, not when the list was made.
-        RunOutcome outcome =
-            ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits, observer);
+        RunOutcome outcome = ExecuteSelected(list, dir, FolderSnapshot::Take(dir), addedName,
+                                             digits, observer, stop, stateFolder);
         if (outcome.ending == RunEnding::Completed) {
             RefreshFileList(list, dir, MovedFiles(list, outcome));
         }

@@ -6,6 +6,7 @@
 // copy of it, so the two can never disagree on what a row does.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,10 @@ namespace korimba {
 namespace platform {
 class Directory;
 }
+
+// The folder that keeps the records of runs for undo (see undo_history.h);
+// a run given an empty one is not recorded.
+std::string DefaultStateFolder();
 
 // What the run does with one selected row.
 enum class RowAction {
@@ -47,6 +52,7 @@ enum class RunEnding {
     StoppedAtSameName,  // stopped at a row whose name would not change
     FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
+    Interrupted,        // asked to stop: the rows after the last one looked at are left
 };
 
 struct RunOutcome {
@@ -75,6 +81,9 @@ class FolderView {
 class MoveObserver {
   public:
     virtual ~MoveObserver() = default;
+    // Once, before the first move: 0 where the run is recorded for undo,
+    // else the errno that keeps it from being recorded.
+    virtual void BeforeRun(int /*unrecorded*/) {}
     virtual void BeforeMove(const std::string& from, const std::string& to) = 0;
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
 };
@@ -138,17 +147,23 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 // part of a name at all.
 bool IsAddedNameRefused(std::string_view addedName);
 
+// Set (from another thread or a signal handler) to end a run or an undo
+// after the move in progress; it is looked at between moves only.
+using StopFlag = std::atomic<bool>;
+
 // The walker: numbers the rows from 1 in the order given and decides each
-// one's action against `view`. Moves happen through the view.
+// one's action against `view`. Moves happen through the view. Where `stop`
+// is set the walk ends, Interrupted, before the next row.
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits);
+                   std::string_view addedName, int digits, const StopFlag* stop = nullptr);
 
 // The run as the Execute button does it: walks the selected rows against the
 // real folder and, when it completes, rebuilds the list. On a stop the list
 // keeps its rows and selection.
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr);
+                                 MoveObserver* observer = nullptr, const StopFlag* stop = nullptr,
+                                 const std::string& stateFolder = DefaultStateFolder());
 
 // The same run walked against a simulated copy of the folder: nothing on
 // disk and nothing in the list changes.
@@ -157,11 +172,13 @@ RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::stri
 
 // The two above for a front end that has just listed the folder and holds
 // it open together with the listing's snapshot (the command line). The
-// executed run records its moves for undo as every run does; it leaves the
-// list as it is.
+// executed run records its moves for undo as every run does (in the history
+// under `stateFolder`); it leaves the list as it is. Runs in one folder take
+// turns through FolderLock, which the front end holds around listing and run.
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr);
+                           MoveObserver* observer = nullptr, const StopFlag* stop = nullptr,
+                           const std::string& stateFolder = DefaultStateFolder());
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits);
 

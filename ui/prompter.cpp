@@ -19,6 +19,11 @@ void QtPrompter::Warning(QWidget* parent, const QString& caption, const QString&
     box.exec();
 }
 
+bool QtPrompter::Ask(QWidget* parent, const QString& caption, const QString& text) {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::optional<QString> QtPrompter::ChooseFolder(QWidget* parent, const QString& title,
                                                 const QString& start) {
     const QString chosen =

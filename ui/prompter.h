@@ -23,6 +23,8 @@ class Prompter {
     // whole story where `text` is its summary (may be empty).
     virtual void Warning(QWidget* parent, const QString& caption, const QString& text,
                          const QString& details) = 0;
+    // A question with Yes and No buttons: true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The folder browser, opening at `start`: the chosen folder, or nullopt
     // when the user cancelled.
     virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
@@ -40,6 +42,7 @@ class QtPrompter final : public Prompter {
     void Critical(QWidget* parent, const QString& caption, const QString& text) override;
     void Warning(QWidget* parent, const QString& caption, const QString& text,
                  const QString& details) override;
+    bool Ask(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
                                         const QString& start) override;
     int RunModal(QDialog& dialog) override;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/undo.h"
+#include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/dialog_font.h"
@@ -368,7 +370,7 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    undo->setEnabled(PlanUndo(settings_.executeFolder).ending != UndoEnding::NothingToUndo);
+    undo->setEnabled(RunToUndo(settings_.executeFolder).has_value());
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
@@ -410,6 +412,9 @@ std::string CRenameDlg::AddedNameBytes() const {
 void CRenameDlg::RenumberSelectedFiles() {
     const std::string addedName = AddedNameBytes();
     const int digits = GetDlgItemInt(IDC_DIGITS);
+    FolderLock lock;
+    if (!TakeTurn(lock))
+        return;
     RunOutcome outcome;
     ChangeList([&] {
         outcome = korimba::RenumberSelectedFiles(list_, settings_.executeFolder, addedName, digits);
@@ -428,7 +433,13 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
             prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
             break;
         case RunEnding::Completed:
+        case RunEnding::Interrupted:
             break;
+    }
+    if (outcome.undoRecordError != 0) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
+                           {});
     }
 
     QStringList failures;
@@ -450,7 +461,44 @@ void CRenameDlg::ShowFailures(const QString& heading, const QStringList& failure
     prompter_->Warning(this, ApplicationTitle(), summary, failures.join(u'\n'));
 }
 
+bool CRenameDlg::TakeTurn(FolderLock& lock) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(settings_.executeFolder, error);
+    if (!dir.isOpen())
+        return true;  // the run itself finds that out
+    while (lock.Acquire(HistoryOf(dir), FolderLock::Wait::No) == EWOULDBLOCK) {
+        if (!prompter_->Ask(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
+            return false;
+    }
+    return true;
+}
+
 void CRenameDlg::OnUndoLastRun() {
+    FolderLock lock;
+    if (!TakeTurn(lock))
+        return;
+    const std::optional<RecordedRun> run = RunToUndo(settings_.executeFolder);
+    if (!run)
+        return;
+    const RecordSummary& summary = run->summary;
+    if (summary.state == RecordState::Damaged) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kUndoUnreadable) + u'\n' +
+                               QFile::decodeName(run->recordPath.c_str()) + u'\n' +
+                               QString::fromStdString(summary.problem),
+                           {});
+        return;
+    }
+    // Asked first, naming the run: when it was and how many files it renamed.
+    const QString when = QDateTime::fromSecsSinceEpoch(summary.time)
+                             .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const auto moved = static_cast<qulonglong>(summary.made.value_or(summary.covered));
+    QString question = text::Q(text::kUndoAsk).arg(when).arg(moved);
+    if (summary.state == RecordState::Partial)
+        question += u'\n' + text::Q(text::kUndoRecordCut).arg(summary.covered).arg(moved);
+    if (!prompter_->Ask(this, ApplicationTitle(), question))
+        return;
+
     UndoOutcome outcome;
     model_->Reset([&] {
         outcome = UndoLastRun(settings_.executeFolder, true);
@@ -460,13 +508,19 @@ void CRenameDlg::OnUndoLastRun() {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});
         return;
     }
+    if (outcome.ending == UndoEnding::NotTheFolder) {
+        prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoNotTheFolder), {});
+        return;
+    }
     QStringList failures;
     for (const UndoStep& step : outcome.steps) {
-        if (step.action != UndoAction::Gone && step.action != UndoAction::Fail)
+        if (step.action != UndoAction::Gone && step.action != UndoAction::Fail &&
+            step.action != UndoAction::NotTheFile)
             continue;
-        const QString reason = step.action == UndoAction::Gone ? text::Q(text::kReasonGone)
-                               : step.error == EEXIST          ? text::Q(text::kReasonOldNameTaken)
-                                                               : ReasonText(step.error);
+        const QString reason = step.action == UndoAction::Gone         ? text::Q(text::kReasonGone)
+                               : step.action == UndoAction::NotTheFile ? text::Q(text::kReasonNotTheFile)
+                               : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
+                                                      : ReasonText(step.error);
         failures
             << QStringLiteral("%1 → %2: %3").arg(Shown(step.name), Shown(step.oldName), reason);
     }

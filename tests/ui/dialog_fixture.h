@@ -42,6 +42,14 @@ class RecordingPrompter final : public ui::Prompter {
                  const QString& details) override {
         messages.push_back({Message::Warning, caption, text, details});
     }
+    bool Ask(QWidget*, const QString&, const QString& text) override {
+        questions.push_back(text);
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
     std::optional<QString> ChooseFolder(QWidget*, const QString& title,
                                         const QString& start) override {
         browses.push_back({title, start});
@@ -69,6 +77,8 @@ class RecordingPrompter final : public ui::Prompter {
     }
 
     std::deque<QString> folderAnswers;  // a null QString cancels
+    std::vector<QString> questions;      // asked with Yes and No
+    std::deque<bool> answers;            // none left: Yes
     int menusShown = 0;
     std::function<void(QMenu&)> onMenu;
     std::vector<QString> modalTitles;
