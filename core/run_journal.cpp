@@ -130,11 +130,12 @@ void RunJournal::BeforeMove(const std::string& from, const std::string& to) {
     if (map_ != nullptr && error_ == 0) {
         FileIdentity file;
         IdentityOfName(folder_.fd(), from, inodesStable_, file);
-        const std::string line = MoveLine(from, to, file);
-        if (const int error = Append(line); error != 0)
+        line_.clear();
+        AppendMoveLine(line_, from, to, file);
+        if (const int error = Append(line_); error != 0)
             Fail(error);
         else
-            moveLineLength_ = line.size();
+            moveLineLength_ = line_.size();
     }
     if (next_)
         next_->BeforeMove(from, to);
@@ -144,7 +145,9 @@ void RunJournal::AfterMove(const std::string& from, const std::string& to, int e
     if (error == 0)
         ++made_;
     if (moveLineLength_ != 0) {
-        if (const int writeError = Append(ResultLine(error, moveLineLength_)); writeError != 0)
+        line_.clear();
+        AppendResultLine(line_, error, moveLineLength_);
+        if (const int writeError = Append(line_); writeError != 0)
             Fail(writeError);
         moveLineLength_ = 0;
     }

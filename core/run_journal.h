@@ -67,6 +67,7 @@ class RunJournal final : public MoveObserver {
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::size_t moveLineLength_ = 0;  // of the move being made
+    std::string line_;                // the line being written, kept for its room
     std::uint64_t made_ = 0;          // moves that succeeded
     int error_ = 0;                   // why the record lacks moves, or none
 };

@@ -183,9 +183,8 @@ int RecordedFolderOf(const platform::Directory& dir, RecordedFolder& folder) {
     if (fstatfs(dir.fd(), &fs) != 0)
         return errno;
     folder = RecordedFolder{};
-    folder.path = dir.AbsolutePath();
-    if (folder.path.empty())
-        folder.path = "/";
+    std::string path = dir.AbsolutePath();
+    folder.path = path.empty() ? std::string(1, '/') : std::move(path);
     folder.fsType = static_cast<std::uint64_t>(fs.f_type);
     std::uint64_t fsid = 0;
     static_assert(sizeof fs.f_fsid <= sizeof fsid);
@@ -232,9 +231,8 @@ std::string RecordHeader(const RecordedFolder& folder, std::int64_t time) {
     return out;
 }
 
-std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file) {
-    std::string out;
-    out.reserve(from.size() + to.size() + kMoveOverhead);
+void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
+                    const FileIdentity& file) {
     out += "m ";
     AppendNumber(out, file.size);
     out += ' ';
@@ -248,14 +246,34 @@ std::string MoveLine(std::string_view from, std::string_view to, const FileIdent
     out += ' ';
     AppendField(out, to);
     out += '\n';
+}
+
+std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file) {
+    std::string out;
+    out.reserve(from.size() + to.size() + kMoveOverhead);
+    AppendMoveLine(out, from, to, file);
     return out;
 }
 
+void AppendResultLine(std::string& out, int error, std::size_t moveLineLength) {
+    char line[kResultLineLength];
+    line[0] = 'r';
+    line[1] = ' ';
+    int e = std::clamp(error, 0, 9999);
+    for (int i = 5; i >= 2; --i, e /= 10)
+        line[i] = static_cast<char>('0' + e % 10);
+    line[6] = ' ';
+    std::size_t n = moveLineLength & 0xffffffffu;
+    for (int i = 14; i >= 7; --i, n >>= 4)
+        line[i] = "0123456789abcdef"[n & 0xf];
+    line[15] = '\n';
+    out.append(line, kResultLineLength);
+}
+
 std::string ResultLine(int error, std::size_t moveLineLength) {
-    char line[kResultLineLength + 1];
-    std::snprintf(line, sizeof line, "r %04d %08zx\n", std::clamp(error, 0, 9999),
-                  moveLineLength & 0xffffffffu);
-    return std::string(line, kResultLineLength);
+    std::string out;
+    AppendResultLine(out, error, moveLineLength);
+    return out;
 }
 
 std::string EndLine(std::uint64_t movesMade) {

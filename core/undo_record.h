@@ -90,8 +90,11 @@ bool IsPlainName(std::string_view name);
 std::string RecordHeader(const RecordedFolder& folder, std::int64_t time);
 // The "m" line of a move.
 std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file);
+void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
+                    const FileIdentity& file);
 // The "r" line of a move whose "m" line was `moveLineLength` bytes long.
 std::string ResultLine(int error, std::size_t moveLineLength);
+void AppendResultLine(std::string& out, int error, std::size_t moveLineLength);
 std::string EndLine(std::uint64_t movesMade);
 // Room that the lines of one move take at most, beyond its two names.
 inline constexpr std::size_t kMoveOverhead = 160;
