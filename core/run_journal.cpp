@@ -22,15 +22,6 @@ bool IsFolder(const platform::Directory& dir, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
-void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return;
-    platform::UniqueFd dir(open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        fsync(dir.get());
-}
-
 }  // namespace
 
 RunJournal::RunJournal(const platform::Directory& folder, MoveObserver* next,
@@ -174,11 +165,12 @@ int RunJournal::Close() {
     }
     if (error == 0 && ftruncate(fd_.get(), static_cast<off_t>(used_)) != 0)
         error = errno;
-    if (error == 0 && fsync(fd_.get()) != 0)
+    // One sync, when the run ends: the record's bytes and length reach the
+    // disk together (its name was made before the first move).
+    if (error == 0 && fdatasync(fd_.get()) != 0)
         error = errno;
     if (const int closeError = fd_.Close(); error == 0)
         error = closeError;
-    SyncFolderOf(recordPath_);
     history_.Prune(std::time(nullptr));
     if (error_ == 0)
         error_ = error;

@@ -41,7 +41,7 @@ class RunJournal final : public MoveObserver {
     void AfterMove(const std::string& from, const std::string& to, int error) override;
 
     // Closes the record: writes how many moves the run made, cuts the file to
-    // what was written and syncs it, once. A run that moved nothing leaves no
+    // what was written and syncs it, once (fdatasync). A run that moved nothing leaves no
     // record. Prunes the folder's history. Returns 0, or the errno that kept
     // some or all of the run's moves out of the record. Called by the
     // destructor where not called before.
