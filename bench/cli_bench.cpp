@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/undo.h"
+#include "core/run_journal.h"
 #include "platform/directory.h"
 
 namespace korimba::bench {
@@ -37,12 +37,16 @@ void BM_UndoRecord(benchmark::State& state) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder.path(), error);
     for (auto _ : state) {
-        RunRecorder recorder(dir, nullptr, stateFolder.path());
+        RunJournal journal(dir, nullptr, stateFolder.path());
+        std::size_t reserve = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            reserve += RunJournal::MoveRoom(moves.from[i].size(), moves.to[i].size());
+        journal.Open(reserve);
         for (std::size_t i = 0; i < n; ++i) {
-            recorder.BeforeMove(moves.from[i], moves.to[i]);
-            recorder.AfterMove(moves.from[i], moves.to[i], 0);
+            journal.BeforeMove(moves.from[i], moves.to[i]);
+            journal.AfterMove(moves.from[i], moves.to[i], 0);
         }
-        if (recorder.Finish() != 0)
+        if (journal.Close() != 0)
             state.SkipWithError("the record could not be written");
     }
 }

@@ -134,10 +134,14 @@ std::string AddedNameForRound(int round) {
 }
 
 // Each iteration renames every file of the folder with a fresh added name,
-// so no run meets a name it would not change.
+// so no run meets a name it would not change. With record:1 the run keeps its
+// undo record (in a state folder of its own), as every real run does; with
+// record:0 it keeps none, which shows what recording costs.
 void BM_Run(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
+    const bool record = state.range(1) != 0;
     BenchFolder folder(n);
+    BenchFolder stateFolder(0);
     sortDirection = IDC_ASCENDING;
     int round = 0;
     for (auto _ : state) {
@@ -147,13 +151,20 @@ void BM_Run(benchmark::State& state) {
         list.SetAllSelected(true);
         const std::string added = AddedNameForRound(round++);
         state.ResumeTiming();
-        const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6);
+        const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6, nullptr,
+                                                         nullptr, record ? stateFolder.path() : "");
         if (outcome.Count(RowAction::Move) != n)
             state.SkipWithError("not every file moved");
+        if (record && outcome.undoRecordError != 0)
+            state.SkipWithError("the run was not recorded");
         benchmark::DoNotOptimize(outcome);
     }
 }
-BENCHMARK(BM_Run)->Apply(Sizes);
+BENCHMARK(BM_Run)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"", "record"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reads a control's progress every 50 ms, as the progress window does,
 // until stopped.

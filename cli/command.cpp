@@ -1,6 +1,7 @@
 #include "cli/command.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
+#include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
 
@@ -27,17 +29,6 @@
 namespace korimba::cli {
 namespace {
 
-// Counts the moves of a run for the progress line.
-class ProgressObserver final : public MoveObserver {
-  public:
-    explicit ProgressObserver(Progress& progress) : progress_(progress) {}
-    void BeforeMove(const std::string&, const std::string&) override {}
-    void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
-
-  private:
-    Progress& progress_;
-};
-
 std::string Quote(std::string_view name) {
     return QuoteName(name, platform::CodePage::Process());
 }
@@ -46,8 +37,66 @@ void Complain(std::FILE* err, const std::string& message) {
     std::fprintf(err, "korimba-cli: %s\n", message.c_str());
 }
 
+// Counts the moves of a run for the progress line, and says before the
+// first move when the run cannot be recorded for undo.
+class ProgressObserver final : public MoveObserver {
+  public:
+    ProgressObserver(Progress& progress, std::FILE* err) : progress_(progress), err_(err) {}
+    void BeforeRun(int unrecorded) override {
+        if (unrecorded == 0)
+            return;
+        warned_ = true;
+        Complain(err_, "warning: this run will not be recorded for undo (in " +
+                           Quote(UndoStateFolder()) + "): " + std::strerror(unrecorded));
+    }
+    void BeforeMove(const std::string&, const std::string&) override {}
+    void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
+    bool warned() const { return warned_; }
+
+  private:
+    Progress& progress_;
+    std::FILE* err_;
+    bool warned_ = false;
+};
+
+// The folder for a person: the root folder's path is empty in an outcome.
+std::string FolderText(const std::string& path) {
+    return Quote(path.empty() ? std::string("/") : path);
+}
+
 std::string CannotOpen(const std::string& folder, int error) {
+    // A folder below one that is missing: say which.
+    if (error == ENOENT) {
+        std::string parent = folder;
+        while (parent.size() > 1 && parent.back() == '/')
+            parent.pop_back();
+        const std::size_t slash = parent.rfind('/');
+        parent = slash == std::string::npos ? std::string(".")
+                 : slash == 0               ? std::string("/")
+                                            : parent.substr(0, slash);
+        struct stat st;
+        if (stat(parent.c_str(), &st) != 0 && errno == ENOENT)
+            return "cannot open folder " + Quote(folder) + ": its parent folder " + Quote(parent) +
+                   " does not exist";
+    }
     return "cannot open folder " + Quote(folder) + ": " + std::strerror(error);
+}
+
+// Takes the lock of `folder`'s history, waiting (and saying so) while
+// another run or undo of this user works there. Returns false where a
+// signal ended the wait. A lock that cannot be had at all (no state folder)
+// is gone without: the run then cannot be recorded either, and says so.
+bool TakeTurn(const platform::Directory& dir, const std::string& folder, FolderLock& lock,
+              std::FILE* err, RunControl* stop) {
+    const int error = lock.Acquire(
+        HistoryOf(dir), FolderLock::Wait::Yes,
+        [&] { Complain(err, "waiting for another run or undo in " + Quote(folder) + " to end"); },
+        stop);
+    if (error == EINTR) {
+        Complain(err, "interrupted while waiting; nothing was changed");
+        return false;
+    }
+    return true;
 }
 
 bool Write(std::FILE* out, const std::string& text) {
@@ -93,7 +142,7 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileL
              Progress& progress) {
     RenumberOutcome outcome;
     if (options.execute) {
-        ProgressObserver observer(progress);
+        ProgressObserver observer(progress, err);
         // Counted in moves: cycles take one more than their files.
         progress.Begin("renumbering", 0);
         outcome = ExecuteRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
@@ -116,7 +165,7 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileL
                   options.execute ? outcome.undoRecordError : 0, ExitStatus(outcome));
 }
 
-int Run(const Options& options, std::FILE* out, std::FILE* err) {
+int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
     sortDirection = options.descending ? IDC_DESCENDING : IDC_ASCENDING;
     Progress progress(fileno(err));
 
@@ -128,6 +177,11 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
         Complain(err, CannotOpen(options.folder, openError));
         return kExitUsage;
     }
+    // A run waits for the one before it in this folder to end, and lists
+    // the folder as that one left it.
+    FolderLock lock;
+    if (options.execute && !TakeTurn(dir, options.folder, lock, err, stop))
+        return kExitInterrupted;
     // One pass over the folder gives both the list and the run's view of
     // what the folder holds.
     FileList list;
@@ -159,12 +213,14 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
     }
 
     RunOutcome outcome;
+    bool warned = false;
     if (options.execute) {
-        ProgressObserver observer(progress);
+        ProgressObserver observer(progress, err);
         progress.Begin("renaming", selected);
         outcome = ExecuteSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  &observer, options.start);
+                                  &observer, options.start, stop);
         progress.End();
+        warned = observer.warned();
     } else {
         outcome = PreviewSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
                                   options.start);
@@ -185,31 +241,97 @@ int Run(const Options& options, std::FILE* out, std::FILE* err) {
     else
         AppendRunText(text, outcome, context);
     return Report(options, out, err, text, "this run could not be recorded for undo",
-                  options.execute ? outcome.undoRecordError : 0, ExitStatus(outcome));
+                  options.execute && !warned ? outcome.undoRecordError : 0, ExitStatus(outcome));
 }
 
-int Undo(const Options& options, std::FILE* out, std::FILE* err) {
-    const UndoOutcome outcome = UndoLastRun(options.folder, options.execute);
-    if (outcome.ending == UndoEnding::FolderNotEntered) {
-        Complain(err, CannotOpen(options.folder, outcome.error));
-        return kExitUsage;
+int Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    FolderLock lock;
+    if (options.execute) {
+        int openError = 0;
+        const platform::Directory dir = platform::Directory::Open(options.folder, openError);
+        if (!dir.isOpen()) {
+            Complain(err, CannotOpen(options.folder, openError));
+            return kExitUsage;
+        }
+        if (!TakeTurn(dir, options.folder, lock, err, stop))
+            return kExitInterrupted;
     }
-    if (outcome.ending == UndoEnding::RecordUnreadable) {
-        Complain(err, "the undo record of " + Quote(options.folder) +
-                          " cannot be read: " + std::strerror(outcome.error));
+    const UndoOutcome outcome = UndoLastRun(options.folder, options.execute, stop);
+    switch (outcome.ending) {
+        case UndoEnding::FolderNotEntered:
+            Complain(err, CannotOpen(options.folder, outcome.error));
+            return kExitUsage;
+        case UndoEnding::RecordUnreadable:
+            Complain(err, DamageText(outcome.run) +
+                              "; nothing was moved. It stays until it is dropped with "
+                              "korimba-cli --forget " +
+                              ShellFolder(outcome.folderPath));
+            break;
+        case UndoEnding::NotTheFolder:
+            Complain(err, FolderText(outcome.folderPath) +
+                              " is not the folder that run renamed in (it was moved or replaced "
+                              "since); nothing was moved");
+            break;
+        default:
+            break;
     }
     std::string text;
     if (options.json)
         AppendUndoJson(text, outcome, options.execute);
-    else if (outcome.ending != UndoEnding::RecordUnreadable)
+    else if (outcome.ending != UndoEnding::RecordUnreadable &&
+             outcome.ending != UndoEnding::NotTheFolder)
         AppendUndoText(text, outcome, options.execute);
-    return Report(options, out, err, text, "the undo record could not be updated",
+    return Report(options, out, err, text, "the undo could not keep its progress",
                   outcome.recordError, ExitStatus(outcome));
+}
+
+int History(const Options& options, std::FILE* out, std::FILE* err) {
+    int error = 0;
+    const std::vector<RecordedRun> runs = RunHistory(options.folder, error);
+    if (error != 0) {
+        Complain(err, CannotOpen(options.folder, error));
+        return kExitUsage;
+    }
+    int openError = 0;
+    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
+    std::string text;
+    AppendHistoryText(text, dir.AbsolutePath(), runs);
+    return Write(out, text) ? kExitDone : kExitUsage;
+}
+
+int Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    int openError = 0;
+    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
+    if (!dir.isOpen()) {
+        Complain(err, CannotOpen(options.folder, openError));
+        return kExitUsage;
+    }
+    FolderLock lock;
+    if (!TakeTurn(dir, options.folder, lock, err, stop))
+        return kExitInterrupted;
+    RecordedRun forgotten;
+    const int error = ForgetNewestRun(options.folder, forgotten);
+    const std::string folder = FolderText(dir.AbsolutePath());
+    if (error == ENOENT)
+        return Write(out, "No run recorded for " + folder + ": nothing to forget.\n") ? kExitDone
+                                                                                      : kExitUsage;
+    if (error != 0) {
+        Complain(err, "cannot drop the undo record " + Quote(forgotten.recordPath) + ": " +
+                          std::strerror(error));
+        return kExitSomeFailed;
+    }
+    const std::string what = forgotten.summary.state == RecordState::Damaged
+                                 ? "the damaged record " + Quote(forgotten.recordPath)
+                                 : "the run of " + RunText(forgotten);
+    return Write(out, "Forgot " + what + " in " + folder +
+                          "; its files keep their names and can no longer be undone.\n")
+               ? kExitDone
+               : kExitUsage;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, RunControl* stop) {
     platform::CodePage::Process();  // takes the locale, for names and for fnmatch
 
     const auto parsed = ParseOptions(args);
@@ -224,11 +346,15 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         case Mode::Version:
             return Write(out, "korimba-cli " KORIMBA_VERSION "\n") ? kExitDone : kExitUsage;
         case Mode::Undo:
-            return Undo(options, out, err);
+            return Undo(options, out, err, stop);
+        case Mode::History:
+            return History(options, out, err);
+        case Mode::Forget:
+            return Forget(options, out, err, stop);
         case Mode::Run:
             break;
     }
-    return Run(options, out, err);
+    return Run(options, out, err, stop);
 }
 
 }  // namespace korimba::cli

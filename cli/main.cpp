@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return korimba::cli::RunCli(args, stdout, stderr);
+    korimba::cli::CatchInterrupts();
+    return korimba::cli::RunCli(args, stdout, stderr, &korimba::cli::InterruptControl());
 }

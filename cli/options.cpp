@@ -13,6 +13,7 @@ constexpr std::string_view kUsage =
     "                   [--sort name|size|date|natural|mtime] [--descending]\n"
     "                   [--only GLOB]... [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --undo [--execute] [--json] [FOLDER]\n"
+    "       korimba-cli --history [FOLDER] | --forget [FOLDER]\n"
     "       korimba-cli --help | --version\n"
     "\n"
     "Gives the files of FOLDER (default: the current directory) new names made of\n"
@@ -37,14 +38,22 @@ constexpr std::string_view kUsage =
     "                  given more than once; '*' matches a leading dot too)\n"
     "  --execute       rename (or undo) for real\n"
     "  --json          print the plan or the outcome as one JSON document\n"
-    "  --undo          move the files of FOLDER's last run back, last move first;\n"
-    "                  never replaces a file\n"
+    "  --undo          move the files of FOLDER's newest run not yet undone back,\n"
+    "                  last move first; again goes one run further back. Never\n"
+    "                  replaces a file, and leaves alone a file that is not the\n"
+    "                  one the run renamed\n"
+    "  --history       list the runs recorded for undo in FOLDER, newest first\n"
+    "  --forget        drop FOLDER's newest record (its files keep their names)\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
+    "Runs and undos in one folder take turns: a second one waits for the first.\n"
+    "Ctrl-C, SIGTERM or SIGHUP end a run or an undo after the move in progress.\n"
+    "\n"
     "Exit status: 0 every file renamed (or moved back); 1 some could not be (with\n"
     "--renumber: a conflict, or a move that failed); 3 the run stops at a file\n"
-    "that already has its new name; 2 bad usage or a folder that cannot be opened.\n";
+    "that already has its new name; 2 bad usage or a folder that cannot be opened,\n"
+    "read or entered; 130 interrupted.\n";
 
 std::optional<int> ParseDigits(std::string_view text) {
     int value = 0;
@@ -74,6 +83,8 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
     Options options;
     bool folderGiven = false;
     bool undo = false;
+    bool history = false;
+    bool forget = false;
     bool runOption = false;  // an option that only a run takes
     bool help = false;
     bool version = false;
@@ -160,6 +171,10 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
             options.json = true;
         } else if (name == "--undo" && takesNoValue()) {
             undo = true;
+        } else if (name == "--history" && takesNoValue()) {
+            history = true;
+        } else if (name == "--forget" && takesNoValue()) {
+            forget = true;
         } else if ((name == "--help" || name == "-h") && takesNoValue()) {
             help = true;
         } else if (name == "--version" && takesNoValue()) {
@@ -175,6 +190,11 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
         options.mode = Mode::Help;
     } else if (version) {
         options.mode = Mode::Version;
+    } else if (history || forget) {
+        if (runOption || undo || options.execute || options.json || (history && forget))
+            return UsageError{std::string(history ? "--history" : "--forget") +
+                              " takes only FOLDER"};
+        options.mode = history ? Mode::History : Mode::Forget;
     } else if (undo) {
         if (runOption)
             return UsageError{"--undo takes only --execute, --json and FOLDER"};

@@ -12,7 +12,7 @@
 
 namespace korimba::cli {
 
-enum class Mode { Run, Undo, Help, Version };
+enum class Mode { Run, Undo, History, Forget, Help, Version };
 
 struct Options {
     Mode mode = Mode::Run;

@@ -69,7 +69,7 @@ const char* EndingName(RunEnding ending) {
         case RunEnding::AddedNameRefused:
             return "added_name_refused";
         case RunEnding::Cancelled:
-            return "cancelled";
+            return "interrupted";  // the command line is stopped only by a signal
     }
     return "";
 }
@@ -82,6 +82,8 @@ const char* UndoActionName(UndoAction action) {
             return "already_back";
         case UndoAction::Gone:
             return "gone";
+        case UndoAction::NotTheFile:
+            return "not_the_file";
         case UndoAction::Fail:
             return "fail";
     }
@@ -98,8 +100,24 @@ const char* UndoEndingName(UndoEnding ending) {
             return "folder_not_entered";
         case UndoEnding::RecordUnreadable:
             return "record_unreadable";
+        case UndoEnding::NotTheFolder:
+            return "not_the_folder";
         case UndoEnding::Cancelled:
-            return "cancelled";
+            return "interrupted";
+    }
+    return "";
+}
+
+const char* RecordStateName(RecordState state) {
+    switch (state) {
+        case RecordState::Complete:
+            return "complete";
+        case RecordState::Cut:
+            return "cut";
+        case RecordState::Partial:
+            return "partial";
+        case RecordState::Damaged:
+            return "damaged";
     }
     return "";
 }
@@ -150,7 +168,7 @@ int ExitStatus(const RunOutcome& outcome) {
         case RunEnding::StoppedAtSameName:
             return kExitStopped;
         case RunEnding::Cancelled:
-            return kExitSomeFailed;  // the files not reached keep their names
+            return kExitInterrupted;
         case RunEnding::Completed:
             break;
     }
@@ -163,15 +181,22 @@ int ExitStatus(const UndoOutcome& outcome) {
         case UndoEnding::FolderNotEntered:
             return kExitUsage;
         case UndoEnding::RecordUnreadable:
-        case UndoEnding::Cancelled:
+        case UndoEnding::NotTheFolder:
             return kExitSomeFailed;
         case UndoEnding::NothingToUndo:
             return kExitDone;
+        case UndoEnding::Cancelled:
+            // A progress that could not be written stopped it: not a signal.
+            return outcome.recordError != 0 ? kExitSomeFailed : kExitInterrupted;
         case UndoEnding::Done:
             break;
     }
-    return outcome.Count(UndoAction::Fail) + outcome.Count(UndoAction::Gone) > 0 ? kExitSomeFailed
-                                                                                 : kExitDone;
+    const bool left = outcome.Count(UndoAction::Fail) + outcome.Count(UndoAction::Gone) +
+                          outcome.Count(UndoAction::NotTheFile) >
+                      0;
+    return left || outcome.recordError != 0 || outcome.run.summary.state == RecordState::Partial
+               ? kExitSomeFailed
+               : kExitDone;
 }
 
 void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
@@ -219,6 +244,12 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
             out += ", " + std::to_string(failed) + (execute ? " failed" : " to fail");
         if (skipped > 0)
             out += ", " + std::to_string(skipped) + (execute ? " skipped" : " to skip");
+        if (outcome.ending == RunEnding::Cancelled) {
+            out += "; interrupted";
+            if (const std::size_t rest = NotReached(outcome, context); rest > 0)
+                out +=
+                    " (" + Plural(rest, "selected file", "selected files") + " left as they were)";
+        }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
             out += Quote(outcome.rows[*outcome.stop].oldName);
@@ -231,7 +262,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
     } else if (moved > 0 && outcome.undoRecordError == 0) {
-        out += "Undo with: korimba-cli --undo --execute " + FolderText(outcome.folderPath) + "\n";
+        out += "Undo with: korimba-cli --undo --execute " + ShellFolder(outcome.folderPath) + "\n";
     }
 }
 
@@ -314,9 +345,21 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
         out += "Nothing to undo in " + FolderText(outcome.folderPath) + ".\n";
         return;
     }
-    out += execute ? "Undoing the last run in " : "Undo of the last run in ";
-    out += FolderText(outcome.folderPath) + " (" + LocalTime(outcome.runTime) +
-           "), last move first:\n";
+    out += execute ? "Undoing the run of " : "Undo of the run of ";
+    out += RunText(outcome.run) + " in " + FolderText(outcome.folderPath) + ", last move first:\n";
+    const RecordSummary& summary = outcome.run.summary;
+    if (summary.state == RecordState::Partial && summary.made) {
+        out += "  Its record covers " + std::to_string(summary.covered) + " of the " +
+               std::to_string(*summary.made) + " moves that run made: the other " +
+               std::to_string(*summary.made - summary.covered) + " cannot be undone.\n";
+    } else if (summary.state == RecordState::Cut) {
+        out +=
+            "  That run ended without closing its record (it was killed or crashed); the "
+            "record covers the " +
+            Plural(summary.covered, "move", "moves") + " it made.\n";
+    }
+    if (outcome.run.undoStarted && outcome.run.undoFailed == 0 && !outcome.run.undone)
+        out += "  An earlier undo of this run was cut short: this one goes on where it ended.\n";
     for (const UndoStep& step : outcome.steps) {
         switch (step.action) {
             case UndoAction::MoveBack:
@@ -330,6 +373,9 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
                 out += "  gone         " + Quote(step.name) + " (was " + Quote(step.oldName) +
                        "): " + Reason(step.error);
                 break;
+            case UndoAction::NotTheFile:
+                out += "  left alone   " + Quote(step.name) + " is not the file that run renamed";
+                break;
             case UndoAction::Fail:
                 out += execute ? "  failed       " : "  fail         ";
                 out += Quote(step.name) + " -> " + Quote(step.oldName) + ": " +
@@ -342,16 +388,77 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
         out += '\n';
     }
     const std::size_t back = outcome.Count(UndoAction::MoveBack);
-    const std::size_t left = outcome.Count(UndoAction::Fail) + outcome.Count(UndoAction::Gone);
+    const std::size_t failed = outcome.Count(UndoAction::Fail);
+    const std::size_t left =
+        failed + outcome.Count(UndoAction::Gone) + outcome.Count(UndoAction::NotTheFile);
     out += execute ? Plural(back, "file moved back", "files moved back")
                    : Plural(back, "file to move back", "files to move back");
     if (left > 0)
         out += ", " + std::to_string(left) + (execute ? " could not be" : " cannot be");
+    if (outcome.ending == UndoEnding::Cancelled)
+        out += "; interrupted";
     out += ".\n";
-    if (!execute)
+    const std::string again = "korimba-cli --undo --execute " + ShellFolder(outcome.folderPath);
+    if (!execute) {
         out += "Nothing was changed. Add --execute to undo.\n";
-    else if (outcome.Count(UndoAction::Fail) > 0)
-        out += "The moves that failed stay recorded: undo again once their old names are free.\n";
+    } else if (outcome.ending == UndoEnding::Cancelled) {
+        out += "The rest of that run is still to be undone: " + again + "\n";
+    } else if (failed > 0) {
+        out += Plural(failed, "move", "moves") + " that failed " +
+               (failed == 1 ? "stays" : "stay") + " to be undone: undo again once " +
+               (failed == 1 ? "its old name is" : "their old names are") + " free (" + again +
+               "), or drop the run with korimba-cli --forget " + ShellFolder(outcome.folderPath) +
+               ".\n";
+    }
+}
+
+void AppendHistoryText(std::string& out, const std::string& folderPath,
+                       const std::vector<RecordedRun>& runs) {
+    if (runs.empty()) {
+        out += "No run recorded for " + FolderText(folderPath) + ".\n";
+        return;
+    }
+    out += "Runs recorded for " + FolderText(folderPath) + ", newest first:\n";
+    for (const RecordedRun& run : runs) {
+        const RecordSummary& s = run.summary;
+        out += "  ";
+        switch (s.state) {
+            case RecordState::Damaged:
+                out += "damaged: " + DamageText(run) + "\n";
+                continue;
+            case RecordState::Complete:
+                out += RunText(run) + ", complete";
+                break;
+            case RecordState::Partial:
+                out += RunText(run) + ", cut: " + std::to_string(s.covered) + " of " +
+                       std::to_string(s.made.value_or(0)) + " moves recorded";
+                break;
+            case RecordState::Cut:
+                out += RunText(run) + ", cut: the run ended without closing its record";
+                break;
+        }
+        if (run.undone)
+            out += ", undone";
+        else if (run.undoFailed > 0)
+            out += ", undone but for " + Plural(run.undoFailed, "move", "moves");
+        else if (run.undoStarted)
+            out += ", undo cut short";
+        out += '\n';
+    }
+}
+
+std::string RunText(const RecordedRun& run) {
+    const RecordSummary& s = run.summary;
+    const std::uint64_t moves = s.made.value_or(s.covered);
+    return LocalTime(s.time) + " (" + Plural(moves, "move", "moves") + ")";
+}
+
+std::string DamageText(const RecordedRun& run) {
+    return "the undo record " + Quote(run.recordPath) + " cannot be used: " + run.summary.problem;
+}
+
+std::string ShellFolder(const std::string& path) {
+    return ShellQuote(path.empty() ? std::string("/") : path, platform::CodePage::Process());
 }
 
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) {
@@ -366,9 +473,20 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
     json.NameMember("folder", outcome.folderPath.empty() ? "/" : outcome.folderPath);
     json.Key("ending");
     json.String(UndoEndingName(outcome.ending));
-    if (outcome.ending == UndoEnding::Done) {
+    if (!outcome.run.recordPath.empty()) {
+        json.NameMember("record", outcome.run.recordPath);
         json.Key("run_time");
-        json.Number(outcome.runTime);
+        json.Number(outcome.run.summary.time);
+        json.Key("record_state");
+        json.String(RecordStateName(outcome.run.summary.state));
+        json.Key("covered");
+        json.Number(static_cast<std::int64_t>(outcome.run.summary.covered));
+        if (outcome.run.summary.made) {
+            json.Key("made");
+            json.Number(static_cast<std::int64_t>(*outcome.run.summary.made));
+        }
+        if (outcome.run.summary.state == RecordState::Damaged)
+            json.NameMember("problem", outcome.run.summary.problem);
     }
     json.Key("steps");
     json.BeginArray();
@@ -392,8 +510,8 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const UndoAction action :
-         {UndoAction::MoveBack, UndoAction::AlreadyBack, UndoAction::Gone, UndoAction::Fail}) {
+    for (const UndoAction action : {UndoAction::MoveBack, UndoAction::AlreadyBack, UndoAction::Gone,
+                                    UndoAction::NotTheFile, UndoAction::Fail}) {
         json.Key(UndoActionName(action));
         json.Number(static_cast<std::int64_t>(outcome.Count(action)));
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "core/renumber.h"
@@ -13,10 +14,11 @@
 namespace korimba::cli {
 
 // Exit statuses.
-inline constexpr int kExitDone = 0;        // every file renamed (moved back)
-inline constexpr int kExitSomeFailed = 1;  // some could not be
-inline constexpr int kExitUsage = 2;       // bad usage, or a folder that cannot be opened
-inline constexpr int kExitStopped = 3;     // the run stops at a file that keeps its name
+inline constexpr int kExitDone = 0;           // every file renamed (moved back)
+inline constexpr int kExitSomeFailed = 1;     // some could not be
+inline constexpr int kExitUsage = 2;          // bad usage, or a folder that cannot be opened
+inline constexpr int kExitStopped = 3;        // the run stops at a file that keeps its name
+inline constexpr int kExitInterrupted = 130;  // ended by Ctrl-C, SIGTERM or SIGHUP
 
 // What the command knows of a run besides its outcome.
 struct RunContext {
@@ -51,5 +53,15 @@ std::string FolderText(const std::string& path);  // the root folder's empty pat
 std::string ErrorName(int error);                 // "EEXIST"
 const char* SortName(int order);                  // "date"
 std::string Plural(std::size_t n, const char* one, const char* many);
+
+void AppendHistoryText(std::string& out, const std::string& folderPath,
+                       const std::vector<RecordedRun>& runs);
+
+// A recorded run in a few words: its time, and how many moves it made.
+std::string RunText(const RecordedRun& run);
+// What is wrong with a damaged record, naming its path.
+std::string DamageText(const RecordedRun& run);
+// The folder as one word for a shell ("/" for the root).
+std::string ShellFolder(const std::string& path);
 
 }  // namespace korimba::cli

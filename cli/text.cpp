@@ -93,6 +93,13 @@ std::string QuoteName(std::string_view name, const platform::CodePage& codePage)
     return out;
 }
 
+std::string ShellQuote(std::string_view name, const platform::CodePage& codePage) {
+    std::string quoted = QuoteName(name, codePage);
+    if (quoted.size() != name.size() + 2)  // something was escaped
+        quoted.insert(quoted.begin(), '$');
+    return quoted;
+}
+
 std::string HexBytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

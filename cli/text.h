@@ -24,6 +24,12 @@ namespace korimba::cli {
 // The name between single quotes, escaped for a terminal.
 std::string QuoteName(std::string_view name, const platform::CodePage& codePage);
 
+// The name as one word for a shell: between single quotes where it needs no
+// escape; else in the $'...' form (bash, zsh, ksh and POSIX sh since 2024),
+// whose escapes are the ones QuoteName writes. Either way a command printed
+// with it can be pasted into a terminal as it stands.
+std::string ShellQuote(std::string_view name, const platform::CodePage& codePage);
+
 // The bytes as lower-case hex, two digits a byte.
 std::string HexBytes(std::string_view bytes);
 

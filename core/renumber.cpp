@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/name_table.h"
-#include "core/undo.h"
+#include "core/run_journal.h"
 #include "platform/directory.h"
 
 namespace korimba {
@@ -280,7 +280,8 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view) {
 
 RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start, MoveObserver* observer) {
+                                std::int64_t start, MoveObserver* observer,
+                                const std::string& stateFolder) {
     RenumberOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RenumberEnding::AddedNameRefused;
@@ -289,12 +290,23 @@ RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory&
     const std::vector<SelectedRow> rows = SelectedRows(list);
     RenumberPlan plan = PlanRenumber(snapshot, rows, addedName, digits, start);
     // Every executed run keeps a record of its moves for undo, the moves
-    // through the temporary name included.
-    RunRecorder recorder(dir, observer);
+    // through the temporary name included, with its room set aside before
+    // the first move: each file moves at most once, a cycle's first file
+    // twice (through the temporary name), and a failure may move a cycle's
+    // files back once more.
+    RunJournal journal(dir, observer, stateFolder);
+    if (!rows.empty()) {
+        std::size_t reserve = 0;
+        for (const RenumberRow& row : plan.rows)
+            reserve +=
+                3 * RunJournal::MoveRoom(row.oldName.size(),
+                                         std::max(row.newName.size(), plan.temporaryName.size()));
+        journal.Open(reserve);
+    }
     snapshot.Reserve(snapshot.size() + rows.size() + 1);  // room for every new name
-    RealFolderView view(dir, std::move(snapshot), &recorder);
+    RealFolderView view(dir, std::move(snapshot), &journal);
     outcome = CarryOutRenumber(std::move(plan), view);
-    outcome.undoRecordError = recorder.Finish();
+    outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

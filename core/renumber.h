@@ -150,7 +150,8 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view);
 // against a simulated copy of the folder and changes nothing.
 RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start, MoveObserver* observer = nullptr);
+                                std::int64_t start, MoveObserver* observer = nullptr,
+                                const std::string& stateFolder = DefaultStateFolder());
 RenumberOutcome PreviewRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
                                 std::int64_t start);

@@ -5,7 +5,8 @@
 #include <charconv>
 
 #include "core/listing.h"
-#include "core/undo.h"
+#include "core/run_journal.h"
+#include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/move.h"
@@ -92,6 +93,10 @@ bool IsAddedNameRefused(std::string_view addedName) {
            addedName.find('\0') != std::string_view::npos;
 }
 
+std::string DefaultStateFolder() {
+    return UndoStateFolder();
+}
+
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
                    std::string_view addedName, int digits, std::int64_t start,
                    RunControl* control) {
@@ -163,15 +168,25 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 }
 
 // The walk of an executed run: every executed run keeps a record of its
-// moves for undo.
+// moves for undo, with its room set aside before the first move: a new name
+// is at most the added name, the longest number and the old name's
+// extension.
 RunOutcome ExecuteRows(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
                        FolderSnapshot snapshot, std::string_view addedName, int digits,
-                       MoveObserver* observer, std::int64_t start, RunControl* control) {
-    RunRecorder recorder(dir, observer);
+                       MoveObserver* observer, std::int64_t start, RunControl* control,
+                       const std::string& stateFolder) {
+    RunJournal journal(dir, observer, stateFolder);
+    if (!rows.empty() && !IsAddedNameRefused(addedName)) {
+        std::size_t reserve = 0;
+        for (const SelectedRow& row : rows)
+            reserve +=
+                RunJournal::MoveRoom(row.name.size(), addedName.size() + 20 + row.name.size());
+        journal.Open(reserve);
+    }
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
-    RealFolderView view(dir, std::move(snapshot), &recorder);
+    RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, addedName, digits, start, control);
-    outcome.undoRecordError = recorder.Finish();
+    outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
@@ -216,15 +231,18 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
 
 RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer, RunControl* control) {
-    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, 1, control);
+                           MoveObserver* observer, RunControl* control,
+                           const std::string& stateFolder) {
+    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, 1, control,
+                       stateFolder);
 }
 
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer, std::int64_t start, RunControl* control) {
+                           MoveObserver* observer, std::int64_t start, RunControl* control,
+                           const std::string& stateFolder) {
     return ExecuteRows(SelectedRows(list), dir, std::move(snapshot), addedName, digits, observer,
-                       start, control);
+                       start, control, stateFolder);
 }
 
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
@@ -240,11 +258,11 @@ RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
 
 RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
                                  std::string_view addedName, int digits, MoveObserver* observer,
-                                 RunControl* control) {
+                                 RunControl* control, const std::string& stateFolder) {
     const PreparedRun run = PrepareRun(list);
     // What the folder holds now, not when the list was made.
-    RunOutcome outcome =
-        ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits, observer, control);
+    RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
+                                         observer, control, stateFolder);
     if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
         RefreshFileList(list, dir, MovedFiles(run, outcome));
     return outcome;
@@ -252,9 +270,9 @@ RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
 
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits, MoveObserver* observer,
-                                 RunControl* control) {
+                                 RunControl* control, const std::string& stateFolder) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        return RenumberSelectedFiles(list, dir, addedName, digits, observer, control);
+        return RenumberSelectedFiles(list, dir, addedName, digits, observer, control, stateFolder);
     });
 }
 

@@ -6,6 +6,7 @@
 // copy of it, so the two can never disagree on what a row does.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,10 @@ namespace korimba {
 namespace platform {
 class Directory;
 }
+
+// The folder that keeps the records of runs for undo (see undo_history.h);
+// a run given an empty one is not recorded.
+std::string DefaultStateFolder();
 
 // What the run does with one selected row.
 enum class RowAction {
@@ -49,9 +54,10 @@ enum class RunEnding {
     StoppedAtSameName,  // stopped at a row whose name would not change
     FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
-    Cancelled,          // stopped on request between two rows: `rows` holds the rows
-                        // dealt with, the rest were not looked at (RenumberSelectedFiles
-                        // rebuilds the list as after a completed run)
+    Cancelled,          // stopped on request between two rows (中止 in the window, a
+                        // signal to the command line): `rows` holds the rows dealt with,
+                        // the rest were not looked at (RenumberSelectedFiles rebuilds the
+                        // list as after a completed run)
 };
 
 struct RunOutcome {
@@ -80,6 +86,9 @@ class FolderView {
 class MoveObserver {
   public:
     virtual ~MoveObserver() = default;
+    // Once, before the first move: 0 where the run is recorded for undo,
+    // else the errno that keeps it from being recorded.
+    virtual void BeforeRun(int /*unrecorded*/) {}
     virtual void BeforeMove(const std::string& from, const std::string& to) = 0;
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
 };
@@ -165,10 +174,12 @@ struct PreparedRun {
 PreparedRun PrepareRun(const FileList& list);
 
 // Walks a prepared run against the real folder `dir`, as it was when
-// `snapshot` was taken, recording its moves for undo.
+// `snapshot` was taken, recording its moves for undo (in the history under
+// `stateFolder`).
 RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr, RunControl* control = nullptr);
+                           MoveObserver* observer = nullptr, RunControl* control = nullptr,
+                           const std::string& stateFolder = DefaultStateFolder());
 
 // The files the run moved, under their new names, with the size and birth
 // time their rows hold: a rename changes neither, so the rebuild after the
@@ -181,12 +192,14 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome);
 // moves, not the rebuild.
 RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
                                  std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr, RunControl* control = nullptr);
+                                 MoveObserver* observer = nullptr, RunControl* control = nullptr,
+                                 const std::string& stateFolder = DefaultStateFolder());
 // The same in a folder the caller has opened (and checked to be the one it
 // listed).
 RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
                                  std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr, RunControl* control = nullptr);
+                                 MoveObserver* observer = nullptr, RunControl* control = nullptr,
+                                 const std::string& stateFolder = DefaultStateFolder());
 
 // The same run walked against a simulated copy of the folder: nothing on
 // disk and nothing in the list changes.
@@ -195,12 +208,15 @@ RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::stri
 
 // The two above for a front end that has just listed the folder and holds
 // it open together with the listing's snapshot (the command line). The
-// executed run records its moves for undo as every run does; it leaves the
-// list as it is. Numbers start at `start`.
+// executed run records its moves for undo as every run does (in the history
+// under `stateFolder`); it leaves the list as it is. Numbers start at
+// `start`. Runs in one folder take turns through FolderLock, which the front
+// end holds around listing and run.
 RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
                            MoveObserver* observer = nullptr, std::int64_t start = 1,
-                           RunControl* control = nullptr);
+                           RunControl* control = nullptr,
+                           const std::string& stateFolder = DefaultStateFolder());
 RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
                            std::int64_t start = 1);

@@ -1,112 +1,36 @@
-// Undo: every executed run keeps a record of its moves, and the last run in a
-// folder can be reversed from it.
+// Undo: moves the files of a folder's newest run not yet undone back to
+// their old names, last move first, from the run's record (undo_record.h) in
+// the folder's history (undo_history.h).
 //
-// The record of a folder lives in the user's state folder
-// ($XDG_STATE_HOME/korimba, by default ~/.local/state/korimba), never inside
-// the folder itself: one file per folder, named by a hash of the folder's
-// absolute path, with the path written inside so that the record is only
-// ever applied to the folder it came from.
+// Undo never replaces a file, and moves back only the files the run moved:
+// a file whose identity (size, time, inode where stable) is not the recorded
+// one is left alone, and so is a folder that is not the recorded one.
 //
-// Each move is written before it happens and its result right after, so a
-// run that is killed part way leaves a record of every move it made; a move
-// written but without its result is judged by what the folder holds.
-//
-// Undo moves files back, last move first, and never replaces a file: a file
-// that has gone, or whose old name is taken, is reported and skipped.
+// An executed undo writes its progress beside the record as it goes (before
+// and after each move), so an undo that is killed at any point finishes
+// exactly when it is run again and never moves a file twice. A record is
+// never deleted by undo: once every move is back it counts as undone, and
+// the next undo takes the run before it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/run.h"
+#include "core/undo_history.h"
+#include "core/undo_record.h"
 
 namespace korimba {
-
-namespace platform {
-class Directory;
-}
-
-// The folder that holds the records: $XDG_STATE_HOME/korimba where that is an
-// absolute path, else $HOME/.local/state/korimba (the home folder of the user
-// where HOME is not set). Empty where no home can be found.
-std::string UndoStateFolder();
-
-// One move of a run as the record holds it.
-struct RecordedMove {
-    std::string from;
-    std::string to;
-    std::optional<int> result;  // 0 or errno; none where the run ended before it was known
-
-    bool operator==(const RecordedMove&) const = default;
-};
-
-// What the record of a folder holds.
-struct RunRecord {
-    std::string folder;               // the folder's absolute path
-    std::int64_t time = 0;            // when the run began, seconds since 1970
-    std::vector<RecordedMove> moves;  // in the order they happened
-};
-
-// The record's bytes to moves. A record cut short (a run that was killed
-// while writing) yields the moves written in full before the cut. Nullopt
-// where the bytes are no record at all.
-std::optional<RunRecord> ParseRunRecord(std::string_view bytes);
-
-// The bytes of a record: the exact inverse of ParseRunRecord. Names may hold
-// any byte but NUL ('/' included, though no file name has one).
-std::string FormatRunRecord(const RunRecord& record);
-
-// Where the record of the folder `absolutePath` lives in `stateFolder`.
-std::string RunRecordPath(const std::string& stateFolder, std::string_view absolutePath);
-
-// Writes the record of one run as it happens: a MoveObserver that the run
-// tells about each move, and that passes each call on to `next`.
-//
-// The record is started at the first move; the folder's previous record is
-// kept aside until a move succeeds, so a run that moves nothing leaves the
-// last undoable run in place. A record that cannot be written never stops the
-// run: Finish tells why it could not be kept.
-class RunRecorder final : public MoveObserver {
-  public:
-    RunRecorder(const platform::Directory& folder, MoveObserver* next,
-                std::string stateFolder = UndoStateFolder());
-    ~RunRecorder() override;
-    RunRecorder(const RunRecorder&) = delete;
-    RunRecorder& operator=(const RunRecorder&) = delete;
-
-    void BeforeMove(const std::string& from, const std::string& to) override;
-    void AfterMove(const std::string& from, const std::string& to, int error) override;
-
-    // Closes the record. Returns 0, or the errno that kept some or all of the
-    // run's moves out of it. Called by the destructor where not called before.
-    int Finish();
-
-  private:
-    class Journal;
-    bool Start();
-
-    const platform::Directory& folder_;
-    MoveObserver* next_;
-    std::string stateFolder_;
-    std::string path_;  // the folder's record; empty until the first move
-    std::unique_ptr<Journal> journal_;
-    bool started_ = false;
-    bool finished_ = false;
-    bool keptPrevious_ = false;
-    bool anyMoved_ = false;
-    int error_ = 0;
-};
 
 // What undo does with one move of the run, last move first.
 enum class UndoAction {
     MoveBack,     // the file was (or will be) given its old name again
-    AlreadyBack,  // the old name holds a file and the new one nothing: nothing to do
+    AlreadyBack,  // the old name holds the file and the new one nothing: nothing to do
     Gone,         // no file has the new name any more (or a folder has it): `error` says which
+    NotTheFile,   // the file of that name is not the one the run renamed: left alone
     Fail,         // moving it back failed: `error` says why (EEXIST: the old name is taken)
 };
 
@@ -121,50 +45,65 @@ struct UndoStep {
 
 enum class UndoEnding {
     Done,              // every step dealt with (see each step's action)
-    NothingToUndo,     // the folder has no record, or its record moves nothing
+    NothingToUndo,     // no run of the folder is left to undo
     FolderNotEntered,  // the folder could not be opened: nothing happened
-    RecordUnreadable,  // a record exists but cannot be read: nothing happened
-    Cancelled,         // stopped on request between two moves: `steps` holds the moves
-                       // dealt with; the record keeps the rest for the next undo
+    RecordUnreadable,  // the newest run's record cannot be read: nothing happened
+    NotTheFolder,      // the folder is not the one the run renamed in: nothing happened
+    Cancelled,         // stopped on request between two moves (or the undo's progress
+                       // could not be written): `steps` holds the moves dealt with; the
+                       // next undo goes on with the rest
+};
+
+// A run in a folder's history.
+struct RecordedRun {
+    std::string recordPath;
+    RecordSummary summary;
+    bool undone = false;           // every move it made is back
+    bool undoStarted = false;      // an undo of it began (and may have been cut short)
+    std::uint64_t undoFailed = 0;  // moves that the last finished undo could not move back
 };
 
 struct UndoOutcome {
     UndoEnding ending = UndoEnding::NothingToUndo;
     int error = 0;                // errno for FolderNotEntered and RecordUnreadable
-    std::string folderPath;       // absolute, without a trailing '/'
-    std::int64_t runTime = 0;     // when the undone run began
+    std::string folderPath;       // absolute, "/" for the root
+    RecordedRun run;              // the run undone (recordPath empty for NothingToUndo)
     std::vector<UndoStep> steps;  // last move of the run first
-    int recordError = 0;          // errno where the record could not be removed or
-                                  // rewritten after an executed undo
+    int recordError = 0;          // errno where the undo's progress could not be written
+                                  // (the undo then stops before its next move)
 
     std::size_t Count(UndoAction action) const;
 };
 
-// Reverses the moves of `record` through `view`, last move first. Moves of
-// the run that failed are left out, and so is a move without a result that
-// the folder shows never happened. With a `control`, each move is reported
-// before it is dealt with, and a stop asked for ends the walk before the next
-// one; `unreached` (where given) receives how many moves at the start of the
-// record the walk did not reach (0 where it went through).
-std::vector<UndoStep> WalkUndo(FolderView& view, const RunRecord& record,
-                               RunControl* control = nullptr, std::size_t* unreached = nullptr);
-
-// The undo of the folder's last run: with `execute` false a preview against a
-// simulated copy of the folder, which changes nothing; with `execute` true
-// the files are moved back. An executed undo removes the record where every
-// move is back (or had gone); where some could not be moved back, the record
-// keeps just those, so that undo can be tried again once their old names are
-// free. An undo itself is never recorded and cannot be undone.
-// `control` follows and stops the walk (Cancelled).
-UndoOutcome UndoLastRun(const std::string& folder, bool execute,
-                        const std::string& stateFolder = UndoStateFolder(),
-                        RunControl* control = nullptr);
+// The undo of the folder's newest run not yet undone: with `execute` false a
+// preview against a simulated copy of the folder, which changes nothing; with
+// `execute` true the files are moved back. With a `control`, each move is
+// reported before it is dealt with, and a stop asked for ends the undo after
+// the move in progress (Cancelled). The caller holds the folder's FolderLock.
+UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* control = nullptr,
+                        const std::string& stateFolder = UndoStateFolder());
 
 // The same as UndoLastRun(folder, false).
 UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
 
-// True where `folder` can be opened and a record of a run in it exists (it is
-// only looked for, neither read nor checked against the folder's files).
-bool HasUndoRecord(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
+// The recorded runs of a folder, newest first (runs that moved nothing left
+// out). `error` is set where the folder cannot be opened.
+std::vector<RecordedRun> RunHistory(const std::string& folder, int& error,
+                                    const std::string& stateFolder = UndoStateFolder());
+
+// The run that undo would take now: the newest not yet undone (or a damaged
+// one that stops undo); nullopt where there is none.
+std::optional<RecordedRun> RunToUndo(const std::string& folder,
+                                     const std::string& stateFolder = UndoStateFolder());
+
+// Drops the folder's newest record (the way out of a damaged one). Returns
+// 0 (with the run dropped in `forgotten`), ENOENT where there is none, or
+// another errno. The caller holds the folder's FolderLock.
+int ForgetNewestRun(const std::string& folder, RecordedRun& forgotten,
+                    const std::string& stateFolder = UndoStateFolder());
+
+// The history of an open folder.
+FolderHistory HistoryOf(const platform::Directory& dir,
+                        const std::string& stateFolder = UndoStateFolder());
 
 }  // namespace korimba

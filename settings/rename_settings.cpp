@@ -18,6 +18,7 @@
 
 #include "platform/current_directory.h"
 #include "platform/unique_fd.h"
+#include "platform/user_folders.h"
 #include "settings/settings_location.h"
 
 namespace korimba {
@@ -275,7 +276,7 @@ settings::SettingsLocation CurrentLocation() {
     std::optional<std::string> exeDir;
     if (!exe.empty())
         exeDir = settings::DirectoryOf(exe);
-    return settings::LocateSettingsFile(exeDir, settings::UserConfigHome());
+    return settings::LocateSettingsFile(exeDir, platform::UserConfigHome());
 }
 
 }  // namespace
@@ -295,7 +296,7 @@ void CRenameSettings::Save(const settings::SettingsLocation& location) {
         return;
     // The config folder is made only when there is something to write in it.
     if (!location.createFolder.empty())
-        settings::MakeFolders(location.createFolder);
+        platform::MakePrivateFolders(location.createFolder);
     Save(location.path);
 }
 

@@ -17,11 +17,6 @@ inline constexpr std::string_view kSettingsFileName = "korimba.ini";
 // colon is an ordinary byte of a name.
 std::string DirectoryOf(std::string_view path);
 
-// The user's configuration home: $XDG_CONFIG_HOME where it is an absolute
-// path, else $HOME/.config, else the home directory of the password entry
-// plus /.config; empty where none of them is known.
-std::string UserConfigHome();
-
 struct SettingsLocation {
     std::string path;  // the settings file; empty where none can be named
     std::string
@@ -30,14 +25,10 @@ struct SettingsLocation {
 
 // The settings file for an executable in `exeDir` (as GetExeDirectory gives
 // it; nullopt where the executable's path is unknown), with `configHome` as
-// UserConfigHome gives it. korimba.ini beside the executable wins where it
+// platform::UserConfigHome gives it. korimba.ini beside the executable wins where it
 // exists or where that directory is writable; otherwise
 // <configHome>/korimba/korimba.ini.
 SettingsLocation LocateSettingsFile(const std::optional<std::string>& exeDir,
                                     const std::string& configHome);
-
-// Creates `folder` and any missing parents, each with mode 0700 (config
-// folders are private). True where it is a directory afterwards.
-bool MakeFolders(const std::string& folder);
 
 }  // namespace korimba::settings

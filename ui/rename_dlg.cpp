@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -436,8 +437,9 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    // Only looked for: the folder is not read to open a menu.
-    undo->setEnabled(HasUndoRecord(settings_.executeFolder));
+    // Only the folder's history is looked at: the folder is not read to open
+    // a menu.
+    undo->setEnabled(RunToUndo(settings_.executeFolder).has_value());
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
@@ -479,6 +481,10 @@ std::string CRenameDlg::AddedNameBytes() const {
 void CRenameDlg::RenumberSelectedFiles() {
     if (work_->Busy())
         return;  // one run at a time
+    // Runs and undos in one folder take turns, also with other processes.
+    FolderLock lock;
+    if (!TakeTurn(lock))
+        return;
     RunSelectedFiles(AddedNameBytes(), GetDlgItemInt(IDC_DIGITS));
 }
 
@@ -502,6 +508,11 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
         case RunEnding::Completed:
             break;
     }
+    if (outcome.undoRecordError != 0) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
+                           {});
+    }
 
     QStringList failures;
     for (const RowOutcome& row : outcome.rows) {
@@ -522,9 +533,46 @@ void CRenameDlg::ShowFailures(const QString& heading, const QStringList& failure
     prompter_->Warning(this, ApplicationTitle(), summary, failures.join(u'\n'));
 }
 
+bool CRenameDlg::TakeTurn(FolderLock& lock) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(settings_.executeFolder, error);
+    if (!dir.isOpen())
+        return true;  // the run itself finds that out
+    while (lock.Acquire(HistoryOf(dir), FolderLock::Wait::No) == EWOULDBLOCK) {
+        if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
+            return false;
+    }
+    return true;
+}
+
 void CRenameDlg::OnUndoLastRun() {
     if (work_->Busy())
         return;
+    FolderLock lock;
+    if (!TakeTurn(lock))
+        return;
+    const std::optional<RecordedRun> run = RunToUndo(settings_.executeFolder);
+    if (!run)
+        return;
+    const RecordSummary& summary = run->summary;
+    if (summary.state == RecordState::Damaged) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kUndoUnreadable) + u'\n' +
+                               QFile::decodeName(run->recordPath.c_str()) + u'\n' +
+                               QString::fromStdString(summary.problem),
+                           {});
+        return;
+    }
+    // Asked first, naming the run: when it was and how many files it renamed.
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const auto moved = static_cast<qulonglong>(summary.made.value_or(summary.covered));
+    QString question = text::Q(text::kUndoAsk).arg(when).arg(moved);
+    if (summary.state == RecordState::Partial)
+        question += u'\n' + text::Q(text::kUndoRecordCut).arg(summary.covered).arg(moved);
+    if (!prompter_->Question(this, ApplicationTitle(), question))
+        return;
+
     UndoOutcome outcome;
     const bool listingCancelled = UndoWithProgress(outcome);
     if (closing_)
@@ -540,13 +588,20 @@ void CRenameDlg::OnUndoLastRun() {
             ShowListingCancelled();
         return;
     }
+    if (outcome.ending == UndoEnding::NotTheFolder) {
+        prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoNotTheFolder), {});
+        return;
+    }
     QStringList failures;
     for (const UndoStep& step : outcome.steps) {
-        if (step.action != UndoAction::Gone && step.action != UndoAction::Fail)
+        if (step.action != UndoAction::Gone && step.action != UndoAction::Fail &&
+            step.action != UndoAction::NotTheFile)
             continue;
         const QString reason = step.action == UndoAction::Gone ? text::Q(text::kReasonGone)
-                               : step.error == EEXIST          ? text::Q(text::kReasonOldNameTaken)
-                                                               : ReasonText(step.error);
+                               : step.action == UndoAction::NotTheFile
+                                   ? text::Q(text::kReasonNotTheFile)
+                               : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
+                                                      : ReasonText(step.error);
         failures
             << QStringLiteral("%1 → %2: %3").arg(Shown(step.name), Shown(step.oldName), reason);
     }

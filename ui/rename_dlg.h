@@ -15,6 +15,7 @@
 #include "core/file_list.h"
 #include "core/run.h"
 #include "core/undo.h"
+#include "core/undo_history.h"
 #include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
 #include "ui/prompter.h"
@@ -153,7 +154,9 @@ class CRenameDlg : public QDialog {
     // After work: true where a close asked for meanwhile has now happened.
     bool CloseAfterWork();
     void ShowListingCancelled();
-
+    // Takes the working folder's lock for a run or an undo; while another
+    // one holds it the user chooses to wait on or to give up (false).
+    bool TakeTurn(FolderLock& lock);
     // The added name as bytes: what the edit shows, encoded for the file
     // system; while it still shows the name the settings file gave, that
     // name's own bytes (which need not be valid UTF-8).

@@ -133,7 +133,7 @@ bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
     std::optional<platform::FolderIdentity> identity;
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        outcome = UndoLastRun(folder, true, stateFolder, &steps.Begin(WorkKind::Undoing));
+        outcome = UndoLastRun(folder, true, &steps.Begin(WorkKind::Undoing), stateFolder);
         listError = ListFolder(fresh, folder, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)

@@ -59,6 +59,16 @@ inline constexpr char kMenuUndo[] = "元に戻す";
 // Undo of the folder's last run
 inline constexpr char kUndoIncomplete[] = "次のファイルは元に戻せませんでした。";
 inline constexpr char kUndoUnreadable[] = "元に戻すための記録を読めませんでした。";
+inline constexpr char kUndoAsk[] = "%1 の実行で名前を変えた %2 個のファイルを元に戻しますか？";
+inline constexpr char kUndoNotTheFolder[] =
+    "このフォルダは、その実行で名前を変えたフォルダではありません（移動または置き換えられました）。\n"
+    "何も変更していません。";
+inline constexpr char kUndoRecordCut[] = "記録にあるのは %2 件の移動のうち %1 件だけです。";
+inline constexpr char kReasonNotTheFile[] = "その実行で名前を変えたファイルではありません";
+inline constexpr char kRunNotRecorded[] = "この実行は元に戻すための記録を残せませんでした：%1";
+inline constexpr char kWaitForOtherRun[] =
+    "このフォルダでは別の実行または元に戻す処理が行われています。\n"
+    "終わるまで待ちますか？（「いいえ」で中止します）";
 inline constexpr char kReasonGone[] = "ファイルがありません";
 inline constexpr char kReasonOldNameTaken[] = "元の名前のファイルが既にあります";
 inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";

@@ -11,6 +11,8 @@ complete -c korimba-cli -l only -x -d 'Rename only files whose names match a glo
 complete -c korimba-cli -l execute -d 'Rename (or undo) for real'
 complete -c korimba-cli -l json -d 'Print one JSON document'
 complete -c korimba-cli -l undo -d 'Move the files of the last run back'
+complete -c korimba-cli -l history -d 'List the runs recorded for undo'
+complete -c korimba-cli -l forget -d 'Drop the newest record of the folder'
 complete -c korimba-cli -s h -l help -d 'Show the usage'
 complete -c korimba-cli -l version -d 'Show the version'
 # FOLDER: folders only.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/undo_history.h"
+#include "platform/directory.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,8 +116,18 @@ class CliTest : public ::testing::Test {
             tmp_.MakeFile(names[i], Body(i, names[i]));
     }
     std::string Content(const std::string& name) { return tmp_.Read(name); }
+    // The records of runs kept in the state folder, for any folder.
     Names RecordFiles() const {
-        return state_.Exists("korimba") ? Sub(state_ / "korimba") : Names{};
+        Names records;
+        if (!state_.Exists("korimba"))
+            return records;
+        for (const std::string& history : Sub(state_ / "korimba")) {
+            for (const std::string& name : Sub(state_ / ("korimba/" + history))) {
+                if (name.size() > 4 && name.substr(name.size() - 4) == ".run")
+                    records.push_back(history + "/" + name);
+            }
+        }
+        return records;
     }
     static Names Sub(const std::string& path) {
         Names names;
@@ -138,6 +150,35 @@ std::string Decisions(const std::string& json) {
     if (begin == std::string::npos || end == std::string::npos)
         return "no rows in: " + json;
     return json.substr(begin, end - begin);
+}
+
+// Blocks until `count` names have moved into the folder watched by `watch`
+// (an inotify descriptor watching IN_MOVED_TO). False where reading failed.
+bool WaitForMoves(int watch, int count) {
+    int moved = 0;
+    alignas(inotify_event) char buffer[65536];
+    while (moved < count) {
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<inotify_event*>(p);
+            ++moved;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    return true;
+}
+
+// Blocks until the file at `path` (written by a child, watched through its
+// folder by `watch`, IN_MODIFY) holds `text`.
+bool WaitForText(int watch, const std::string& path, const std::string& text) {
+    alignas(inotify_event) char buffer[4096];
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (read(watch, buffer, sizeof buffer) <= 0)
+            return false;
+    }
+    return true;
 }
 
 bool HasPython() {
@@ -371,7 +412,10 @@ TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
     EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(Content(names[i]), Body(i, names[i]));
-    EXPECT_TRUE(RecordFiles().empty());
+    EXPECT_EQ(RecordFiles().size(), 1u);  // kept, as undone
+    const Result history = Plan({"--history"});
+    EXPECT_EQ(history.status, 0);
+    EXPECT_NE(history.out.find("(3 moves), complete, undone"), std::string::npos) << history.out;
 
     const Result again = Execute({"--undo"});
     EXPECT_EQ(again.status, 0);
@@ -456,7 +500,221 @@ TEST_F(CliTest, ARunThatCannotBeRecordedStillRunsAndWarns) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
     EXPECT_NE(run.out.find(R"("undo_recorded":false)"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("could not be recorded for undo"), std::string::npos) << run.err;
+    // Said once, before the run starts.
+    const std::size_t warning = run.err.find("warning: this run will not be recorded for undo");
+    EXPECT_NE(warning, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("warning", warning + 1), std::string::npos) << run.err;
+}
+
+// Many small files, each holding its own name.
+Names ManyFiles(const TempDir& dir, int count) {
+    Names names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("img_" + std::to_string(i) + ".jpg");
+        dir.MakeFile(names.back(), names.back());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An undo killed part way, then run again: every file is back, none moved twice.
+TEST_F(CliTest, AnUndoKilledPartWayFinishesWhenRunAgain) {
+    const Names names = ManyFiles(tmp_, 3000);
+    ASSERT_EQ(Execute({"--name", "p"}).status, 0);
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, tmp_.path().c_str(), IN_MOVED_TO), 0);
+    const pid_t pid =
+        Spawn({KORIMBA_CLI, "--undo", "--execute", tmp_.path()}, io_ / "out", io_ / "err");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForMoves(watch, 500));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(watch);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the undo ended before it could be killed";
+
+    const Result plan = Plan({"--undo"});
+    EXPECT_NE(plan.out.find("An earlier undo of this run was cut short"), std::string::npos)
+        << plan.out;
+    const Result again = Execute({"--undo"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(tmp_.Names(), names);
+    for (std::size_t i = 0; i < names.size(); i += 97)
+        EXPECT_EQ(Content(names[i]), names[i]);
+    EXPECT_NE(Execute({"--undo"}).out.find("Nothing to undo"), std::string::npos);
+}
+
+// Ctrl-C, SIGTERM and SIGHUP: the move in progress ends, the record is
+// closed, the outcome so far is printed, and the status is 130.
+TEST_F(CliTest, ASignalEndsTheRunAfterTheMoveInProgressAndItCanBeUndone) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir folder;
+        const Names names = ManyFiles(folder, 3000);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, folder.path().c_str(), IN_MOVED_TO), 0);
+        const pid_t pid = Spawn({KORIMBA_CLI, "--name", "p", "--execute", folder.path()},
+                                io_ / "out", io_ / "err");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForMoves(watch, 300));
+        kill(pid, signal);
+        const int status = Wait(pid);
+        close(watch);
+        const std::string out = ReadFile(io_ / "out");
+        EXPECT_EQ(status, 130) << out << ReadFile(io_ / "err");
+        EXPECT_NE(out.find("; interrupted ("), std::string::npos) << out;
+        EXPECT_NE(out.find("Undo with:"), std::string::npos) << out;
+
+        const Result history = Cli({"--history", folder.path()});
+        EXPECT_NE(history.out.find(", complete"), std::string::npos) << history.out;
+        const Result undo = Cli({"--undo", "--execute", folder.path()});
+        EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+        EXPECT_EQ(folder.Names(), names);
+    }
+}
+
+// A second run in the same folder waits for the first, says so, and lists
+// the folder as the first left it; a signal ends the wait with nothing done.
+TEST_F(CliTest, RunsInOneFolderTakeTurns) {
+    SizedFiles({"a.jpg", "b.jpg"});
+    int error = 0;
+    const korimba::platform::Directory dir = korimba::platform::Directory::Open(tmp_.path(), error);
+    const korimba::FolderHistory history(korimba::UndoStateFolder(), dir.AbsolutePath());
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, io_.path().c_str(), IN_MODIFY), 0);
+
+    for (const bool giveUp : {true, false}) {
+        SCOPED_TRACE(giveUp ? "given up" : "waited for");
+        auto first = std::make_unique<korimba::FolderLock>();
+        ASSERT_EQ(first->Acquire(history, korimba::FolderLock::Wait::No), 0);
+        const pid_t pid =
+            Spawn({KORIMBA_CLI, "--name", "p", "--execute", tmp_.path()}, io_ / "out", io_ / "err");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForText(watch, io_ / "err", "waiting for another run or undo in"));
+        EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));  // nothing yet
+        if (giveUp)
+            kill(pid, SIGTERM);
+        else
+            first.reset();
+        const int status = Wait(pid);
+        if (giveUp) {
+            EXPECT_EQ(status, 130);
+            EXPECT_NE(ReadFile(io_ / "err").find("nothing was changed"), std::string::npos);
+            EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
+        } else {
+            EXPECT_EQ(status, 0) << ReadFile(io_ / "err");
+            EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg"}));
+        }
+    }
+    close(watch);
+    EXPECT_EQ(RecordFiles().size(), 1u);
+}
+
+TEST_F(CliTest, HistoryAndForget) {
+    SizedFiles({"a.jpg", "b.jpg"});
+    EXPECT_NE(Plan({"--history"}).out.find("No run recorded for"), std::string::npos);
+    ASSERT_EQ(Execute({"--name", "p", "--sort", "size"}).status, 0);
+    ASSERT_EQ(Execute({"--name", "q", "--sort", "size", "--only", "p0001.jpg"}).status, 0);
+
+    const Result history = Plan({"--history"});
+    EXPECT_EQ(history.status, 0);
+    const std::size_t newest = history.out.find("(1 move), complete");
+    const std::size_t older = history.out.find("(2 moves), complete");
+    EXPECT_NE(newest, std::string::npos) << history.out;
+    EXPECT_NE(older, std::string::npos) << history.out;
+    EXPECT_LT(newest, older) << "newest first";
+
+    const Result forget = Plan({"--forget"});
+    EXPECT_EQ(forget.status, 0);
+    EXPECT_NE(forget.out.find("Forgot the run of"), std::string::npos) << forget.out;
+    EXPECT_EQ(tmp_.Names(), (Names{"p0002.jpg", "q0001.jpg"}));  // files keep their names
+    EXPECT_EQ(RecordFiles().size(), 1u);
+    // Undo now takes the run before it.
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(undo.status, 1);  // p0001.jpg is gone (it became q0001.jpg)
+    EXPECT_EQ(tmp_.Names(), (Names{"b.jpg", "q0001.jpg"}));
+
+    for (const char* mode : {"--history", "--forget"}) {
+        EXPECT_EQ(Cli({mode, "--execute", tmp_.path()}).status, 2);
+        EXPECT_EQ(Cli({mode, "--name", "x", tmp_.path()}).status, 2);
+    }
+}
+
+TEST_F(CliTest, ADamagedRecordIsNamedKeptAndCanBeForgotten) {
+    SizedFiles({"a.jpg"});
+    ASSERT_EQ(Execute({"--name", "p"}).status, 0);
+    const Names records = RecordFiles();
+    ASSERT_EQ(records.size(), 1u);
+    const std::string path = state_ / ("korimba/" + records[0]);
+    std::ofstream(path, std::ios::app | std::ios::binary) << "garbage";
+
+    const Result undo = Execute({"--undo"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find(path), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("its last line is damaged"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("--forget"), std::string::npos) << undo.err;
+    EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
+    EXPECT_EQ(RecordFiles().size(), 1u);
+    EXPECT_NE(Plan({"--history"}).out.find("damaged: the undo record"), std::string::npos);
+
+    EXPECT_EQ(Plan({"--forget"}).status, 0);
+    EXPECT_TRUE(RecordFiles().empty());
+    EXPECT_NE(Execute({"--undo"}).out.find("Nothing to undo"), std::string::npos);
+}
+
+TEST_F(CliTest, UndoRefusesAFolderThatIsNotTheRecordedOne) {
+    const std::string import = tmp_ / "import";
+    tmp_.MakeDir("import");
+    tmp_.MakeFile("import/a.jpg", "a");
+    ASSERT_EQ(Cli({"--name", "photo", "--execute", import}).status, 0);
+    ASSERT_EQ(rename(import.c_str(), (tmp_ / "2024-trip").c_str()), 0);
+    tmp_.MakeDir("import");
+    tmp_.MakeFile("import/photo0001.jpg", "unrelated");
+
+    const Result undo = Cli({"--undo", "--execute", import});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_NE(undo.err.find("is not the folder that run renamed in"), std::string::npos)
+        << undo.err;
+    EXPECT_EQ(tmp_.Read("import/photo0001.jpg"), "unrelated");
+    EXPECT_EQ(tmp_.Read("2024-trip/photo0001.jpg"), "a");
+}
+
+// The printed command is one shell word for any folder name.
+TEST_F(CliTest, TheUndoCommandPrintedIsValidShellForAnyFolderName) {
+    for (const std::string& name : {std::string("q'uote dir"), std::string("new\nline $x"),
+                                    std::string("tab\tand \\ back")}) {
+        SCOPED_TRACE(name);
+        const std::string folder = tmp_ / name;
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::ofstream(folder + "/a.jpg") << "a";
+        const Result run = Cli({"--name", "p", "--execute", folder});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string prefix = "Undo with: korimba-cli --undo --execute ";
+        const std::size_t at = run.out.find(prefix);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string word =
+            run.out.substr(at + prefix.size(), run.out.find('\n', at) - at - prefix.size());
+        // bash reads the word back as the folder's path.
+        const std::string script = io_ / "echo.sh";
+        std::ofstream(script) << "printf %s " << word << " > '" << (io_ / "word") << "'\n";
+        ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0) << word;
+        EXPECT_EQ(ReadFile(io_ / "word"), folder) << word;
+    }
+}
+
+TEST_F(CliTest, AMissingParentFolderIsReportedAsSuch) {
+    const Result undo = Cli({"--undo", tmp_ / "no-such-parent/photos"});
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_NE(undo.err.find("its parent folder '" + tmp_ / "no-such-parent" + "' does not exist"),
+              std::string::npos)
+        << undo.err;
+    const Result run = Cli({"--name", "p", tmp_ / "no-such-parent/photos"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("its parent folder"), std::string::npos) << run.err;
 }
 
 }  // namespace

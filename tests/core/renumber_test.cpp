@@ -164,10 +164,18 @@ class RenumberTest : public ::testing::Test {
         }
     }
 
-    // Undo brings every file back to its own name.
+    // Undo brings every file back to its own name. Where nothing moved there
+    // is nothing to undo, or (a run killed as its first move began) a record
+    // whose one move the folder shows never happened: undo moves nothing.
     void ExpectUndoRestoresEveryName(bool anyMoved) {
         const UndoOutcome undo = UndoLastRun(tmp_->path(), true);
-        EXPECT_EQ(undo.ending, anyMoved ? UndoEnding::Done : UndoEnding::NothingToUndo);
+        if (anyMoved) {
+            EXPECT_EQ(undo.ending, UndoEnding::Done);
+        } else {
+            EXPECT_TRUE(undo.ending == UndoEnding::NothingToUndo ||
+                        undo.ending == UndoEnding::Done);
+            EXPECT_EQ(undo.Count(UndoAction::MoveBack), 0u);
+        }
         EXPECT_EQ(undo.Count(UndoAction::Fail) + undo.Count(UndoAction::Gone), 0u);
         EXPECT_EQ(tmp_->Names(), originalNames_);
         for (const std::string& name : originalFiles_)

@@ -1,11 +1,19 @@
+// Runs recorded and undone in small folders: the history of a folder, the
+// identities of folder and files, and exactness after a crash at any point.
 #include "core/undo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +21,9 @@
 #include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/run_journal.h"
+#include "platform/directory.h"
+#include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_fault_hook.h"
@@ -23,102 +34,13 @@ namespace {
 
 using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
+using platform::FaultPoint;
 using Names = std::vector<std::string>;
 
-// Names that a careless format would get wrong.
-const Names kAwkwardNames = {
-    "plain.jpg", "with space.jpg",      "new\nline", "\n",
-    "12 34",     "m 3 abc 3 def",       "= 0",       std::string("\xff\xfe\x83\x5c", 4),
-    "tab\there", std::string(255, 'n'),
+// Removes the fault hook whatever a test does.
+struct NoHookAfter {
+    ~NoHookAfter() { platform::SetFaultHookForTesting({}); }
 };
-
-TEST(RunRecordTest, RoundTripsNamesOfAnyBytes) {
-    RunRecord record{"/home/user/odd\nfolder name", 1700000000, {}};
-    for (std::size_t i = 0; i < kAwkwardNames.size(); ++i) {
-        const std::optional<int> result =
-            i % 3 == 0 ? std::optional<int>(0) : (i % 3 == 1 ? std::optional<int>(EEXIST) : 0);
-        record.moves.push_back(
-            {kAwkwardNames[i], kAwkwardNames[(i + 1) % kAwkwardNames.size()], result});
-    }
-    record.moves.push_back({"last", "unfinished", std::nullopt});
-
-    const std::optional<RunRecord> back = ParseRunRecord(FormatRunRecord(record));
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->folder, record.folder);
-    EXPECT_EQ(back->time, record.time);
-    EXPECT_EQ(back->moves, record.moves);
-}
-
-// A run killed while writing leaves its record cut anywhere, followed by the
-// zeros of space reserved but not yet written. Whatever the cut, the record
-// reads as the moves written in full before it, each exact.
-TEST(RunRecordTest, ACutRecordReadsAsTheMovesWrittenBeforeTheCut) {
-    RunRecord record{"/f", 1, {}};
-    for (const std::string& name : kAwkwardNames)
-        record.moves.push_back({name, name + ".x", 0});
-    const std::string full = FormatRunRecord(record);
-    const std::size_t header = FormatRunRecord({"/f", 1, {}}).size();
-
-    for (std::size_t cut = header; cut <= full.size(); ++cut) {
-        std::string bytes = full.substr(0, cut) + std::string(64, '\0');
-        const std::optional<RunRecord> read = ParseRunRecord(bytes);
-        ASSERT_TRUE(read.has_value()) << cut;
-        ASSERT_LE(read->moves.size(), record.moves.size());
-        for (std::size_t i = 0; i < read->moves.size(); ++i) {
-            EXPECT_EQ(read->moves[i].from, record.moves[i].from) << cut;
-            EXPECT_EQ(read->moves[i].to, record.moves[i].to) << cut;
-            // The last move may have lost its result to the cut, no other.
-            if (i + 1 < read->moves.size()) {
-                EXPECT_EQ(read->moves[i].result, std::optional<int>(0)) << cut;
-            }
-        }
-    }
-}
-
-// A copy into the record can be cut in its middle rather than at its end: the
-// unwritten bytes are still zeros, and no name holds one.
-TEST(RunRecordTest, ARecordWithZerosInsideALineEndsBeforeThatLine) {
-    const RunRecord record{"/f", 1, {{"a.jpg", "p1.jpg", 0}, {"bbbbbbbb.jpg", "p2.jpg", 0}}};
-    std::string bytes = FormatRunRecord(record);
-    const std::size_t second = bytes.find("bbbb");
-    bytes[second + 2] = '\0';
-    const std::optional<RunRecord> read = ParseRunRecord(bytes);
-    ASSERT_TRUE(read.has_value());
-    ASSERT_EQ(read->moves.size(), 1u);
-    EXPECT_EQ(read->moves[0].to, "p1.jpg");
-}
-
-TEST(RunRecordTest, BytesThatAreNoRecordAreRefused) {
-    for (const std::string& bytes :
-         {std::string(), std::string("hello\n"), std::string("korimba-undo 2\n"),
-          std::string("korimba-undo 1\nfolder 5 /f\ntime 1\n"), std::string(16, '\0')}) {
-        EXPECT_FALSE(ParseRunRecord(bytes).has_value()) << bytes;
-    }
-}
-
-TEST(RunRecordTest, EachFolderHasItsOwnRecordFile) {
-    EXPECT_NE(RunRecordPath("/s", "/a"), RunRecordPath("/s", "/b"));
-    EXPECT_EQ(RunRecordPath("/s", "/a"), RunRecordPath("/s", "/a"));
-    EXPECT_EQ(RunRecordPath("/s", "/a").rfind("/s/", 0), 0u);
-}
-
-TEST(UndoStateFolderTest, FollowsTheXdgRules) {
-    const char* savedState = std::getenv("XDG_STATE_HOME");
-    const std::string saved = savedState ? savedState : "";
-    const char* home = std::getenv("HOME");
-    setenv("XDG_STATE_HOME", "/x/state", 1);
-    EXPECT_EQ(UndoStateFolder(), "/x/state/korimba");
-    setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored
-    if (home) {
-        EXPECT_EQ(UndoStateFolder(), std::string(home) + "/.local/state/korimba");
-    }
-    unsetenv("XDG_STATE_HOME");
-    if (home) {
-        EXPECT_EQ(UndoStateFolder(), std::string(home) + "/.local/state/korimba");
-    }
-    if (savedState)
-        setenv("XDG_STATE_HOME", saved.c_str(), 1);
-}
 
 // A folder of files (content = own name) and a state folder of its own, so
 // that the records the runs write can be looked at.
@@ -162,18 +84,28 @@ class UndoTest : public ::testing::Test {
         }
         return done;
     }
-    std::optional<RunRecord> Record() const {
-        const std::string path = RunRecordPath(StateFolder(), tmp_.path());
-        std::string bytes;
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f)
-            return std::nullopt;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        fclose(f);
-        return ParseRunRecord(bytes);
+    std::vector<RecordedRun> History() const {
+        int error = 0;
+        std::vector<RecordedRun> runs = RunHistory(tmp_.path(), error);
+        EXPECT_EQ(error, 0);
+        return runs;
+    }
+    FolderHistory HistoryFolder() const { return FolderHistory(StateFolder(), tmp_.path()); }
+    // Puts `bytes` into the folder's history as its newest record.
+    std::string AddRecord(const std::string& bytes) const {
+        std::string path;
+        int error = 0;
+        platform::UniqueFd fd = HistoryFolder().NewRecord(path, error);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(platform::WriteAll(fd.get(), bytes), 0);
+        return path;
+    }
+    RecordedFolder ThisFolder() const {
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+        RecordedFolder folder;
+        EXPECT_EQ(RecordedFolderOf(dir, folder), 0);
+        return folder;
     }
     void ExpectFile(const std::string& name, const std::string& content) {
         EXPECT_EQ(tmp_.Read(name), content) << name;
@@ -185,36 +117,47 @@ class UndoTest : public ::testing::Test {
     FileList list_;
 };
 
-TEST_F(UndoTest, EveryRunRecordsItsMovesInOrderOutsideTheFolder) {
+TEST_F(UndoTest, EveryRunRecordsItsMovesOutsideTheFolder) {
     Files({"a.jpg", "b.jpg", "p0001.jpg"});
     const RunOutcome outcome = Run("p");  // a -> p0001 fails; b -> p0002; p0001 -> p0003
     EXPECT_EQ(outcome.undoRecordError, 0);
 
-    const std::optional<RunRecord> record = Record();
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->folder, tmp_.path());
-    EXPECT_EQ(record->moves, (std::vector<RecordedMove>{{"a.jpg", "p0001.jpg", EEXIST},
-                                                        {"b.jpg", "p0002.jpg", 0},
-                                                        {"p0001.jpg", "p0003.jpg", 0}}));
+    const std::vector<RecordedRun> runs = History();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].summary.state, RecordState::Complete);
+    EXPECT_EQ(runs[0].summary.folder, ThisFolder());
+    EXPECT_EQ(runs[0].summary.recorded, 3u);
+    EXPECT_EQ(runs[0].summary.made, 2u);
+    EXPECT_LE(std::time(nullptr) - runs[0].summary.time, 60);
+    EXPECT_EQ(runs[0].recordPath.rfind(StateFolder() + "/", 0), 0u);
     // Nothing but the renamed files in the folder.
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "p0002.jpg", "p0003.jpg"}));
+    // The record is the user's own.
+    struct stat st {};
+    ASSERT_EQ(stat(runs[0].recordPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(UndoTest, TheCallersObserverStillSeesEveryMove) {
-    struct Counter : MoveObserver {
-        int before = 0, after = 0;
-        void BeforeMove(const std::string&, const std::string&) override { ++before; }
-        void AfterMove(const std::string&, const std::string&, int) override { ++after; }
-    } counter;
+TEST_F(UndoTest, TheCallersObserverHearsOfTheRecordFirstThenEveryMove) {
+    struct Listener : MoveObserver {
+        std::vector<std::string> heard;
+        void BeforeRun(int unrecorded) override {
+            heard.push_back("run " + std::to_string(unrecorded));
+        }
+        void BeforeMove(const std::string& from, const std::string&) override {
+            heard.push_back("before " + from);
+        }
+        void AfterMove(const std::string& from, const std::string&, int) override {
+            heard.push_back("after " + from);
+        }
+    } listener;
     Files({"a.jpg", "b.jpg"});
-    Run("p", &counter);
-    EXPECT_EQ(counter.before, 2);
-    EXPECT_EQ(counter.after, 2);
-    ASSERT_TRUE(Record().has_value());
-    EXPECT_EQ(Record()->moves.size(), 2u);
+    Run("p", &listener);
+    EXPECT_EQ(listener.heard,
+              (Names{"run 0", "before a.jpg", "after a.jpg", "before b.jpg", "after b.jpg"}));
 }
 
-TEST_F(UndoTest, UndoAfterACompleteRunBringsEveryNameBackAndEndsTheRecord) {
+TEST_F(UndoTest, UndoAfterACompleteRunBringsEveryNameBackAndMarksTheRunUndone) {
     const Names names = {"sea.jpg", "new\nline.txt", std::string("\x83\x5c.jpg"), "README"};
     Files(names);
     ASSERT_EQ(Run("photo").Count(RowAction::Move), 4u);
@@ -225,12 +168,32 @@ TEST_F(UndoTest, UndoAfterACompleteRunBringsEveryNameBackAndEndsTheRecord) {
     EXPECT_EQ(undo.steps.front().oldName, "README");  // last move first
     for (const std::string& name : names)
         ExpectFile(name, name);
-    EXPECT_FALSE(Record().has_value());
-
-    // Nothing left to undo; and the undo itself is not undone.
+    // The record stays, undone; an undo is never undone itself.
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_TRUE(History()[0].undone);
     EXPECT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::NothingToUndo);
     for (const std::string& name : names)
         ExpectFile(name, name);
+}
+
+TEST_F(UndoTest, UndoAgainGoesOneRunFurtherBack) {
+    Files({"a.jpg", "b.jpg"});
+    Run("p");
+    Show({"p0001.jpg", "p0002.jpg"});
+    Run("q");
+    Show({"q0001.jpg", "q0002.jpg"});
+    Run("r");
+    ASSERT_EQ(tmp_.Names(), (Names{"r0001.jpg", "r0002.jpg"}));
+    ASSERT_EQ(History().size(), 3u);
+
+    Undo();
+    EXPECT_EQ(tmp_.Names(), (Names{"q0001.jpg", "q0002.jpg"}));
+    Undo();
+    EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg"}));
+    Undo();
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
+    ExpectFile("a.jpg", "a.jpg");
+    EXPECT_EQ(Undo().ending, UndoEnding::NothingToUndo);
 }
 
 TEST_F(UndoTest, UndoAfterAStoppedRunMovesBackWhatMovedBeforeTheStop) {
@@ -259,26 +222,22 @@ TEST_F(UndoTest, AStoppedUndoKeepsWhatItDidNotReachForTheNextUndo) {
                 control.RequestStop();
             return 0;
         });
-        const UndoOutcome undo = UndoLastRun(tmp_.path(), true, StateFolder(), &control);
+        const UndoOutcome undo = UndoLastRun(tmp_.path(), true, &control, StateFolder());
         EXPECT_EQ(undo.ending, UndoEnding::Cancelled);
         ASSERT_EQ(undo.steps.size(), 2u);
         EXPECT_EQ(undo.steps[0].oldName, "e.jpg");  // last move first
         EXPECT_EQ(undo.steps[1].oldName, "d.jpg");
     }
     EXPECT_EQ(tmp_.Names(), (Names{"d.jpg", "e.jpg", "p0001.jpg", "p0002.jpg", "p0003.jpg"}));
-    const std::optional<RunRecord> rest = Record();
-    ASSERT_TRUE(rest.has_value());
-    EXPECT_EQ(rest->moves, (std::vector<RecordedMove>{{"a.jpg", "p0001.jpg", 0},
-                                                      {"b.jpg", "p0002.jpg", 0},
-                                                      {"c.jpg", "p0003.jpg", 0}}));
+    ASSERT_FALSE(History().front().undone);
 
-    // The next undo brings back the rest and ends the record.
+    // The next undo goes on with the rest, and the run counts as undone.
     const UndoOutcome again = Undo();
     EXPECT_EQ(again.ending, UndoEnding::Done);
     EXPECT_EQ(again.Count(UndoAction::MoveBack), 3u);
     for (const std::string& name : names)
         ExpectFile(name, name);
-    EXPECT_FALSE(Record().has_value());
+    EXPECT_TRUE(History().front().undone);
 }
 
 TEST_F(UndoTest, AFileMovedTwiceInOneRunComesBackInTwoSteps) {
@@ -309,42 +268,50 @@ TEST_F(UndoTest, UndoNeverReplacesAFileAndCanBeTriedAgain) {
     ExpectFile("a.jpg", "someone else's");
     ExpectFile("p0001.jpg", "a.jpg");
     ExpectFile("b.jpg", "b.jpg");
-    // The record keeps what is left to do.
-    ASSERT_TRUE(Record().has_value());
-    EXPECT_EQ(Record()->moves, (std::vector<RecordedMove>{{"a.jpg", "p0001.jpg", 0}}));
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_FALSE(History()[0].undone);
+    EXPECT_EQ(History()[0].undoFailed, 1u);
 
+    // Once the name is free, undo takes the same run again and finishes it.
     ASSERT_EQ(rename((tmp_ / "a.jpg").c_str(), (tmp_ / "other.jpg").c_str()), 0);
     const UndoOutcome second = Undo();
-    ASSERT_EQ(second.steps.size(), 1u);
-    EXPECT_EQ(second.steps[0].action, UndoAction::MoveBack);
+    ASSERT_EQ(second.steps.size(), 2u);
+    EXPECT_EQ(second.steps[0].action, UndoAction::AlreadyBack);
+    EXPECT_EQ(second.steps[1].action, UndoAction::MoveBack);
     ExpectFile("a.jpg", "a.jpg");
-    EXPECT_FALSE(Record().has_value());
+    ExpectFile("b.jpg", "b.jpg");
+    EXPECT_TRUE(History()[0].undone);
 }
 
-TEST_F(UndoTest, WhatHasGoneIsReportedAndTheRestComesBack) {
-    Files({"a.jpg", "b.jpg", "c.jpg"});
+TEST_F(UndoTest, OnlyTheFilesTheRunRenamedAreMovedBack) {
+    Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     Run("p");
-    ASSERT_EQ(unlink((tmp_ / "p0002.jpg").c_str()), 0);
-    tmp_.MakeDir("p0003.jpg.tmp");
+    ASSERT_EQ(unlink((tmp_ / "p0002.jpg").c_str()), 0);  // gone
     ASSERT_EQ(rename((tmp_ / "p0003.jpg").c_str(), (tmp_ / "keep").c_str()), 0);
-    ASSERT_EQ(rename((tmp_ / "p0003.jpg.tmp").c_str(), (tmp_ / "p0003.jpg").c_str()), 0);
+    tmp_.MakeDir("p0003.jpg");  // a folder has the name now
+    ASSERT_EQ(unlink((tmp_ / "p0004.jpg").c_str()), 0);
+    tmp_.MakeFile("p0004.jpg", "another photo of another size");  // not the file the run renamed
 
     const UndoOutcome undo = Undo();
-    ASSERT_EQ(undo.steps.size(), 3u);
-    EXPECT_EQ(undo.steps[0].action, UndoAction::Gone);  // a folder has the name now
-    EXPECT_EQ(undo.steps[0].error, EISDIR);
+    ASSERT_EQ(undo.steps.size(), 4u);
+    EXPECT_EQ(undo.steps[0].action, UndoAction::NotTheFile);
+    EXPECT_EQ(undo.steps[0].name, "p0004.jpg");
     EXPECT_EQ(undo.steps[1].action, UndoAction::Gone);
-    EXPECT_EQ(undo.steps[1].error, ENOENT);
-    EXPECT_EQ(undo.steps[2].action, UndoAction::MoveBack);
+    EXPECT_EQ(undo.steps[1].error, EISDIR);
+    EXPECT_EQ(undo.steps[2].action, UndoAction::Gone);
+    EXPECT_EQ(undo.steps[2].error, ENOENT);
+    EXPECT_EQ(undo.steps[3].action, UndoAction::MoveBack);
     ExpectFile("a.jpg", "a.jpg");
-    EXPECT_FALSE(Record().has_value());  // nothing that a retry could change
+    ExpectFile("p0004.jpg", "another photo of another size");
+    EXPECT_FALSE(tmp_.Exists("d.jpg"));
+    // Nothing that a retry could change: the run counts as undone.
+    EXPECT_TRUE(History()[0].undone);
 }
 
-TEST_F(UndoTest, ARunThatMovesNothingLeavesTheLastRunToUndo) {
+TEST_F(UndoTest, ARunThatMovesNothingAddsNoRecordAndHidesNone) {
     Files({"a.jpg", "b.jpg"});
     Run("p");
-    const std::optional<RunRecord> before = Record();
-    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(History().size(), 1u);
 
     // Stops at the first row: no move at all.
     Show({"p0001.jpg", "p0002.jpg"});
@@ -355,40 +322,57 @@ TEST_F(UndoTest, ARunThatMovesNothingLeavesTheLastRunToUndo) {
     Show({"x.jpg"});
     EXPECT_EQ(RenumberSelectedFiles(list_, tmp_.path(), "q", 4).Count(RowAction::Fail), 1u);
 
-    ASSERT_TRUE(Record().has_value());
-    EXPECT_EQ(Record()->moves, before->moves);
+    EXPECT_EQ(History().size(), 1u);
+    EXPECT_EQ(HistoryFolder().Records().size(), 1u);
     Undo();
     ExpectFile("a.jpg", "a.jpg");
     ExpectFile("b.jpg", "b.jpg");
 }
 
-TEST_F(UndoTest, ARecordThatCannotBeWrittenNeverStopsTheRun) {
-    // The state folder sits below a file: it can never be made, root or not.
-    state_.MakeFile("file");
-    setenv("XDG_STATE_HOME", (state_ / "file").c_str(), 1);
+TEST_F(UndoTest, ARunThatCannotBeRecordedSaysSoFirstGoesOnAndLeavesTheHistory) {
+    NoHookAfter cleanup;
     Files({"a.jpg"});
+    Run("p");
+    const std::vector<std::string> before = HistoryFolder().Records();
+    ASSERT_EQ(before.size(), 1u);
 
-    const RunOutcome outcome = Run("p");
-    EXPECT_EQ(outcome.ending, RunEnding::Completed);
+    // The room for the record cannot be had (a full disk).
+    platform::SetFaultHookForTesting(
+        [](FaultPoint point) { return point == FaultPoint::RecordWrite ? ENOSPC : 0; });
+    struct Listener : MoveObserver {
+        std::vector<std::string> heard;
+        void BeforeRun(int unrecorded) override {
+            heard.push_back("run " + std::to_string(unrecorded));
+        }
+        void BeforeMove(const std::string&, const std::string&) override {
+            heard.push_back("move");
+        }
+        void AfterMove(const std::string&, const std::string&, int) override {}
+    } listener;
+    Show({"p0001.jpg"});
+    const RunOutcome outcome = Run("q", &listener);
     EXPECT_EQ(outcome.Count(RowAction::Move), 1u);
-    EXPECT_EQ(outcome.undoRecordError, ENOTDIR);
-    ExpectFile("p0001.jpg", "a.jpg");
+    EXPECT_EQ(outcome.undoRecordError, ENOSPC);
+    EXPECT_EQ(listener.heard, (Names{"run " + std::to_string(ENOSPC), "move"}));
+    EXPECT_EQ(HistoryFolder().Records(), before);
 
+    // No state folder at all: below a file, it can never be made.
+    platform::SetFaultHookForTesting({});
+    state_.MakeFile("file");
+    ScopedEnv noState("XDG_STATE_HOME", state_ / "file");
+    Show({"q0001.jpg"});
+    EXPECT_EQ(Run("r").undoRecordError, ENOTDIR);
+    ExpectFile("r0001.jpg", "a.jpg");
     // A run that moves nothing needs no record and lacks nothing.
-    list_.SetAllSelected(true);
-    EXPECT_EQ(Run("p").undoRecordError, 0);
+    Show({"r0001.jpg"});
+    EXPECT_EQ(Run("r").undoRecordError, 0);
 }
 
 TEST_F(UndoTest, TheStateFolderItselfIsRenamedWithoutARecordInsideIt) {
-    // Renaming the very files the records live among: the record would be
-    // one of them, so none is kept and the run says so.
     const std::string folder = StateFolder();
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const char* name : {"x.txt", "y.txt"}) {
-        FILE* f = fopen((folder + "/" + name).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fclose(f);
-    }
+    for (const char* name : {"x.txt", "y.txt"})
+        std::ofstream(folder + "/" + name) << name;
     FileList list;
     ASSERT_EQ(RefreshFileList(list, folder), 0);
     list.SetAllSelected(true);
@@ -399,8 +383,8 @@ TEST_F(UndoTest, TheStateFolderItselfIsRenamedWithoutARecordInsideIt) {
     EXPECT_EQ(list.Count(), 2u);  // no record appeared among the files
 }
 
-// A run killed between writing a move and writing its result: what the
-// folder holds tells whether the move happened.
+// A run killed between writing a move and writing its result: whether the
+// file the record names holds the new name tells whether the move happened.
 TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
     const struct {
         const char* what;
@@ -410,65 +394,349 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
     } cases[] = {
         {"moved before the crash", {"p0001.jpg", "p0002.jpg"}, 2, {"a.jpg", "b.jpg"}},
         {"crashed before the move", {"p0001.jpg", "b.jpg"}, 1, {"a.jpg", "b.jpg"}},
-        {"the target was taken",
-         {"p0001.jpg", "b.jpg", "p0002.jpg"},
-         1,
-         {"a.jpg", "b.jpg", "p0002.jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir folder;
-        for (const std::string& name : c.files)
-            folder.MakeFile(name, name);
-        const RunRecord record{
-            folder.path(), 1, {{"a.jpg", "p0001.jpg", 0}, {"b.jpg", "p0002.jpg", std::nullopt}}};
-        ASSERT_TRUE(mkdir(StateFolder().c_str(), 0700) == 0 || errno == EEXIST);
-        FILE* f = fopen(RunRecordPath(StateFolder(), folder.path()).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        const std::string bytes = FormatRunRecord(record);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        ScopedEnv state("XDG_STATE_HOME", state_ / c.what);
+        // Contents chosen so that each file's identity is the one recorded.
+        const std::string aBody = "a.jpg", bBody = "b.jpg";
+        folder.MakeFile(c.files[0], aBody);
+        folder.MakeFile(c.files[1], bBody);
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        RecordedFolder recorded;
+        ASSERT_EQ(RecordedFolderOf(dir, recorded), 0);
+        FileIdentity a, b;
+        ASSERT_EQ(IdentityOfName(dir.fd(), c.files[0], recorded.inodesStable, a), 0);
+        ASSERT_EQ(IdentityOfName(dir.fd(), c.files[1], recorded.inodesStable, b), 0);
+        std::string bytes = RecordHeader(recorded, 1);
+        const std::string first = MoveLine("a.jpg", "p0001.jpg", a);
+        bytes += first + ResultLine(0, first.size()) + MoveLine("b.jpg", "p0002.jpg", b);
+        std::string path;
+        platform::UniqueFd fd =
+            FolderHistory(UndoStateFolder(), folder.path()).NewRecord(path, error);
+        ASSERT_EQ(platform::WriteAll(fd.get(), bytes), 0);
 
         const UndoOutcome plan = PlanUndo(folder.path());
         const UndoOutcome done = UndoLastRun(folder.path(), true);
         ASSERT_EQ(done.steps.size(), c.steps);
         EXPECT_EQ(plan.steps.size(), c.steps);
         EXPECT_EQ(done.steps[0].unconfirmed, c.steps == 2);
+        EXPECT_EQ(done.run.summary.state, RecordState::Cut);
         EXPECT_EQ(folder.Names(), c.after);
+        EXPECT_EQ(folder.Read("a.jpg"), aBody);
     }
 }
 
-TEST_F(UndoTest, ADamagedRecordMovesNothing) {
+TEST_F(UndoTest, ADamagedRecordMovesNothingIsNamedAndStays) {
     Files({"a.jpg"});
     Run("p");
-    const std::string path = RunRecordPath(StateFolder(), tmp_.path());
-    FILE* f = fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    fputs("garbage", f);
-    fclose(f);
+    Show({"p0001.jpg"});
+    Run("q");
+    const std::string newest = HistoryFolder().Records().front();
+    {
+        std::fstream f(newest, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0, std::ios::end);
+        f << "garbage";
+    }
     const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
     EXPECT_EQ(undo.ending, UndoEnding::RecordUnreadable);
-    EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
+    EXPECT_EQ(undo.run.recordPath, newest);
+    EXPECT_NE(undo.run.summary.problem.find("last line"), std::string::npos)
+        << undo.run.summary.problem;
+    EXPECT_EQ(tmp_.Names(), (Names{"q0001.jpg"}));
+    EXPECT_EQ(HistoryFolder().Records().size(), 2u);  // never deleted by undo
+    EXPECT_EQ(History()[0].summary.state, RecordState::Damaged);
+
+    // Forgetting it is the way on: undo then takes the run before.
+    RecordedRun forgotten;
+    ASSERT_EQ(ForgetNewestRun(tmp_.path(), forgotten), 0);
+    EXPECT_EQ(forgotten.recordPath, newest);
+    EXPECT_EQ(HistoryFolder().Records().size(), 1u);
+    const UndoOutcome older = UndoLastRun(tmp_.path(), true);
+    ASSERT_EQ(older.steps.size(), 1u);
+    EXPECT_EQ(older.steps[0].action, UndoAction::Gone);  // p0001.jpg is q0001.jpg now
+}
+
+TEST_F(UndoTest, APartialRecordSaysHowManyMovesItCovers) {
+    NoHookAfter cleanup;
+    Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    // The fourth record write fails once: the header, move 1 and its result
+    // are in; the rest of the run is not.
+    int writes = 0;
+    platform::SetFaultHookForTesting([&](FaultPoint point) {
+        return point == FaultPoint::RecordWrite && ++writes == 4 ? EIO : 0;
+    });
+    const RunOutcome outcome = Run("p");
+    platform::SetFaultHookForTesting({});
+    EXPECT_EQ(outcome.Count(RowAction::Move), 4u);
+    EXPECT_EQ(outcome.undoRecordError, EIO);
+
+    const UndoOutcome undo = Undo();
+    EXPECT_EQ(undo.run.summary.state, RecordState::Partial);
+    EXPECT_EQ(undo.run.summary.covered, 1u);
+    EXPECT_EQ(undo.run.summary.made, 4u);
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
 }
 
 TEST_F(UndoTest, AnotherFoldersRecordIsNeverApplied) {
-    // Two paths whose records would share a file: the path inside decides.
+    // Two paths whose records would share a history folder: the path inside
+    // each record decides.
     Files({"a.jpg"});
     Run("p");
-    const std::string path = RunRecordPath(StateFolder(), tmp_.path());
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    const std::string bytes = FormatRunRecord({"/elsewhere", 1, {{"a.jpg", "p0001.jpg", 0}}});
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    EXPECT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::NothingToUndo);
-    EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
+    RecordedFolder elsewhere = ThisFolder();
+    elsewhere.path = "/elsewhere";
+    AddRecord(RecordHeader(elsewhere, 1) + MoveLine("x.jpg", "p0001.jpg", {}) +
+              ResultLine(0, MoveLine("x.jpg", "p0001.jpg", {}).size()) + EndLine(1));
+    const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+    ASSERT_EQ(undo.steps.size(), 1u);
+    EXPECT_EQ(undo.steps[0].oldName, "a.jpg");
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg"}));
+}
+
+TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
+    TempDir parent;
+    const std::string import = parent / "import";
+    ASSERT_EQ(mkdir(import.c_str(), 0700), 0);
+    for (const char* name : {"a.jpg", "b.jpg"})
+        std::ofstream(import + "/" + name) << name;
+    FileList list;
+    ASSERT_EQ(RefreshFileList(list, import), 0);
+    list.SetAllSelected(true);
+    ASSERT_EQ(RenumberSelectedFiles(list, import, "photo", 4).Count(RowAction::Move), 2u);
+
+    // The folder is moved away and a new one takes its name, with files of
+    // the same names.
+    ASSERT_EQ(rename(import.c_str(), (parent / "2024-trip").c_str()), 0);
+    ASSERT_EQ(mkdir(import.c_str(), 0700), 0);
+    for (const char* name : {"photo0001.jpg", "photo0002.jpg"})
+        std::ofstream(import + "/" + name) << "unrelated";
+
+    const UndoOutcome undo = UndoLastRun(import, true);
+    EXPECT_EQ(undo.ending, UndoEnding::NotTheFolder);
+    EXPECT_TRUE(undo.steps.empty());
+    TempDir* none = nullptr;
+    (void)none;
+    struct stat st {};
+    EXPECT_EQ(stat((import + "/photo0001.jpg").c_str(), &st), 0);
+    EXPECT_EQ(stat((parent / "2024-trip/photo0001.jpg").c_str(), &st), 0);
+    // The record stays for the folder's path.
+    int error = 0;
+    EXPECT_EQ(RunHistory(import, error).size(), 1u);
 }
 
 TEST_F(UndoTest, AFolderThatCannotBeEnteredIsSaidSo) {
     const UndoOutcome undo = UndoLastRun(tmp_ / "gone", true);
     EXPECT_EQ(undo.ending, UndoEnding::FolderNotEntered);
     EXPECT_EQ(undo.error, ENOENT);
+}
+
+TEST_F(UndoTest, TheHistoryKeepsTheLastTwentyRunsAndNothingOlderThanNinetyDays) {
+    Files({"a.jpg"});
+    std::string name = "a.jpg";
+    for (std::size_t i = 0; i < kRunsKept + 2; ++i) {
+        Show({name});
+        const std::string added = "r" + std::to_string(i) + "_";
+        ASSERT_EQ(Run(added).Count(RowAction::Move), 1u);
+        name = added + "0001.jpg";
+    }
+    std::vector<std::string> records = HistoryFolder().Records();
+    ASSERT_EQ(records.size(), kRunsKept);
+    // The newest runs are the ones kept.
+    EXPECT_EQ(History().front().summary.covered, 1u);
+
+    // Make all but the newest old; the next run drops them.
+    const std::time_t old = std::time(nullptr) - kRunsKeptSeconds - 3600;
+    const timespec times[2] = {{old, 0}, {old, 0}};
+    for (std::size_t i = 1; i < records.size(); ++i)
+        ASSERT_EQ(utimensat(AT_FDCWD, records[i].c_str(), times, 0), 0);
+    Show({name});
+    Run("s");
+    records = HistoryFolder().Records();
+    EXPECT_EQ(records.size(), 2u);
+}
+
+TEST_F(UndoTest, RunsAndUndosInOneFolderTakeTurns) {
+    Files({"a.jpg"});
+    const FolderHistory history = HistoryFolder();
+
+    // A second process (forked before the lock is taken, so that it holds
+    // nothing of it) waits, says so before it does, and goes on once the
+    // first lets go.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char go = 0;
+        if (read(toChild[0], &go, 1) != 1)
+            _exit(2);
+        FolderLock lock;
+        const int error = lock.Acquire(history, FolderLock::Wait::Yes, [&] {
+            const char said = 'w';
+            (void)!write(toParent[1], &said, 1);
+        });
+        _exit(error == 0 ? 0 : 1);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    auto first = std::make_unique<FolderLock>();
+    ASSERT_EQ(first->Acquire(history, FolderLock::Wait::No), 0);
+    FolderLock second;
+    EXPECT_EQ(second.Acquire(history, FolderLock::Wait::No), EWOULDBLOCK);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    char said = 0;
+    ASSERT_EQ(read(toParent[0], &said, 1), 1);
+    EXPECT_EQ(said, 'w');
+    first.reset();  // lets go
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(toParent[0]);
+    close(toChild[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(second.Acquire(history, FolderLock::Wait::No), 0);
+}
+
+// Crashes, at every point that matters. The fixture's run moves a file onto
+// a name that another file of the run has just left (p0002.jpg -> p0001.jpg,
+// then x.jpg -> p0002.jpg), so an undo that moved a file twice, or the wrong
+// file, would show in the names and contents.
+class UndoCrashTest : public UndoTest {
+  protected:
+    const Names kNames = {"p0002.jpg", "x.jpg", "y.jpg", "z.jpg"};
+
+    void SetUp() override {
+        UndoTest::SetUp();
+        for (std::size_t i = 0; i < kNames.size(); ++i)
+            tmp_.MakeFile(kNames[i], std::string(i + 1, '.') + kNames[i]);
+        Show(kNames);
+    }
+    void ExpectAllBack() {
+        EXPECT_EQ(tmp_.Names(), (Names{"p0002.jpg", "x.jpg", "y.jpg", "z.jpg"}));
+        for (std::size_t i = 0; i < kNames.size(); ++i)
+            ExpectFile(kNames[i], std::string(i + 1, '.') + kNames[i]);
+    }
+    // Runs `work` in a child that the hook kills at the `n`th call at
+    // `point`; true where the child was killed there.
+    static bool KilledAt(FaultPoint point, int n, const std::function<void()>& work) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int calls = 0;
+            platform::SetFaultHookForTesting([&](FaultPoint p) {
+                if (p == point && ++calls == n)
+                    raise(SIGKILL);
+                return 0;
+            });
+            work();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    void RunInChild() { RenumberSelectedFiles(list_, tmp_.path(), "p", 4); }
+    static void UndoInChild(const std::string& folder) { UndoLastRun(folder, true); }
+};
+
+TEST_F(UndoCrashTest, ARunKilledAtAnyMoveOrRecordWriteIsUndoneExactly) {
+    // Record writes of this run: the header, then two per move, then the end.
+    const int kWrites = 1 + 2 * 4 + 1;
+    struct Point {
+        FaultPoint point;
+        int calls;
+    };
+    std::vector<Point> points;
+    for (int n = 1; n <= 4; ++n)
+        points.push_back({FaultPoint::Move, n});
+    for (int n = 1; n <= kWrites; ++n)
+        points.push_back({FaultPoint::RecordWrite, n});
+    for (const Point& p : points) {
+        SCOPED_TRACE((p.point == FaultPoint::Move ? "move " : "record write ") +
+                     std::to_string(p.calls));
+        ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { RunInChild(); }));
+        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        EXPECT_NE(undo.ending, UndoEnding::RecordUnreadable) << undo.run.summary.problem;
+        ExpectAllBack();
+        // Whatever was left of the killed run hides nothing further back.
+        EXPECT_EQ(UndoLastRun(tmp_.path(), true).Count(UndoAction::MoveBack), 0u);
+        Show(kNames);
+    }
+}
+
+TEST_F(UndoCrashTest, AnUndoKilledAtAnyPointFinishesExactlyWhenRunAgain) {
+    struct Point {
+        FaultPoint point;
+        int calls;
+    };
+    std::vector<Point> points;
+    for (int n = 1; n <= 4; ++n)
+        points.push_back({FaultPoint::Move, n});
+    // Progress writes of an undo: "pass", then two per move, then "done".
+    for (int n = 1; n <= 1 + 2 * 4 + 1; ++n)
+        points.push_back({FaultPoint::RecordWrite, n});
+    for (const Point& p : points) {
+        SCOPED_TRACE((p.point == FaultPoint::Move ? "move " : "progress write ") +
+                     std::to_string(p.calls));
+        ASSERT_EQ(RenumberSelectedFiles(list_, tmp_.path(), "p", 4).Count(RowAction::Move), 4u);
+        ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
+        const std::string folder = tmp_.path();
+        ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { UndoInChild(folder); }));
+        // The undo that goes on is killed again at its first call of the
+        // same kind, where it still has one to make.
+        KilledAt(p.point, 1, [&] { UndoInChild(folder); });
+        const UndoOutcome again = UndoLastRun(tmp_.path(), true);
+        EXPECT_TRUE(again.ending == UndoEnding::Done || again.ending == UndoEnding::NothingToUndo);
+        EXPECT_EQ(again.Count(UndoAction::Fail) + again.Count(UndoAction::NotTheFile), 0u);
+        ExpectAllBack();
+        int error = 0;
+        EXPECT_TRUE(RunHistory(tmp_.path(), error).front().undone);
+        Show(kNames);
+    }
+}
+
+TEST_F(UndoCrashTest, AnUndoThatCannotKeepItsProgressStopsAndIsFinishedLater) {
+    NoHookAfter cleanup;
+    Run("p");
+    int writes = 0;
+    platform::SetFaultHookForTesting([&](FaultPoint point) {
+        return point == FaultPoint::RecordWrite && ++writes == 4 ? EROFS : 0;
+    });
+    const UndoOutcome cut = UndoLastRun(tmp_.path(), true);
+    platform::SetFaultHookForTesting({});
+    EXPECT_EQ(cut.ending, UndoEnding::Cancelled);
+    EXPECT_EQ(cut.recordError, EROFS);
+    const UndoOutcome rest = UndoLastRun(tmp_.path(), true);
+    EXPECT_EQ(rest.ending, UndoEnding::Done);
+    ExpectAllBack();
+}
+
+TEST_F(UndoCrashTest, AStopEndsRunAndUndoBetweenMoves) {
+    struct StopAfter : MoveObserver {
+        RunControl* control;
+        int left;
+        void BeforeMove(const std::string&, const std::string&) override {}
+        void AfterMove(const std::string&, const std::string&, int) override {
+            if (--left == 0)
+                control->RequestStop();
+        }
+    };
+    RunControl stop;
+    StopAfter observer;
+    observer.control = &stop;
+    observer.left = 2;
+    const RunOutcome run = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &observer, &stop);
+    EXPECT_EQ(run.ending, RunEnding::Cancelled);
+    EXPECT_EQ(run.Count(RowAction::Move), 2u);
+    EXPECT_EQ(History().front().summary.state, RecordState::Complete);
+
+    const UndoOutcome undo = UndoLastRun(tmp_.path(), true, &stop);
+    EXPECT_EQ(undo.ending, UndoEnding::Cancelled);
+    EXPECT_TRUE(undo.steps.empty());
+    RunControl goOn;
+    EXPECT_EQ(UndoLastRun(tmp_.path(), true, &goOn).ending, UndoEnding::Done);
+    ExpectAllBack();
 }
 
 }  // namespace

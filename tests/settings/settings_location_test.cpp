@@ -49,25 +49,6 @@ TEST(SettingsLocation, ExeDirectoryHoldsTheRunningTestWithoutTrailingSlash) {
     EXPECT_EQ(dir + platform::ExecutablePath().substr(dir.size()), platform::ExecutablePath());
 }
 
-TEST(SettingsLocation, ConfigHomeFollowsXdgThenHome) {
-    const struct {
-        const char* xdg;
-        const char* home;
-        const char* expected;
-    } cases[] = {
-        {"/cfg", "/home/u", "/cfg"},
-        {nullptr, "/home/u", "/home/u/.config"},
-        {"", "/home/u", "/home/u/.config"},
-        {"relative/cfg", "/home/u/", "/home/u/.config"},  // relative values are ignored
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
-        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(UserConfigHome(), c.expected);
-    }
-}
-
 TEST(SettingsLocation, BesideTheExecutableWhereItsFolderIsWritableOrHoldsTheFile) {
     TempDir dir;
     dir.MakeDir("bin");
@@ -115,18 +96,6 @@ TEST(SettingsLocation, ConfigHomeWhereTheExecutablesFolderIsReadOnlyWithoutTheFi
     EXPECT_FALSE(dir.Exists("cfg"));  // finding the place creates nothing
 }
 
-TEST(SettingsLocation, MakeFoldersCreatesPrivateParentsAndFailsOnAFile) {
-    TempDir dir;
-    ASSERT_TRUE(MakeFolders(dir / "a/b/korimba"));
-    for (const char* folder : {"a", "a/b", "a/b/korimba"}) {
-        struct stat st {};
-        ASSERT_EQ(stat((dir / folder).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
-    }
-    EXPECT_TRUE(MakeFolders(dir / "a/b/korimba"));
-    dir.MakeFile("file");
-    EXPECT_FALSE(MakeFolders(dir / "file/korimba"));
-}
 
 // The whole road for an installed binary: its folder is not writable, so the
 // settings live in the config home, whose folder only Save creates. Run as an

@@ -64,7 +64,7 @@ class RecordingPrompter final : public ui::Prompter {
     bool Question(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back({Message::Question, caption, text, {}});
         if (questionAnswers.empty())
-            return false;
+            return true;
         const bool answer = questionAnswers.front();
         questionAnswers.pop_front();
         return answer;
@@ -100,7 +100,7 @@ class RecordingPrompter final : public ui::Prompter {
 
     std::deque<QString> folderAnswers;  // a null QString cancels
     std::vector<Message> questions;
-    std::deque<bool> questionAnswers;  // none left: No
+    std::deque<bool> questionAnswers;  // none left: Yes
     FakeClock clock;
     int menusShown = 0;
     std::function<void(QMenu&)> onMenu;

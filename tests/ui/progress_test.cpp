@@ -32,6 +32,7 @@
 #include "core/control_ids.h"
 #include "core/undo.h"
 #include "platform/fault_hook.h"
+#include "platform/mapped_file.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
@@ -93,17 +94,19 @@ class ProgressWindowTest : public DialogTest {
         return names;
     }
 
-    std::optional<RunRecord> Record(const std::string& folder) const {
-        FILE* f = fopen(RunRecordPath(UndoStateFolder(), folder).c_str(), "rb");
-        if (f == nullptr)
-            return std::nullopt;
-        std::string bytes;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        fclose(f);
-        return ParseRunRecord(bytes);
+    // The moves recorded for the run undo would take now, in the order they
+    // were made; empty where there is no such run.
+    std::vector<RecordedMove> RecordedMoves(const std::string& folder) const {
+        std::vector<RecordedMove> moves;
+        const std::optional<RecordedRun> run = RunToUndo(folder);
+        platform::MappedFile file;
+        if (!run || file.Open(run->recordPath) != 0)
+            return moves;
+        RecordView(file.bytes()).ForEachLastFirst([&](const RecordedMove& move) {
+            moves.insert(moves.begin(), move);
+            return true;
+        });
+        return moves;
     }
 
     Gate gate_;
@@ -154,12 +157,11 @@ TEST_F(ProgressWindowTest, ALongRunShowsProgressAndCancelKeepsExactlyTheMovesMad
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(files.Read("p000" + std::to_string(i + 1) + ".jpg"), order[i]);
     // Every move made is recorded, and nothing else.
-    const std::optional<RunRecord> record = Record(files.path());
-    ASSERT_TRUE(record.has_value());
-    ASSERT_EQ(record->moves.size(), 6u);
+    const std::vector<RecordedMove> moves = RecordedMoves(files.path());
+    ASSERT_EQ(moves.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(record->moves[i].from, order[i]);
-        EXPECT_EQ(record->moves[i].result, std::optional<int>(0));
+        EXPECT_EQ(moves[i].from, order[i]);
+        EXPECT_EQ(moves[i].result, std::optional<int>(0));
     }
     // The list is rebuilt, and a box says how many were renamed.
     Names listed = Listed(*dlg);
@@ -383,14 +385,13 @@ TEST_F(ProgressWindowTest, ACancelledUndoLeavesTheRestForTheNextUndo) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kUndoCancelled).arg(6));
     EXPECT_EQ(Listed(*dlg).size(), 10u);  // listed afresh
-    const std::optional<RunRecord> rest = Record(files.path());
-    ASSERT_TRUE(rest.has_value());
-    EXPECT_EQ(rest->moves.size(), 4u);
+    // The run is not undone yet: the next undo goes on with the other four.
+    ASSERT_TRUE(RunToUndo(files.path()).has_value());
 
     hook_.reset();
     dlg->OnUndoLastRun();
     EXPECT_EQ(files.Names(), names);
-    EXPECT_FALSE(Record(files.path()).has_value());
+    EXPECT_FALSE(RunToUndo(files.path()).has_value());
 }
 
 }  // namespace

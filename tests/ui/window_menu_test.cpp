@@ -1,20 +1,25 @@
 // The window menu, the About box and F1.
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/control_ids.h"
+#include "core/undo.h"
+#include "core/undo_history.h"
+#include "platform/directory.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/file_list_model.h"
@@ -74,7 +79,20 @@ TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {
     dlg->BuildWindowMenu(menu);
     QAction* undo = ActionNamed(menu, "元に戻す");
     ASSERT_TRUE(undo->isEnabled());
+    // Asked first, naming the run: "No" changes nothing.
+    prompter.questionAnswers = {false};
     undo->trigger();
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_TRUE(
+        prompter.questions[0].text.contains(QString::fromUtf8("3 個のファイルを元に戻しますか")))
+        << prompter.questions[0].text.toStdString();
+    EXPECT_TRUE(prompter.questions[0].text.contains(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd"))));
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"b.txt", "p01.txt", "p02.txt", "p03.txt"}));
+    EXPECT_TRUE(prompter.messages.empty());
+
+    undo->trigger();  // "Yes"
+    EXPECT_EQ(prompter.questions.size(), 2u);
 
     EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "p02.txt"}));
     EXPECT_EQ(files.Read("a.txt"), "a.txt");
@@ -197,6 +215,32 @@ TEST_F(WindowMenuTest, TheContextMenuBelongsToTheFreeArea) {
     EXPECT_EQ(prompter.menusShown, 1);
     rightClick(dlg->listView()->viewport(), QPoint(5, 5));
     EXPECT_EQ(prompter.menusShown, 1);
+}
+
+// Another run or undo in the working folder holds its lock: the window says
+// so and waits for as long as the user chooses, or gives up.
+TEST_F(WindowMenuTest, ARunWaitsForAnotherInTheSameFolderOrIsGivenUp) {
+    TempDir state;
+    ScopedEnv home("XDG_STATE_HOME", state.path());
+    for (const char* name : {"a.txt", "b.txt"})
+        files.MakeFile(name, name);
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnClickSelectAll();
+
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(files.path(), error);
+    auto other = std::make_unique<FolderLock>();
+    ASSERT_EQ(other->Acquire(HistoryOf(dir), FolderLock::Wait::No), 0);
+    prompter.questionAnswers = {true, false};  // wait on once, then give up
+    dlg->RenumberSelectedFiles();
+    EXPECT_EQ(prompter.questions.size(), 2u);
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    other.reset();
+    dlg->RenumberSelectedFiles();
+    EXPECT_EQ(prompter.questions.size(), 2u);  // not asked: nobody else is at work
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.txt", "p02.txt"}));
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The record of a run, written while the run goes: a MoveObserver that the
+// run tells about each move, and that passes each call on to `next`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/run.h"
+#include "core/undo_history.h"
+#include "core/undo_record.h"
+
+namespace korimba {
+
+namespace platform {
+class Directory;
+}
+
+class RunJournal final : public MoveObserver {
+  public:
+    RunJournal(const platform::Directory& folder, MoveObserver* next,
+               std::string stateFolder = UndoStateFolder());
+    ~RunJournal() override;
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    // Before the first move: starts the run's record in the folder's history,
+    // with room set aside for `reserve` bytes of moves (MoveRoom for each).
+    // Returns 0, or the errno that keeps the run from being recorded (no
+    // home, an unwritable state folder, a full disk); the run then goes on
+    // unrecorded and the history stays as it was. Tells `next` either way.
+    int Open(std::size_t reserve);
+
+    // The room one move takes in the record at most.
+    static std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
+        return kMoveOverhead + fromLength + toLength;
+    }
+
+    void BeforeRun(int unrecorded) override;
+    void BeforeMove(const std::string& from, const std::string& to) override;
+    void AfterMove(const std::string& from, const std::string& to, int error) override;
+
+    // Closes the record: writes how many moves the run made, cuts the file to
+    // what was written and syncs it, once (fdatasync). A run that moved nothing leaves no
+    // record. Prunes the folder's history. Returns 0, or the errno that kept
+    // some or all of the run's moves out of the record. Called by the
+    // destructor where not called before.
+    int Close();
+
+    // The record being written; empty where there is none.
+    const std::string& recordPath() const { return recordPath_; }
+
+  private:
+    int Append(std::string_view bytes);
+    void Fail(int error);
+
+    const platform::Directory& folder_;
+    MoveObserver* next_;
+    FolderHistory history_;
+    std::string stateFolder_;
+    std::string recordPath_;
+    bool inodesStable_ = false;
+    bool opened_ = false;
+    bool closed_ = false;
+    platform::UniqueFd fd_;
+    char* map_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::size_t moveLineLength_ = 0;  // of the move being made
+    std::string line_;                // the line being written, kept for its room
+    std::uint64_t made_ = 0;          // moves that succeeded
+    int error_ = 0;                   // why the record lacks moves, or none
+};
+
+}  // namespace korimba
