@@ -139,14 +139,14 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
 // out (or, for a preview, walked against a copy of the folder in memory).
 int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileList& list,
              const platform::Directory& dir, FolderSnapshot snapshot, const RunContext& context,
-             Progress& progress) {
+             Progress& progress, RunControl* stop) {
     RenumberOutcome outcome;
     if (options.execute) {
         ProgressObserver observer(progress, err);
         // Counted in moves: cycles take one more than their files.
         progress.Begin("renumbering", 0);
         outcome = ExecuteRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  options.start, &observer);
+                                  options.start, &observer, DefaultStateFolder(), stop);
         progress.End();
     } else {
         outcome = PreviewRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
@@ -209,7 +209,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
     const std::size_t listed = list.Count();
     if (options.renumber) {
         return Renumber(options, out, err, list, dir, std::move(snapshot),
-                        RunContext{options, listed, selected}, progress);
+                        RunContext{options, listed, selected}, progress, stop);
     }
 
     RunOutcome outcome;

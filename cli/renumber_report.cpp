@@ -55,6 +55,8 @@ const char* EndingName(RenumberEnding ending) {
             return "conflicts";
         case RenumberEnding::MoveFailed:
             return "move_failed";
+        case RenumberEnding::Cancelled:
+            return "interrupted";  // the command line is stopped only by a signal
         case RenumberEnding::FolderNotEntered:
             return "folder_not_entered";
         case RenumberEnding::AddedNameRefused:
@@ -143,6 +145,8 @@ int ExitStatus(const RenumberOutcome& outcome) {
         case RenumberEnding::Conflicts:
         case RenumberEnding::MoveFailed:
             return kExitSomeFailed;
+        case RenumberEnding::Cancelled:
+            return kExitInterrupted;
         case RenumberEnding::Completed:
             break;
     }
@@ -181,6 +185,11 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
             out += execute ? Plural(done, "file renamed", "files renamed")
                            : Plural(done, "file to rename", "files to rename");
             out += " of " + std::to_string(moving);
+        } else if (outcome.ending == RenumberEnding::Cancelled) {
+            // Stopped between two chains or cycles: the others keep their names.
+            const std::size_t done = outcome.Count(RenumberState::Done) - stay;
+            out += Plural(done, "file renamed", "files renamed") + " of " + std::to_string(moving) +
+                   "; interrupted";
         } else {
             out += execute ? Plural(moving, "file renamed", "files renamed")
                            : Plural(moving, "file to rename", "files to rename");

@@ -196,7 +196,7 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
     return plan;
 }
 
-RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view) {
+RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl* control) {
     RenumberOutcome outcome;
     outcome.temporaryName = std::move(plan.temporaryName);
     outcome.cycles = plan.cycles;
@@ -220,6 +220,15 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view) {
         RenumberRow& row = outcome.rows[step.item];
         const std::string& from = step.kind == RenumberStep::Kind::Unpark ? temporary : row.oldName;
         const std::string& to = step.kind == RenumberStep::Kind::Park ? temporary : row.newName;
+        if (control) {
+            // A cycle, once begun, is finished: a stop takes effect only
+            // where no file is parked.
+            if (parked == kNobody && control->StopRequested()) {
+                outcome.ending = RenumberEnding::Cancelled;
+                break;
+            }
+            control->Report(outcome.moves, outcome.plannedMoves, from);
+        }
         const int error = view.Move(from, to);
         if (error == 0) {
             ++outcome.moves;
@@ -281,7 +290,7 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view) {
 RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
                                 std::int64_t start, MoveObserver* observer,
-                                const std::string& stateFolder) {
+                                const std::string& stateFolder, RunControl* control) {
     RenumberOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RenumberEnding::AddedNameRefused;
@@ -305,7 +314,7 @@ RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory&
     }
     snapshot.Reserve(snapshot.size() + rows.size() + 1);  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
-    outcome = CarryOutRenumber(std::move(plan), view);
+    outcome = CarryOutRenumber(std::move(plan), view, control);
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;

@@ -115,6 +115,8 @@ enum class RenumberEnding {
     Completed,         // every step made; every file carries its target
     Conflicts,         // the plan holds conflicts: nothing moved
     MoveFailed,        // a move failed and the run stopped there
+    Cancelled,         // stopped on request between two chains or cycles: the files
+                       // moved carry their targets, the rest their own names
     FolderNotEntered,  // the folder could not be opened: nothing happened
     AddedNameRefused,  // the added name holds '/' or a NUL byte: nothing moved
 };
@@ -141,7 +143,11 @@ struct RenumberOutcome {
 };
 
 // Carries `plan` out through `view`, step by step (see the top of this file).
-RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view);
+// With a `control`, each move is reported, and a stop asked for ends the run
+// before the next move that is not inside a cycle: no file is ever left
+// under the temporary name by a stop.
+RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view,
+                                 RunControl* control = nullptr);
 
 // The renumbering of the selected rows of `list` in the folder `dir`, whose
 // contents `snapshot` holds (taken with or just before the listing). The
@@ -151,7 +157,8 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view);
 RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
                                 std::int64_t start, MoveObserver* observer = nullptr,
-                                const std::string& stateFolder = DefaultStateFolder());
+                                const std::string& stateFolder = DefaultStateFolder(),
+                                RunControl* control = nullptr);
 RenumberOutcome PreviewRenumber(const FileList& list, const platform::Directory& dir,
                                 FolderSnapshot snapshot, std::string_view addedName, int digits,
                                 std::int64_t start);

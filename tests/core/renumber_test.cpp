@@ -129,10 +129,12 @@ class RenumberTest : public ::testing::Test {
         const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
         return PreviewRenumber(list_, dir, FolderSnapshot::Take(dir), added, digits, start);
     }
-    RenumberOutcome Execute(const std::string& added, std::int64_t start, int digits = 4) {
+    RenumberOutcome Execute(const std::string& added, std::int64_t start, int digits = 4,
+                            RunControl* control = nullptr) {
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
-        return ExecuteRenumber(list_, dir, FolderSnapshot::Take(dir), added, digits, start);
+        return ExecuteRenumber(list_, dir, FolderSnapshot::Take(dir), added, digits, start, nullptr,
+                               DefaultStateFolder(), control);
     }
 
     // Each row's file is where its state says, with its own content; no
@@ -534,6 +536,41 @@ TEST_F(RenumberFailureTest, AParkedFileThatCanGoNowhereIsSaidSoAndUndoBringsItBa
         EXPECT_TRUE(tmp_->Exists(outcome.temporaryName));
         ExpectFilesWhereTheRowsSay(outcome);
         ExpectUndoRestoresEveryName(true);
+    }
+}
+
+// A stop (Ctrl-C on the command line) ends the run between two chains or
+// cycles: a cycle once begun is finished, so no file is left parked.
+TEST_F(RenumberFailureTest, AStopEndsTheRunOutsideCyclesOnly) {
+    const struct {
+        int stopDuring;  // the move (from 1) during which the stop is asked for; 0: before
+        std::size_t moves;
+    } cases[] = {
+        {0, 0},  // nothing moves
+        {1, 4},  // asked during the park: the cycle is finished first
+        {3, 4},  // asked inside the cycle
+        {4, 4},  // asked as the cycle ends
+        {5, 5},  // asked in the chain: its next move is not made
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stop during move " + std::to_string(c.stopDuring));
+        MakeFolder();
+        RunControl control;
+        if (c.stopDuring == 0)
+            control.RequestStop();
+        FailMoves([&](int n) {
+            if (n + 1 == c.stopDuring)
+                control.RequestStop();
+            return 0;
+        });
+        const RenumberOutcome outcome = Execute("photo", 1, 4, &control);
+        platform::SetFaultHookForTesting({});
+
+        EXPECT_EQ(outcome.ending, RenumberEnding::Cancelled);
+        EXPECT_EQ(outcome.moves, c.moves);
+        EXPECT_EQ(outcome.Count(RenumberState::Temporary), 0u);
+        ExpectFilesWhereTheRowsSay(outcome);
+        ExpectUndoRestoresEveryName(c.moves > 0);
     }
 }
 
