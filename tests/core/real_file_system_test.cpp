@@ -28,7 +28,9 @@ namespace {
 
 using korimba::testing::ImageKind;
 using korimba::testing::MountedImage;
+using korimba::testing::ReadFileAt;
 using korimba::testing::TempDir;
+using korimba::testing::WriteFileAt;
 using Names = std::vector<std::string>;
 
 struct FileSystemCase {
@@ -51,22 +53,9 @@ class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
     void TearDown() override { image_.reset(); }
 
     void MakeFile(const std::string& name, const std::string& content) const {
-        std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr) << name;
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
+        WriteFileAt(folder_ + "/" + name, content);
     }
-    std::string Read(const std::string& name) const {
-        std::string content;
-        if (std::FILE* f = std::fopen((folder_ + "/" + name).c_str(), "rb")) {
-            char buffer[256];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                content.append(buffer, n);
-            std::fclose(f);
-        }
-        return content;
-    }
+    std::string Read(const std::string& name) const { return ReadFileAt(folder_ + "/" + name); }
     // `names` as the folder lists them, sorted bytewise.
     Names Shown(Names names) const {
         if (GetParam().showsLowerCase) {

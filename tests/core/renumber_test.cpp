@@ -31,8 +31,10 @@ namespace {
 
 using korimba::testing::ImageKind;
 using korimba::testing::MountedImage;
+using korimba::testing::ReadFileAt;
 using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
+using korimba::testing::WriteFileAt;
 using Names = std::vector<std::string>;
 
 std::string Photo(int number, const char* extension = ".jpg") {
@@ -602,25 +604,6 @@ TEST_F(RenumberFailureTest, UndoAfterAKillAtAnyMoveRestoresEveryName) {
     }
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string content;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[256];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            content.append(buffer, n);
-        std::fclose(f);
-    }
-    return content;
-}
-
 // On a folder that ignores case, a target that differs from a name only in
 // case is that name: held by the file itself (a direct move), by a selected
 // file that moves away (a chain or a cycle), or by one that is not selected
@@ -664,7 +647,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         const std::string folder = mount.path() + "/" + std::to_string(&c - cases);
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         for (const std::string& name : c.order)
-            WriteFile(folder + "/" + name, name);
+            WriteFileAt(folder + "/" + name, name);
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(folder, error);
         ASSERT_TRUE(dir.isOpen());
@@ -688,7 +671,8 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         EXPECT_EQ(preview.moves, c.moves);
         for (const std::string& entry : c.after) {
             const std::size_t eq = entry.find('=');
-            EXPECT_EQ(ReadFile(folder + "/" + entry.substr(0, eq)), entry.substr(eq + 1)) << entry;
+            EXPECT_EQ(ReadFileAt(folder + "/" + entry.substr(0, eq)), entry.substr(eq + 1))
+                << entry;
         }
         // The names as the folder spells them now.
         Names spelt;
@@ -703,7 +687,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         const UndoOutcome undo = UndoLastRun(folder, true);
         EXPECT_EQ(undo.Count(UndoAction::Fail) + undo.Count(UndoAction::Gone), 0u);
         for (const std::string& name : c.order)
-            EXPECT_EQ(ReadFile(folder + "/" + name), name) << name;
+            EXPECT_EQ(ReadFileAt(folder + "/" + name), name) << name;
     }
 }
 

@@ -34,15 +34,24 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string ReadFileAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileAt(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 void TempDir::MakeFile(const std::string& name, const std::string& content,
                        std::int64_t modTime) const {
     const std::string full = *this / name;
-    {
-        std::ofstream out(full, std::ios::binary);
-        out << content;
-        if (!out)
-            throw std::runtime_error("cannot write " + full);
-    }
+    WriteFileAt(full, content);
     if (modTime >= 0) {
         const timespec times[2] = {{modTime, 0}, {modTime, 0}};
         utimensat(AT_FDCWD, full.c_str(), times, 0);
@@ -60,10 +69,7 @@ bool TempDir::Exists(const std::string& name) const {
 }
 
 std::string TempDir::Read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadFileAt(*this / name);
 }
 
 std::vector<std::string> TempDir::Names() const {

@@ -7,6 +7,12 @@
 
 namespace korimba::testing {
 
+// The whole content of the file at `path` (empty where it cannot be read),
+// and a file at `path` made with `content`; for folders that are not a
+// TempDir (a mounted image).
+std::string ReadFileAt(const std::string& path);
+void WriteFileAt(const std::string& path, const std::string& content);
+
 class TempDir {
   public:
     TempDir();
