@@ -691,18 +691,25 @@ TEST_F(CliTest, TheUndoCommandPrintedIsValidShellForAnyFolderName) {
         const std::string folder = tmp_ / name;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         std::ofstream(folder + "/a.jpg") << "a";
-        const Result run = Cli({"--name", "p", "--execute", folder});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string prefix = "Undo with: korimba-cli --undo --execute ";
-        const std::size_t at = run.out.find(prefix);
-        ASSERT_NE(at, std::string::npos) << run.out;
-        const std::string word =
-            run.out.substr(at + prefix.size(), run.out.find('\n', at) - at - prefix.size());
-        // bash reads the word back as the folder's path.
-        const std::string script = io_ / "echo.sh";
-        std::ofstream(script) << "printf %s " << word << " > '" << (io_ / "word") << "'\n";
-        ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0) << word;
-        EXPECT_EQ(ReadFile(io_ / "word"), folder) << word;
+        for (const bool renumber : {false, true}) {
+            SCOPED_TRACE(renumber ? "--renumber" : "the ordinary run");
+            std::vector<std::string> args = {"--name", "p", "--execute", folder};
+            if (renumber)
+                args.insert(args.begin(), "--renumber");
+            const Result run = Cli(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string prefix = "Undo with: korimba-cli --undo --execute ";
+            const std::size_t at = run.out.find(prefix);
+            ASSERT_NE(at, std::string::npos) << run.out;
+            const std::string word =
+                run.out.substr(at + prefix.size(), run.out.find('\n', at) - at - prefix.size());
+            // bash reads the word back as the folder's path.
+            const std::string script = io_ / "echo.sh";
+            std::ofstream(script) << "printf %s " << word << " > '" << (io_ / "word") << "'\n";
+            ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0) << word;
+            EXPECT_EQ(ReadFile(io_ / "word"), folder) << word;
+            ASSERT_EQ(Cli({"--undo", "--execute", folder}).status, 0);
+        }
     }
 }
 
