@@ -185,4 +185,27 @@ TEST_F(GoldenTest, RenumberPlan) {
     Expect("renumber_plan.json", json, 0);
 }
 
+// A renumbering that cannot be carried out: a folder holds a target. The
+// executed plan says so row by row and renames nothing.
+TEST_F(GoldenTest, RenumberConflict) {
+    const struct {
+        const char* name;
+        std::int64_t modified;
+    } files[] = {
+        {"photo0001.jpg", 100},
+        {"photo0003.jpg", 200},
+        {"photo0002.jpg", 300},
+        {"new.jpg", 400},
+    };
+    for (const auto& f : files)
+        folder_.MakeFile(f.name, f.name, f.modified);
+    folder_.MakeDir("photo0005.jpg");
+    const std::vector<std::string> names = folder_.Names();
+    Expect("renumber_conflict.txt",
+           {"--renumber", "--name", "photo", "--sort", "mtime", "--start", "2", "--execute"}, 1);
+    EXPECT_EQ(folder_.Names(), names);
+    for (const auto& f : files)
+        EXPECT_EQ(folder_.Read(f.name), f.name);
+}
+
 }  // namespace
