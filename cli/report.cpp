@@ -140,18 +140,11 @@ std::string ErrorName(int error) {
 }
 
 const char* SortName(int column) {
-    switch (column) {
-        case kColumnFile:
-            return "name";
-        case kColumnSize:
-            return "size";
-        case kOrderNatural:
-            return "natural";
-        case kOrderModified:
-            return "mtime";
-        default:
-            return "date";
+    for (const SortOrderName& order : kSortOrders) {
+        if (order.order == column)
+            return order.name;
     }
+    return "date";
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
