@@ -62,7 +62,8 @@ void AppendHistoryText(std::string& out, const std::string& folderPath,
 
 // Tables of names, one entry per value of an enum: the JSON name, and for
 // the actions of rows the words the text shows (planned, done). A table
-// lists every value once, in the order the JSON counts use.
+// lists every value once; a table of actions lists them in the order of the
+// JSON document's "counts".
 template <typename Enum>
 struct EnumName {
     Enum value;
