@@ -59,11 +59,6 @@ class ProgressObserver final : public MoveObserver {
     bool warned_ = false;
 };
 
-// The folder for a person: the root folder's path is empty in an outcome.
-std::string FolderText(const std::string& path) {
-    return Quote(path.empty() ? std::string("/") : path);
-}
-
 std::string CannotOpen(const std::string& folder, int error) {
     // A folder below one that is missing: say which.
     if (error == ENOENT) {

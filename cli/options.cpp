@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -137,19 +138,13 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                                       "'"};
                 options.digits = *digits;
             } else if (name == "--sort") {
-                if (*v == "name")
-                    options.sortColumn = kColumnFile;
-                else if (*v == "size")
-                    options.sortColumn = kColumnSize;
-                else if (*v == "date")
-                    options.sortColumn = kColumnDate;
-                else if (*v == "natural")
-                    options.sortColumn = kOrderNatural;
-                else if (*v == "mtime")
-                    options.sortColumn = kOrderModified;
-                else
+                const auto order =
+                    std::find_if(kSortOrders.begin(), kSortOrders.end(),
+                                 [&](const SortOrderName& o) { return *v == o.name; });
+                if (order == kSortOrders.end())
                     return UsageError{"--sort takes name, size, date, natural or mtime, not '" +
                                       *v + "'"};
+                options.sortColumn = order->order;
             } else if (name == "--start") {
                 const std::optional<std::int64_t> start = ParseStart(*v);
                 if (!start)

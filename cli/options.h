@@ -1,6 +1,7 @@
 // The command line of korimba-cli.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,18 @@
 namespace korimba::cli {
 
 enum class Mode { Run, Undo, History, Forget, Help, Version };
+
+// The orders --sort takes, by the names it takes them by (the reports show
+// the same names).
+struct SortOrderName {
+    int order;
+    const char* name;
+};
+inline constexpr std::array kSortOrders = {
+    SortOrderName{kColumnFile, "name"},     SortOrderName{kColumnSize, "size"},
+    SortOrderName{kColumnDate, "date"},     SortOrderName{kOrderNatural, "natural"},
+    SortOrderName{kOrderModified, "mtime"},
+};
 
 struct Options {
     Mode mode = Mode::Run;

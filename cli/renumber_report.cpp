@@ -1,5 +1,6 @@
 // What korimba-cli prints for --renumber: the plan (or outcome), row by row
 // in list order, as text or as one JSON document; and its exit status.
+#include <array>
 #include <cerrno>
 
 #include "cli/report.h"
@@ -13,57 +14,52 @@ std::string Quote(std::string_view name) {
     return QuoteName(name, platform::CodePage::Process());
 }
 
-const char* ActionName(RenumberAction action) {
-    switch (action) {
-        case RenumberAction::Stay:
-            return "stay";
-        case RenumberAction::Move:
-            return "move";
-        case RenumberAction::ViaTemporary:
-            return "via_temporary";
-        case RenumberAction::Conflict:
-            return "conflict";
-        case RenumberAction::Skip:
-            return "skip";
-    }
-    return "";
-}
+// What the plan does with a file: its JSON name and the word of a plan's
+// and of an outcome's text. A file that moves has the word of where it
+// ends up (its state) instead.
+struct ActionNames {
+    RenumberAction value;
+    const char* json;
+    const char* planned;  // null: the state's word
+    const char* done;
+};
+constexpr std::array kActions = {
+    ActionNames{RenumberAction::Stay, "stay", "stays", "stays"},
+    ActionNames{RenumberAction::Move, "move", nullptr, nullptr},
+    ActionNames{RenumberAction::ViaTemporary, "via_temporary", nullptr, nullptr},
+    ActionNames{RenumberAction::Conflict, "conflict", "conflict", "conflict"},
+    ActionNames{RenumberAction::Skip, "skip", "skip", "skipped"},
+};
+static_assert(ListsEachOnce(kActions));
 
-const char* StateName(RenumberState state) {
-    switch (state) {
-        case RenumberState::Planned:
-            return "planned";
-        case RenumberState::Done:
-            return "done";
-        case RenumberState::Unchanged:
-            return "unchanged";
-        case RenumberState::Failed:
-            return "failed";
-        case RenumberState::MovedBack:
-            return "moved_back";
-        case RenumberState::Temporary:
-            return "temporary";
-    }
-    return "";
-}
+// Where a file that moves ends up.
+struct StateNames {
+    RenumberState value;
+    const char* json;
+    const char* planned;
+    const char* done;
+};
+constexpr std::array kStates = {
+    StateNames{RenumberState::Planned, "planned", "move", "not renamed"},
+    StateNames{RenumberState::Done, "done", "move", "renamed"},
+    StateNames{RenumberState::Unchanged, "unchanged", "not reached", "not renamed"},
+    StateNames{RenumberState::Failed, "failed", "fail", "failed"},
+    StateNames{RenumberState::MovedBack, "moved_back", "move back", "moved back"},
+    StateNames{RenumberState::Temporary, "temporary", "LEAVE", "LEFT"},
+};
+static_assert(ListsEachOnce(kStates));
+constexpr std::size_t kWordWidth = 14;
 
-const char* EndingName(RenumberEnding ending) {
-    switch (ending) {
-        case RenumberEnding::Completed:
-            return "completed";
-        case RenumberEnding::Conflicts:
-            return "conflicts";
-        case RenumberEnding::MoveFailed:
-            return "move_failed";
-        case RenumberEnding::Cancelled:
-            return "interrupted";  // the command line is stopped only by a signal
-        case RenumberEnding::FolderNotEntered:
-            return "folder_not_entered";
-        case RenumberEnding::AddedNameRefused:
-            return "added_name_refused";
-    }
-    return "";
-}
+constexpr std::array kEndings = {
+    EnumName<RenumberEnding>{RenumberEnding::Completed, "completed"},
+    EnumName<RenumberEnding>{RenumberEnding::Conflicts, "conflicts"},
+    EnumName<RenumberEnding>{RenumberEnding::MoveFailed, "move_failed"},
+    // The command line is stopped only by a signal.
+    EnumName<RenumberEnding>{RenumberEnding::Cancelled, "interrupted"},
+    EnumName<RenumberEnding>{RenumberEnding::FolderNotEntered, "folder_not_entered"},
+    EnumName<RenumberEnding>{RenumberEnding::AddedNameRefused, "added_name_refused"},
+};
+static_assert(ListsEachOnce(kEndings));
 
 // Why a conflict's target cannot be had.
 std::string ConflictReason(const RenumberRow& row) {
@@ -79,60 +75,53 @@ std::string ConflictReason(const RenumberRow& row) {
     }
 }
 
-// One row as text: the word for what happens (a fixed width), the names and
-// why where it matters.
-void AppendRow(std::string& out, const RenumberRow& row, const RenumberOutcome& outcome,
-               bool execute) {
+// The word of a row's text.
+const char* RowWord(const RenumberRow& row, bool execute) {
+    const ActionNames& action = EntryOf(kActions, row.action);
+    if (action.planned != nullptr)
+        return execute ? action.done : action.planned;
+    const bool planned = row.state == RenumberState::Planned || row.state == RenumberState::Done;
+    if (!execute && planned && row.action == RenumberAction::ViaTemporary)
+        return "move via temp";
+    const StateNames& state = EntryOf(kStates, row.state);
+    return execute ? state.done : state.planned;
+}
+
+// What the text shows of a row after its word: the names, and why where it
+// matters.
+std::string RowText(const RenumberRow& row, const RenumberOutcome& outcome, bool execute) {
     const std::string arrow = Quote(row.oldName) + " -> " + Quote(row.newName);
     const bool viaTemporary = row.action == RenumberAction::ViaTemporary;
-    auto line = [&](const char* word, const std::string& rest) {
-        std::string padded = std::string("  ") + word;
-        padded.resize(std::max<std::size_t>(padded.size() + 1, 16), ' ');
-        out += padded + rest + "\n";
-    };
     switch (row.action) {
         case RenumberAction::Skip:
-            line(execute ? "skipped" : "skip", Quote(row.oldName) + ": " + Reason(row.error));
-            return;
+            return Quote(row.oldName) + ": " + Reason(row.error);
         case RenumberAction::Conflict:
-            line("conflict", arrow + ": " + ConflictReason(row));
-            return;
+            return arrow + ": " + ConflictReason(row);
         case RenumberAction::Stay:
-            line("stays", Quote(row.oldName));
-            return;
+            return Quote(row.oldName);
         case RenumberAction::Move:
         case RenumberAction::ViaTemporary:
             break;
     }
-    const std::string through = viaTemporary ? " (through a temporary name)" : "";
     switch (row.state) {
         case RenumberState::Planned:
         case RenumberState::Done:
-            if (execute && row.state == RenumberState::Done)
-                line("renamed", arrow + through);
-            else if (execute)
-                line("not renamed", arrow);
-            else
-                line(viaTemporary ? "move via temp" : "move", arrow + through);
-            return;
+            // An executed plan that was not carried out moved nothing.
+            if (viaTemporary && !(execute && row.state == RenumberState::Planned))
+                return arrow + " (through a temporary name)";
+            return arrow;
         case RenumberState::Unchanged:
-            line(execute ? "not renamed" : "not reached", arrow);
-            return;
+            return arrow;
         case RenumberState::Failed:
-            line(execute ? "failed" : "fail",
-                 arrow + ": " + Reason(row.error) +
-                     (viaTemporary ? "; back under its own name" : ""));
-            return;
+            return arrow + ": " + Reason(row.error) +
+                   (viaTemporary ? "; back under its own name" : "");
         case RenumberState::MovedBack:
-            line(execute ? "moved back" : "move back",
-                 arrow + ": its cycle could not be finished; back under its own name");
-            return;
+            return arrow + ": its cycle could not be finished; back under its own name";
         case RenumberState::Temporary:
-            line(execute ? "LEFT" : "LEAVE", arrow + ": under the temporary name " +
-                                                 Quote(outcome.temporaryName) +
-                                                 " (it could be moved neither on nor back)");
-            return;
+            return arrow + ": under the temporary name " + Quote(outcome.temporaryName) +
+                   " (it could be moved neither on nor back)";
     }
+    return arrow;
 }
 
 }  // namespace
@@ -156,15 +145,10 @@ int ExitStatus(const RenumberOutcome& outcome) {
 void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
                         const RunContext& context) {
     const bool execute = context.options.execute;
-    out += execute ? "Renumbering in " : "Renumbering plan for ";
-    out += FolderText(outcome.folderPath) + ": " +
-           Plural(context.listed, "file listed", "files listed") + ", " +
-           std::to_string(context.selected) + " selected, by " +
-           SortName(context.options.sortColumn) +
-           (context.options.descending ? ", descending" : ", ascending") + ", from " +
-           std::to_string(context.options.start) + "\n";
+    AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
+                     true);
     for (const RenumberRow& row : outcome.rows)
-        AppendRow(out, row, outcome, execute);
+        AppendRowLine(out, RowWord(row, execute), kWordWidth, RowText(row, outcome, execute));
 
     if (context.selected == 0) {
         out +=
@@ -209,106 +193,59 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
     } else if (outcome.moves > 0 && outcome.undoRecordError == 0) {
-        out += "Undo with: korimba-cli --undo --execute " + FolderText(outcome.folderPath) + "\n";
+        out += UndoHint(outcome.folderPath);
     }
 }
 
 void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
                         const RunContext& context) {
     JsonWriter json(out);
-    json.BeginObject();
-    json.Key("format");
-    json.Number(kJsonFormat);
-    json.Key("command");
-    json.String("renumber");
-    json.Key("execute");
-    json.Bool(context.options.execute);
-    json.NameMember("folder", outcome.folderPath.empty() ? "/" : outcome.folderPath);
-    json.NameMember("added_name", context.options.addedName);
-    json.Key("digits");
-    json.Number(context.options.digits);
-    json.Key("start");
-    json.Number(context.options.start);
-    json.Key("sort");
-    json.String(SortName(context.options.sortColumn));
-    json.Key("descending");
-    json.Bool(context.options.descending);
-    json.Key("listed");
-    json.Number(static_cast<std::int64_t>(context.listed));
-    json.Key("selected");
-    json.Number(static_cast<std::int64_t>(context.selected));
-    json.Key("ending");
-    json.String(EndingName(outcome.ending));
+    BeginRunJson(json, "renumber", outcome.folderPath, context);
+    json.StringMember("ending", EntryOf(kEndings, outcome.ending).json);
     if (!outcome.temporaryName.empty())
         json.NameMember("temporary_name", outcome.temporaryName);
     json.Key("rows");
     json.BeginArray();
     for (const RenumberRow& row : outcome.rows) {
+        const bool skipped = row.action == RenumberAction::Skip;  // no target, no number
         json.LineBreak();
         json.BeginObject();
-        json.Key("row");
-        json.Number(static_cast<std::int64_t>(row.row) + 1);
+        json.NumberMember("row", row.row + 1);
         json.NameMember("old_name", row.oldName);
-        if (row.action != RenumberAction::Skip) {
+        if (!skipped) {
             json.NameMember("new_name", row.newName);
-            json.Key("number");
-            json.Number(row.number);
+            json.NumberMember("number", row.number);
         }
-        json.Key("action");
-        json.String(ActionName(row.action));
-        if (row.action != RenumberAction::Skip) {
-            json.Key("state");
-            json.String(StateName(row.state));
-        }
+        json.StringMember("action", EntryOf(kActions, row.action).json);
+        if (!skipped)
+            json.StringMember("state", EntryOf(kStates, row.state).json);
         if (!row.heldBy.empty())
             json.NameMember("held_by", row.heldBy);
-        if (row.error != 0) {
-            json.Key("error");
-            json.String(ErrorName(row.error));
-            json.NameMember("reason", row.action == RenumberAction::Conflict ? ConflictReason(row)
-                                                                             : Reason(row.error));
-        }
+        if (row.error != 0)
+            ErrorMembers(
+                json, row.error,
+                row.action == RenumberAction::Conflict ? ConflictReason(row) : Reason(row.error));
         json.EndObject();
     }
     json.EndArray();
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const RenumberAction action :
-         {RenumberAction::Stay, RenumberAction::Move, RenumberAction::ViaTemporary,
-          RenumberAction::Conflict, RenumberAction::Skip}) {
-        json.Key(ActionName(action));
-        json.Number(static_cast<std::int64_t>(outcome.Count(action)));
-    }
+    for (const ActionNames& action : kActions)
+        json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
-    json.Key("cycles");
-    json.Number(static_cast<std::int64_t>(outcome.cycles));
-    json.Key("planned_moves");
-    json.Number(static_cast<std::int64_t>(outcome.plannedMoves));
-    json.Key("moves");
-    json.Number(static_cast<std::int64_t>(outcome.moves));
+    json.NumberMember("cycles", outcome.cycles);
+    json.NumberMember("planned_moves", outcome.plannedMoves);
+    json.NumberMember("moves", outcome.moves);
     if (outcome.ending == RenumberEnding::MoveFailed) {
         json.Key("failed_move");
         json.BeginObject();
         json.NameMember("from", outcome.failedFrom);
         json.NameMember("to", outcome.failedTo);
-        json.Key("error");
-        json.String(ErrorName(outcome.failedError));
-        json.NameMember("reason", Reason(outcome.failedError));
+        ErrorMembers(json, outcome.failedError, Reason(outcome.failedError));
         json.EndObject();
     }
-    if (context.options.execute) {
-        json.Key("undo_recorded");
-        json.Bool(outcome.undoRecordError == 0);
-        if (outcome.undoRecordError != 0) {
-            json.Key("undo_record_error");
-            json.String(ErrorName(outcome.undoRecordError));
-        }
-    }
-    json.Key("exit_status");
-    json.Number(ExitStatus(outcome));
-    json.EndObject();
-    out += '\n';
+    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatus(outcome));
 }
 
 }  // namespace korimba::cli

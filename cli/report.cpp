@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/text.h"
 #include "platform/code_page.h"
 
 namespace korimba::cli {
@@ -12,6 +11,119 @@ namespace {
 
 std::string Quote(std::string_view name) {
     return QuoteName(name, platform::CodePage::Process());
+}
+
+// What a run does with a row: its JSON name and the word of a plan's and
+// of an outcome's text.
+struct RowActionNames {
+    RowAction value;
+    const char* json;
+    const char* planned;
+    const char* done;
+};
+constexpr std::array kRowActions = {
+    RowActionNames{RowAction::Move, "move", "move", "moved"},
+    RowActionNames{RowAction::Fail, "fail", "fail", "failed"},
+    RowActionNames{RowAction::Skip, "skip", "skip", "skipped"},
+    RowActionNames{RowAction::Stop, "stop", "stop", "stopped"},
+};
+static_assert(ListsEachOnce(kRowActions));
+constexpr std::size_t kRowWordWidth = 8;
+
+constexpr std::array kRunEndings = {
+    EnumName<RunEnding>{RunEnding::Completed, "completed"},
+    EnumName<RunEnding>{RunEnding::StoppedAtSameName, "stopped_at_same_name"},
+    EnumName<RunEnding>{RunEnding::FolderNotEntered, "folder_not_entered"},
+    EnumName<RunEnding>{RunEnding::AddedNameRefused, "added_name_refused"},
+    // The command line is stopped only by a signal.
+    EnumName<RunEnding>{RunEnding::Cancelled, "interrupted"},
+};
+static_assert(ListsEachOnce(kRunEndings));
+
+// What undo does with a move of the run.
+struct UndoActionNames {
+    UndoAction value;
+    const char* json;
+    const char* planned;
+    const char* done;
+};
+constexpr std::array kUndoActions = {
+    UndoActionNames{UndoAction::MoveBack, "move_back", "move back", "moved back"},
+    UndoActionNames{UndoAction::AlreadyBack, "already_back", "already back", "already back"},
+    UndoActionNames{UndoAction::Gone, "gone", "gone", "gone"},
+    UndoActionNames{UndoAction::NotTheFile, "not_the_file", "left alone", "left alone"},
+    UndoActionNames{UndoAction::Fail, "fail", "fail", "failed"},
+};
+static_assert(ListsEachOnce(kUndoActions));
+constexpr std::size_t kUndoWordWidth = 13;
+
+constexpr std::array kUndoEndings = {
+    EnumName<UndoEnding>{UndoEnding::Done, "done"},
+    EnumName<UndoEnding>{UndoEnding::NothingToUndo, "nothing_to_undo"},
+    EnumName<UndoEnding>{UndoEnding::FolderNotEntered, "folder_not_entered"},
+    EnumName<UndoEnding>{UndoEnding::RecordUnreadable, "record_unreadable"},
+    EnumName<UndoEnding>{UndoEnding::NotTheFolder, "not_the_folder"},
+    EnumName<UndoEnding>{UndoEnding::Cancelled, "interrupted"},
+};
+static_assert(ListsEachOnce(kUndoEndings));
+
+constexpr std::array kRecordStates = {
+    EnumName<RecordState>{RecordState::Complete, "complete"},
+    EnumName<RecordState>{RecordState::Cut, "cut"},
+    EnumName<RecordState>{RecordState::Partial, "partial"},
+    EnumName<RecordState>{RecordState::Damaged, "damaged"},
+};
+static_assert(ListsEachOnce(kRecordStates));
+
+std::string LocalTime(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local;
+    char buffer[32];
+    if (localtime_r(&t, &local) == nullptr ||
+        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local) == 0)
+        return std::to_string(seconds);
+    return buffer;
+}
+
+// Rows of a run that were selected but never looked at: those below a stop.
+std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
+    return context.selected > outcome.rows.size() ? context.selected - outcome.rows.size() : 0;
+}
+
+// What the text shows of a row after its word.
+std::string RowText(const RowOutcome& row) {
+    const std::string arrow = Quote(row.oldName) + " -> " + Quote(row.newName);
+    switch (row.action) {
+        case RowAction::Move:
+            return arrow;
+        case RowAction::Fail:
+            return arrow + ": " + Reason(row.error);
+        case RowAction::Skip:
+            return Quote(row.oldName) + ": " + Reason(row.error);
+        case RowAction::Stop:
+            return Quote(row.oldName) + ": it already has its new name; the run stops here";
+    }
+    return arrow;
+}
+
+// What the text shows of an undo's step after its word.
+std::string StepText(const UndoStep& step) {
+    const std::string arrow = Quote(step.name) + " -> " + Quote(step.oldName);
+    switch (step.action) {
+        case UndoAction::MoveBack:
+            return arrow;
+        case UndoAction::AlreadyBack:
+            return Quote(step.oldName);
+        case UndoAction::Gone:
+            return Quote(step.name) + " (was " + Quote(step.oldName) + "): " + Reason(step.error);
+        case UndoAction::NotTheFile:
+            return Quote(step.name) + " is not the file that run renamed";
+        case UndoAction::Fail:
+            return arrow + ": " +
+                   (step.error == EEXIST ? std::string("its old name is taken")
+                                         : Reason(step.error));
+    }
+    return arrow;
 }
 
 }  // namespace
@@ -28,124 +140,16 @@ std::string ErrorName(int error) {
 }
 
 const char* SortName(int column) {
-    switch (column) {
-        case kColumnFile:
-            return "name";
-        case kColumnSize:
-            return "size";
-        case kOrderNatural:
-            return "natural";
-        case kOrderModified:
-            return "mtime";
-        default:
-            return "date";
+    for (const SortOrderName& order : kSortOrders) {
+        if (order.order == column)
+            return order.name;
     }
+    return "date";
 }
-
-namespace {
-
-const char* ActionName(RowAction action) {
-    switch (action) {
-        case RowAction::Move:
-            return "move";
-        case RowAction::Fail:
-            return "fail";
-        case RowAction::Stop:
-            return "stop";
-        case RowAction::Skip:
-            return "skip";
-    }
-    return "";
-}
-
-const char* EndingName(RunEnding ending) {
-    switch (ending) {
-        case RunEnding::Completed:
-            return "completed";
-        case RunEnding::StoppedAtSameName:
-            return "stopped_at_same_name";
-        case RunEnding::FolderNotEntered:
-            return "folder_not_entered";
-        case RunEnding::AddedNameRefused:
-            return "added_name_refused";
-        case RunEnding::Cancelled:
-            return "interrupted";  // the command line is stopped only by a signal
-    }
-    return "";
-}
-
-const char* UndoActionName(UndoAction action) {
-    switch (action) {
-        case UndoAction::MoveBack:
-            return "move_back";
-        case UndoAction::AlreadyBack:
-            return "already_back";
-        case UndoAction::Gone:
-            return "gone";
-        case UndoAction::NotTheFile:
-            return "not_the_file";
-        case UndoAction::Fail:
-            return "fail";
-    }
-    return "";
-}
-
-const char* UndoEndingName(UndoEnding ending) {
-    switch (ending) {
-        case UndoEnding::Done:
-            return "done";
-        case UndoEnding::NothingToUndo:
-            return "nothing_to_undo";
-        case UndoEnding::FolderNotEntered:
-            return "folder_not_entered";
-        case UndoEnding::RecordUnreadable:
-            return "record_unreadable";
-        case UndoEnding::NotTheFolder:
-            return "not_the_folder";
-        case UndoEnding::Cancelled:
-            return "interrupted";
-    }
-    return "";
-}
-
-const char* RecordStateName(RecordState state) {
-    switch (state) {
-        case RecordState::Complete:
-            return "complete";
-        case RecordState::Cut:
-            return "cut";
-        case RecordState::Partial:
-            return "partial";
-        case RecordState::Damaged:
-            return "damaged";
-    }
-    return "";
-}
-
-std::string LocalTime(std::int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local;
-    char buffer[32];
-    if (localtime_r(&t, &local) == nullptr ||
-        std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local) == 0)
-        return std::to_string(seconds);
-    return buffer;
-}
-
-}  // namespace
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
-
-namespace {
-
-// Rows of a run that were selected but never looked at: those below a stop.
-std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
-    return context.selected > outcome.rows.size() ? context.selected - outcome.rows.size() : 0;
-}
-
-}  // namespace
 
 std::string Reason(int error) {
     switch (error) {
@@ -158,6 +162,69 @@ std::string Reason(int error) {
         default:
             return std::strerror(error);
     }
+}
+
+void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
+                   const std::string& rest) {
+    out += "  ";
+    out += word;
+    out.append(width > word.size() ? width - word.size() : 1, ' ');
+    out += rest;
+    out += '\n';
+}
+
+void AppendRunHeading(std::string& out, const char* planned, const char* done,
+                      const std::string& folderPath, const RunContext& context, bool showStart) {
+    const Options& options = context.options;
+    out += options.execute ? done : planned;
+    out += FolderText(folderPath) + ": " + Plural(context.listed, "file listed", "files listed") +
+           ", " + std::to_string(context.selected) + " selected, by " +
+           SortName(options.sortColumn) + (options.descending ? ", descending" : ", ascending");
+    if (showStart || options.start != 1)
+        out += ", from " + std::to_string(options.start);
+    out += '\n';
+}
+
+std::string UndoHint(const std::string& folderPath) {
+    return "Undo with: korimba-cli --undo --execute " + ShellFolder(folderPath) + "\n";
+}
+
+void BeginRunJson(JsonWriter& json, const char* command, const std::string& folderPath,
+                  const RunContext& context) {
+    const Options& options = context.options;
+    json.BeginObject();
+    json.NumberMember("format", kJsonFormat);
+    json.StringMember("command", command);
+    json.BoolMember("execute", options.execute);
+    json.NameMember("folder", folderPath.empty() ? "/" : folderPath);
+    json.NameMember("added_name", options.addedName);
+    json.NumberMember("digits", options.digits);
+    json.NumberMember("start", options.start);
+    json.StringMember("sort", SortName(options.sortColumn));
+    json.BoolMember("descending", options.descending);
+    json.NumberMember("listed", context.listed);
+    json.NumberMember("selected", context.selected);
+}
+
+void ErrorMembers(JsonWriter& json, int error, const std::string& reason) {
+    json.StringMember("error", ErrorName(error));
+    json.NameMember("reason", reason);
+}
+
+void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
+                int status) {
+    if (context.options.execute) {
+        json.BoolMember("undo_recorded", undoRecordError == 0);
+        if (undoRecordError != 0)
+            json.StringMember("undo_record_error", ErrorName(undoRecordError));
+    }
+    EndJson(out, json, status);
+}
+
+void EndJson(std::string& out, JsonWriter& json, int status) {
+    json.NumberMember("exit_status", status);
+    json.EndObject();
+    out += '\n';
 }
 
 int ExitStatus(const RunOutcome& outcome) {
@@ -201,35 +268,10 @@ int ExitStatus(const UndoOutcome& outcome) {
 
 void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
     const bool execute = context.options.execute;
-    out += execute ? "Renaming in " : "Plan for ";
-    out += FolderText(outcome.folderPath) + ": " +
-           Plural(context.listed, "file listed", "files listed") + ", " +
-           std::to_string(context.selected) + " selected, by " +
-           SortName(context.options.sortColumn) +
-           (context.options.descending ? ", descending" : ", ascending") +
-           (context.options.start != 1 ? ", from " + std::to_string(context.options.start) : "") +
-           "\n";
-
+    AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
     for (const RowOutcome& row : outcome.rows) {
-        switch (row.action) {
-            case RowAction::Move:
-                out += execute ? "  moved   " : "  move    ";
-                out += Quote(row.oldName) + " -> " + Quote(row.newName) + "\n";
-                break;
-            case RowAction::Fail:
-                out += execute ? "  failed  " : "  fail    ";
-                out += Quote(row.oldName) + " -> " + Quote(row.newName) + ": " + Reason(row.error) +
-                       "\n";
-                break;
-            case RowAction::Skip:
-                out += execute ? "  skipped " : "  skip    ";
-                out += Quote(row.oldName) + ": " + Reason(row.error) + "\n";
-                break;
-            case RowAction::Stop:
-                out += execute ? "  stopped " : "  stop    ";
-                out += Quote(row.oldName) + ": it already has its new name; the run stops here\n";
-                break;
-        }
+        const RowActionNames& names = EntryOf(kRowActions, row.action);
+        AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth, RowText(row));
     }
 
     const std::size_t moved = outcome.Count(RowAction::Move);
@@ -244,100 +286,58 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
             out += ", " + std::to_string(failed) + (execute ? " failed" : " to fail");
         if (skipped > 0)
             out += ", " + std::to_string(skipped) + (execute ? " skipped" : " to skip");
+        const std::size_t rest = NotReached(outcome, context);
         if (outcome.ending == RunEnding::Cancelled) {
             out += "; interrupted";
-            if (const std::size_t rest = NotReached(outcome, context); rest > 0)
+            if (rest > 0)
                 out +=
                     " (" + Plural(rest, "selected file", "selected files") + " left as they were)";
         }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
             out += Quote(outcome.rows[*outcome.stop].oldName);
-            if (const std::size_t rest = NotReached(outcome, context); rest > 0)
+            if (rest > 0)
                 out += " (" + Plural(rest, "selected file", "selected files") + " after it " +
                        (execute ? "left as they were" : "not reached") + ")";
         }
         out += ".\n";
     }
-    if (!execute) {
+    if (!execute)
         out += "Nothing was changed. Add --execute to rename.\n";
-    } else if (moved > 0 && outcome.undoRecordError == 0) {
-        out += "Undo with: korimba-cli --undo --execute " + ShellFolder(outcome.folderPath) + "\n";
-    }
+    else if (moved > 0 && outcome.undoRecordError == 0)
+        out += UndoHint(outcome.folderPath);
 }
 
 void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context) {
     JsonWriter json(out);
-    json.BeginObject();
-    json.Key("format");
-    json.Number(kJsonFormat);
-    json.Key("command");
-    json.String("run");
-    json.Key("execute");
-    json.Bool(context.options.execute);
-    json.NameMember("folder", outcome.folderPath.empty() ? "/" : outcome.folderPath);
-    json.NameMember("added_name", context.options.addedName);
-    json.Key("digits");
-    json.Number(context.options.digits);
-    json.Key("start");
-    json.Number(context.options.start);
-    json.Key("sort");
-    json.String(SortName(context.options.sortColumn));
-    json.Key("descending");
-    json.Bool(context.options.descending);
-    json.Key("listed");
-    json.Number(static_cast<std::int64_t>(context.listed));
-    json.Key("selected");
-    json.Number(static_cast<std::int64_t>(context.selected));
-    json.Key("ending");
-    json.String(EndingName(outcome.ending));
+    BeginRunJson(json, "run", outcome.folderPath, context);
+    json.StringMember("ending", EntryOf(kRunEndings, outcome.ending).json);
     json.Key("rows");
     json.BeginArray();
     for (const RowOutcome& row : outcome.rows) {
+        const bool skipped = row.action == RowAction::Skip;  // no new name, no number
         json.LineBreak();
         json.BeginObject();
-        json.Key("row");
-        json.Number(static_cast<std::int64_t>(row.row) + 1);
+        json.NumberMember("row", row.row + 1);
         json.NameMember("old_name", row.oldName);
-        if (row.action != RowAction::Skip)
+        if (!skipped)
             json.NameMember("new_name", row.newName);
-        json.Key("action");
-        json.String(ActionName(row.action));
-        if (row.action != RowAction::Skip) {
-            json.Key("number");
-            json.Number(row.number);
-        }
-        if (row.error != 0) {
-            json.Key("error");
-            json.String(ErrorName(row.error));
-            json.NameMember("reason", Reason(row.error));
-        }
+        json.StringMember("action", EntryOf(kRowActions, row.action).json);
+        if (!skipped)
+            json.NumberMember("number", row.number);
+        if (row.error != 0)
+            ErrorMembers(json, row.error, Reason(row.error));
         json.EndObject();
     }
     json.EndArray();
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const RowAction action :
-         {RowAction::Move, RowAction::Fail, RowAction::Skip, RowAction::Stop}) {
-        json.Key(ActionName(action));
-        json.Number(static_cast<std::int64_t>(outcome.Count(action)));
-    }
+    for (const RowActionNames& action : kRowActions)
+        json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
-    json.Key("not_reached");
-    json.Number(static_cast<std::int64_t>(NotReached(outcome, context)));
-    if (context.options.execute) {
-        json.Key("undo_recorded");
-        json.Bool(outcome.undoRecordError == 0);
-        if (outcome.undoRecordError != 0) {
-            json.Key("undo_record_error");
-            json.String(ErrorName(outcome.undoRecordError));
-        }
-    }
-    json.Key("exit_status");
-    json.Number(ExitStatus(outcome));
-    json.EndObject();
-    out += '\n';
+    json.NumberMember("not_reached", NotReached(outcome, context));
+    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatus(outcome));
 }
 
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) {
@@ -361,31 +361,11 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
     if (outcome.run.undoStarted && outcome.run.undoFailed == 0 && !outcome.run.undone)
         out += "  An earlier undo of this run was cut short: this one goes on where it ended.\n";
     for (const UndoStep& step : outcome.steps) {
-        switch (step.action) {
-            case UndoAction::MoveBack:
-                out += execute ? "  moved back   " : "  move back    ";
-                out += Quote(step.name) + " -> " + Quote(step.oldName);
-                break;
-            case UndoAction::AlreadyBack:
-                out += "  already back " + Quote(step.oldName);
-                break;
-            case UndoAction::Gone:
-                out += "  gone         " + Quote(step.name) + " (was " + Quote(step.oldName) +
-                       "): " + Reason(step.error);
-                break;
-            case UndoAction::NotTheFile:
-                out += "  left alone   " + Quote(step.name) + " is not the file that run renamed";
-                break;
-            case UndoAction::Fail:
-                out += execute ? "  failed       " : "  fail         ";
-                out += Quote(step.name) + " -> " + Quote(step.oldName) + ": " +
-                       (step.error == EEXIST ? std::string("its old name is taken")
-                                             : Reason(step.error));
-                break;
-        }
-        if (step.unconfirmed)
-            out += " (the run ended before this move was confirmed)";
-        out += '\n';
+        const UndoActionNames& names = EntryOf(kUndoActions, step.action);
+        AppendRowLine(
+            out, execute ? names.done : names.planned, kUndoWordWidth,
+            StepText(step) +
+                (step.unconfirmed ? " (the run ended before this move was confirmed)" : ""));
     }
     const std::size_t back = outcome.Count(UndoAction::MoveBack);
     const std::size_t failed = outcome.Count(UndoAction::Fail);
@@ -462,31 +442,23 @@ std::string ShellFolder(const std::string& path) {
 }
 
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) {
+    const RecordedRun& run = outcome.run;
     JsonWriter json(out);
     json.BeginObject();
-    json.Key("format");
-    json.Number(kJsonFormat);
-    json.Key("command");
-    json.String("undo");
-    json.Key("execute");
-    json.Bool(execute);
+    json.NumberMember("format", kJsonFormat);
+    json.StringMember("command", "undo");
+    json.BoolMember("execute", execute);
     json.NameMember("folder", outcome.folderPath.empty() ? "/" : outcome.folderPath);
-    json.Key("ending");
-    json.String(UndoEndingName(outcome.ending));
-    if (!outcome.run.recordPath.empty()) {
-        json.NameMember("record", outcome.run.recordPath);
-        json.Key("run_time");
-        json.Number(outcome.run.summary.time);
-        json.Key("record_state");
-        json.String(RecordStateName(outcome.run.summary.state));
-        json.Key("covered");
-        json.Number(static_cast<std::int64_t>(outcome.run.summary.covered));
-        if (outcome.run.summary.made) {
-            json.Key("made");
-            json.Number(static_cast<std::int64_t>(*outcome.run.summary.made));
-        }
-        if (outcome.run.summary.state == RecordState::Damaged)
-            json.NameMember("problem", outcome.run.summary.problem);
+    json.StringMember("ending", EntryOf(kUndoEndings, outcome.ending).json);
+    if (!run.recordPath.empty()) {
+        json.NameMember("record", run.recordPath);
+        json.NumberMember("run_time", run.summary.time);
+        json.StringMember("record_state", EntryOf(kRecordStates, run.summary.state).json);
+        json.NumberMember("covered", run.summary.covered);
+        if (run.summary.made)
+            json.NumberMember("made", *run.summary.made);
+        if (run.summary.state == RecordState::Damaged)
+            json.NameMember("problem", run.summary.problem);
     }
     json.Key("steps");
     json.BeginArray();
@@ -495,35 +467,22 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
         json.BeginObject();
         json.NameMember("name", step.name);
         json.NameMember("old_name", step.oldName);
-        json.Key("action");
-        json.String(UndoActionName(step.action));
-        if (step.error != 0) {
-            json.Key("error");
-            json.String(ErrorName(step.error));
-            json.NameMember("reason", Reason(step.error));
-        }
-        json.Key("unconfirmed");
-        json.Bool(step.unconfirmed);
+        json.StringMember("action", EntryOf(kUndoActions, step.action).json);
+        if (step.error != 0)
+            ErrorMembers(json, step.error, Reason(step.error));
+        json.BoolMember("unconfirmed", step.unconfirmed);
         json.EndObject();
     }
     json.EndArray();
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const UndoAction action : {UndoAction::MoveBack, UndoAction::AlreadyBack, UndoAction::Gone,
-                                    UndoAction::NotTheFile, UndoAction::Fail}) {
-        json.Key(UndoActionName(action));
-        json.Number(static_cast<std::int64_t>(outcome.Count(action)));
-    }
+    for (const UndoActionNames& action : kUndoActions)
+        json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
-    if (execute && outcome.recordError != 0) {
-        json.Key("record_error");
-        json.String(ErrorName(outcome.recordError));
-    }
-    json.Key("exit_status");
-    json.Number(ExitStatus(outcome));
-    json.EndObject();
-    out += '\n';
+    if (execute && outcome.recordError != 0)
+        json.StringMember("record_error", ErrorName(outcome.recordError));
+    EndJson(out, json, ExitStatus(outcome));
 }
 
 }  // namespace korimba::cli

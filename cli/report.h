@@ -2,11 +2,14 @@
 // text for people or as one JSON document; and the exit status of each.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/text.h"
 #include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
@@ -56,6 +59,63 @@ std::string Plural(std::size_t n, const char* one, const char* many);
 
 void AppendHistoryText(std::string& out, const std::string& folderPath,
                        const std::vector<RecordedRun>& runs);
+
+// Tables of names, one entry per value of an enum: the JSON name, and for
+// the actions of rows the words the text shows (planned, done). A table
+// lists every value once; a table of actions lists them in the order of the
+// JSON document's "counts".
+template <typename Enum>
+struct EnumName {
+    Enum value;
+    const char* json;
+};
+
+// True where the table's values are 0 to its size - 1, each once.
+template <typename Entry, std::size_t N>
+constexpr bool ListsEachOnce(const std::array<Entry, N>& table) {
+    for (std::size_t i = 0; i < N; ++i) {
+        std::size_t found = 0;
+        for (const Entry& entry : table)
+            found += static_cast<std::size_t>(entry.value) == i ? 1 : 0;
+        if (found != 1)
+            return false;
+    }
+    return true;
+}
+
+// The entry of `value` (every value has one: see ListsEachOnce).
+template <typename Entry, std::size_t N, typename Enum>
+constexpr const Entry& EntryOf(const std::array<Entry, N>& table, Enum value) {
+    for (const Entry& entry : table) {
+        if (entry.value == value)
+            return entry;
+    }
+    return table.front();
+}
+
+// One row of a text report: two spaces, the word padded to `width`, the rest.
+void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
+                   const std::string& rest);
+// The first line of a run's or a renumbering's text: `planned` or `done`,
+// the folder, the counts and the options; the start where `showStart` or
+// where it is not 1.
+void AppendRunHeading(std::string& out, const char* planned, const char* done,
+                      const std::string& folderPath, const RunContext& context, bool showStart);
+// The command that undoes an executed run, as a line.
+std::string UndoHint(const std::string& folderPath);
+
+// The members that open a run's or a renumbering's JSON document, from
+// "format" to "selected".
+void BeginRunJson(JsonWriter& json, const char* command, const std::string& folderPath,
+                  const RunContext& context);
+// "error" (its errno name) and "reason".
+void ErrorMembers(JsonWriter& json, int error, const std::string& reason);
+// Whether an executed run was recorded for undo, then the exit status; ends
+// the document.
+void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
+                int status);
+// The exit status; ends the document.
+void EndJson(std::string& out, JsonWriter& json, int status);
 
 // A recorded run in a few words: its time, and how many moves it made.
 std::string RunText(const RecordedRun& run);

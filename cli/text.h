@@ -12,6 +12,7 @@
 // A name that is valid UTF-8 has no "_hex" member and its string is exact.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,21 @@ class JsonWriter {
     void Number(std::int64_t value);
     void Bool(bool value);
     void Null();
+
+    // Whole members, `key` and its value, one call each.
+    void StringMember(std::string_view key, std::string_view text) {
+        Key(key);
+        String(text);
+    }
+    template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>) void NumberMember(std::string_view key, Integer value) {
+        Key(key);
+        Number(static_cast<std::int64_t>(value));
+    }
+    void BoolMember(std::string_view key, bool value) {
+        Key(key);
+        Bool(value);
+    }
 
     // A member holding a name: `key` with the name as a string and, where the
     // name is not valid UTF-8, `key`_hex with its exact bytes.

@@ -388,10 +388,8 @@ TEST_F(CliTest, EveryJsonDocumentParsesWhateverTheNames) {
         documents.push_back(r.out);
     }
     EXPECT_TRUE(ParseAsJson(documents, io_));
-    // The exact bytes of names that are not UTF-8.
-    EXPECT_NE(results[0].out.find(R"("old_name_hex":"626164ff2e6a7067")"), std::string::npos);
+    // The exact bytes of an added name that is not UTF-8.
     EXPECT_NE(results[0].out.find(R"("new_name_hex":"fe30303031)"), std::string::npos);
-    EXPECT_NE(results[1].out.find(R"("undo_recorded":true)"), std::string::npos);
     EXPECT_NE(results[4].out.find(R"("ending":"nothing_to_undo")"), std::string::npos);
 }
 
@@ -404,7 +402,6 @@ TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
 
     const Result plan = Plan({"--undo"});
     EXPECT_EQ(plan.status, 0);
-    EXPECT_NE(plan.out.find("3 files to move back"), std::string::npos) << plan.out;
     EXPECT_EQ(tmp_.Names().size(), 4u);
     EXPECT_EQ(Content("photo0004.jpg"), Body(3, "photo0001.jpg"));
 
@@ -413,10 +410,6 @@ TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(Content(names[i]), Body(i, names[i]));
     EXPECT_EQ(RecordFiles().size(), 1u);  // kept, as undone
-    const Result history = Plan({"--history"});
-    EXPECT_EQ(history.status, 0);
-    EXPECT_NE(history.out.find("(3 moves), complete, undone"), std::string::npos) << history.out;
-
     const Result again = Execute({"--undo"});
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("Nothing to undo"), std::string::npos) << again.out;
@@ -691,18 +684,25 @@ TEST_F(CliTest, TheUndoCommandPrintedIsValidShellForAnyFolderName) {
         const std::string folder = tmp_ / name;
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         std::ofstream(folder + "/a.jpg") << "a";
-        const Result run = Cli({"--name", "p", "--execute", folder});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string prefix = "Undo with: korimba-cli --undo --execute ";
-        const std::size_t at = run.out.find(prefix);
-        ASSERT_NE(at, std::string::npos) << run.out;
-        const std::string word =
-            run.out.substr(at + prefix.size(), run.out.find('\n', at) - at - prefix.size());
-        // bash reads the word back as the folder's path.
-        const std::string script = io_ / "echo.sh";
-        std::ofstream(script) << "printf %s " << word << " > '" << (io_ / "word") << "'\n";
-        ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0) << word;
-        EXPECT_EQ(ReadFile(io_ / "word"), folder) << word;
+        for (const bool renumber : {false, true}) {
+            SCOPED_TRACE(renumber ? "--renumber" : "the ordinary run");
+            std::vector<std::string> args = {"--name", "p", "--execute", folder};
+            if (renumber)
+                args.insert(args.begin(), "--renumber");
+            const Result run = Cli(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string prefix = "Undo with: korimba-cli --undo --execute ";
+            const std::size_t at = run.out.find(prefix);
+            ASSERT_NE(at, std::string::npos) << run.out;
+            const std::string word =
+                run.out.substr(at + prefix.size(), run.out.find('\n', at) - at - prefix.size());
+            // bash reads the word back as the folder's path.
+            const std::string script = io_ / "echo.sh";
+            std::ofstream(script) << "printf %s " << word << " > '" << (io_ / "word") << "'\n";
+            ASSERT_EQ(std::system(("bash '" + script + "'").c_str()), 0) << word;
+            EXPECT_EQ(ReadFile(io_ / "word"), folder) << word;
+            ASSERT_EQ(Cli({"--undo", "--execute", folder}).status, 0);
+        }
     }
 }
 

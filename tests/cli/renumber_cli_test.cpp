@@ -136,7 +136,6 @@ TEST_F(RenumberCliTest, ThePlanForeseesTheRunAndUndoPutsEveryNameBack) {
         const Result plan = Cli(args);
         EXPECT_EQ(plan.status, c.status) << plan.out << plan.err;
         EXPECT_EQ(folder.Names(), before) << "the preview changed the folder";
-        EXPECT_NE(plan.out.find("{\"format\":1,\"command\":\"renumber\""), std::string::npos);
 
         args.push_back("--execute");
         const Result run = Cli(args);
@@ -153,40 +152,6 @@ TEST_F(RenumberCliTest, ThePlanForeseesTheRunAndUndoPutsEveryNameBack) {
     }
 }
 
-TEST_F(RenumberCliTest, TheTextSaysHowEachFileMovesAndWhatStopsThePlan) {
-    TempDir folder;
-    MakeFile(folder, "photo0001.jpg", 100);
-    MakeFile(folder, "photo0003.jpg", 200);
-    MakeFile(folder, "photo0002.jpg", 300);
-    MakeFile(folder, "new.jpg", 400);
-    const Result plan = Cli({"--renumber", "--name", "photo", "--sort", "mtime", folder.path()});
-    EXPECT_EQ(plan.status, 0) << plan.err;
-    EXPECT_NE(plan.out.find("stays         'photo0001.jpg'\n"), std::string::npos) << plan.out;
-    EXPECT_NE(plan.out.find("move via temp 'photo0003.jpg' -> 'photo0002.jpg' (through a "
-                            "temporary name)\n"),
-              std::string::npos)
-        << plan.out;
-    EXPECT_NE(plan.out.find("move          'photo0002.jpg' -> 'photo0003.jpg'\n"),
-              std::string::npos)
-        << plan.out;
-    EXPECT_NE(plan.out.find("3 files to rename, 1 already in place; 4 moves (1 cycle through "
-                            "'.korimba-"),
-              std::string::npos)
-        << plan.out;
-
-    folder.MakeDir("photo0005.jpg");
-    const Result conflict = Cli({"--renumber", "--name", "photo", "--sort", "mtime", "--start", "2",
-                                 "--execute", folder.path()});
-    EXPECT_EQ(conflict.status, 1);
-    EXPECT_NE(conflict.out.find("conflict      'new.jpg' -> 'photo0005.jpg': 'photo0005.jpg' is "
-                                "a folder\n"),
-              std::string::npos)
-        << conflict.out;
-    EXPECT_NE(conflict.out.find("1 conflict: nothing was renamed.\n"), std::string::npos);
-    EXPECT_EQ(folder.Names(), (Names{"new.jpg", "photo0001.jpg", "photo0002.jpg", "photo0003.jpg",
-                                     "photo0005.jpg"}));
-}
-
 TEST_F(RenumberCliTest, TheOrdinaryRunNumbersFromTheStartToo) {
     TempDir folder;
     MakeFile(folder, "b.jpg", 200);
@@ -194,14 +159,11 @@ TEST_F(RenumberCliTest, TheOrdinaryRunNumbersFromTheStartToo) {
     const Result run = Cli(
         {"--name", "p", "--start", "0", "--sort", "mtime", "--execute", "--json", folder.path()});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("{\"format\":1,\"command\":\"run\""), std::string::npos);
     EXPECT_NE(run.out.find("\"new_name\":\"p0000.jpg\",\"action\":\"move\",\"number\":0"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(folder.Read("p0000.jpg"), "a.jpg");
     EXPECT_EQ(folder.Read("p0001.jpg"), "b.jpg");
-    const Result undo = Cli({"--undo", "--json", folder.path()});
-    EXPECT_NE(undo.out.find("{\"format\":1,\"command\":\"undo\""), std::string::npos);
 }
 
 TEST_F(RenumberCliTest, AMoveThatFailsStopsTheRunAndSaysWhereEachFileIs) {

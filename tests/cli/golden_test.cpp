@@ -1,0 +1,211 @@
+// What korimba-cli prints, shown by example: the built program is run on
+// small folders made with fixed contents, and its whole output is compared
+// with the files in tests/cli/golden/.
+//
+// The program runs with LC_ALL=C.UTF-8 and TZ=UTC. Before the comparison,
+// what changes from one run to the next is replaced by a placeholder: the
+// fixture folder's path by @FOLDER@, times ("2026-01-02 03:04:05" and
+// "run_time" in JSON) by @TIME@, the path of an undo record by @RECORD@ and
+// the temporary name of a renumbering cycle by @TEMP@.
+//
+// After a deliberate change of the output, rewrite the golden files instead
+// of comparing, and look at the difference with git before committing it:
+//
+//     KORIMBA_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenTest
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using korimba::testing::ScopedEnv;
+using korimba::testing::TempDir;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Printed {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs korimba-cli with `args`, stdin from /dev/null and stdout and stderr
+// into files under `io`.
+Printed RunCli(const std::vector<std::string>& args, const TempDir& io) {
+    std::vector<std::string> argv = {KORIMBA_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const std::string outPath = io / "out", errPath = io / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Printed printed;
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        printed.status = WEXITSTATUS(status);
+    printed.out = ReadFile(outPath);
+    printed.err = ReadFile(errPath);
+    return printed;
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty())
+        return;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// The output with placeholders where a path, a time or a random name stands.
+std::string Masked(std::string text, const std::string& folder) {
+    ReplaceAll(text, std::filesystem::canonical(folder).string(), "@FOLDER@");
+    ReplaceAll(text, folder, "@FOLDER@");
+    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    static const std::regex runTime(R"("run_time":-?\d+)");
+    static const std::regex record(R"("record":"[^"]*")");
+    static const std::regex temporary(R"(\.korimba-[0-9a-f]{16}\.tmp)");
+    text = std::regex_replace(text, time, "@TIME@");
+    text = std::regex_replace(text, runTime, "\"run_time\":@TIME@");
+    text = std::regex_replace(text, record, "\"record\":\"@RECORD@\"");
+    return std::regex_replace(text, temporary, "@TEMP@");
+}
+
+// Compares `printed` with the golden file `name`, or rewrites the file where
+// KORIMBA_UPDATE_GOLDEN=1.
+void ExpectGolden(const std::string& name, const std::string& printed) {
+    const std::string path = std::string(KORIMBA_GOLDEN_DIR) + "/" + name;
+    const char* update = std::getenv("KORIMBA_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << printed;
+        return;
+    }
+    ASSERT_TRUE(std::filesystem::exists(path))
+        << path << " is missing; KORIMBA_UPDATE_GOLDEN=1 writes it";
+    EXPECT_EQ(printed, ReadFile(path)) << "differs from " << path;
+}
+
+class GoldenTest : public ::testing::Test {
+  protected:
+    // One command on the fixture folder (given last); its exit status is
+    // checked, its whole output compared with the golden file.
+    void Expect(const std::string& golden, std::vector<std::string> args, int status) {
+        SCOPED_TRACE(golden);
+        args.push_back(folder_.path());
+        const Printed printed = RunCli(args, io_);
+        EXPECT_EQ(printed.status, status) << printed.out << printed.err;
+        EXPECT_EQ(printed.err, "");
+        ExpectGolden(golden, Masked(printed.out, folder_.path()));
+    }
+
+    // Files whose sizes grow in the order given, so that --sort size lists
+    // them so; every file holds its own name, and all share one date.
+    void SizedFiles(const std::vector<std::string>& names) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            folder_.MakeFile(names[i], std::string(100 * (i + 1), '.') + names[i], 1700000000);
+    }
+
+    TempDir folder_;
+    TempDir state_;
+    TempDir io_;
+    ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+    ScopedEnv zone_{"TZ", "UTC"};
+    ScopedEnv stateHome_{"XDG_STATE_HOME", state_.path()};
+};
+
+// A plan and the run it foresees, each row's word, the summary under it and
+// the undo command; then the undo of that run, and the folder's history.
+TEST_F(GoldenTest, PlanOutcomeUndoAndHistory) {
+    // a.jpg fails (photo0001.jpg is still there), the next two move,
+    // photo0004.jpg would keep its name and stops the run before z.jpg.
+    SizedFiles({"a.jpg", "it's\n.png", "photo0001.jpg", "photo0004.jpg", "z.jpg"});
+    const std::vector<std::string> options = {"--name", "photo", "--sort", "size"};
+    std::vector<std::string> execute = options;
+    execute.push_back("--execute");
+
+    Expect("plan.txt", options, 3);
+    Expect("outcome.txt", execute, 3);
+    Expect("undo_plan.txt", {"--undo"}, 0);
+    Expect("undo.json", {"--undo", "--execute", "--json"}, 0);
+    Expect("history.txt", {"--history"}, 0);
+}
+
+// An executed run in JSON: a failed row with its error and reason, a name
+// that is not UTF-8 with its exact bytes beside it, and the stop.
+TEST_F(GoldenTest, RunInJson) {
+    SizedFiles({"bad\xff.jpg", "\xE5\x86\x99\xE7\x9C\x9F.jpg", "p0003.jpg", "p0002.jpg"});
+    Expect("run.json", {"--name", "p", "--sort", "size", "--execute", "--json"}, 3);
+}
+
+// A renumbering plan: files in place, a chain, a cycle through the
+// temporary name, in text and in JSON.
+TEST_F(GoldenTest, RenumberPlan) {
+    const struct {
+        const char* name;
+        std::int64_t modified;
+    } files[] = {
+        {"photo0001.jpg", 100}, {"photo0003.jpg", 200}, {"photo0002.jpg", 300},
+        {"new.jpg", 400},       {"photo0004.jpg", 500},
+    };
+    for (const auto& f : files)
+        folder_.MakeFile(f.name, f.name, f.modified);
+    const std::vector<std::string> options = {"--renumber", "--name", "photo", "--sort", "mtime"};
+    Expect("renumber_plan.txt", options, 0);
+    std::vector<std::string> json = options;
+    json.push_back("--json");
+    Expect("renumber_plan.json", json, 0);
+}
+
+// A renumbering that cannot be carried out: a folder holds a target. The
+// executed plan says so row by row and renames nothing.
+TEST_F(GoldenTest, RenumberConflict) {
+    const struct {
+        const char* name;
+        std::int64_t modified;
+    } files[] = {
+        {"photo0001.jpg", 100},
+        {"photo0003.jpg", 200},
+        {"photo0002.jpg", 300},
+        {"new.jpg", 400},
+    };
+    for (const auto& f : files)
+        folder_.MakeFile(f.name, f.name, f.modified);
+    folder_.MakeDir("photo0005.jpg");
+    const std::vector<std::string> names = folder_.Names();
+    Expect("renumber_conflict.txt",
+           {"--renumber", "--name", "photo", "--sort", "mtime", "--start", "2", "--execute"}, 1);
+    EXPECT_EQ(folder_.Names(), names);
+    for (const auto& f : files)
+        EXPECT_EQ(folder_.Read(f.name), f.name);
+}
+
+}  // namespace
