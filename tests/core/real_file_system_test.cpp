@@ -186,17 +186,22 @@ TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {
 TEST_P(RealFileSystemTest, AFileChangesOnlyTheCaseOfItsName) {
     // P0001.JPG with the added name p becomes p0001.JPG: its own file, only
     // the case changes; a second file under another spelling is never
-    // taken for it.
-    if (GetParam().showsLowerCase)
-        GTEST_SKIP() << "this mount lists every name in lower case";
+    // taken for it. A mount that lists every name in lower case shows the
+    // file as p0001.jpg, so there the added name P changes the case the
+    // other way.
+    const bool lower = GetParam().showsLowerCase;
+    const std::string listed = lower ? "p0001.jpg" : "P0001.JPG";
+    const std::string renamed = lower ? "P0001.jpg" : "p0001.JPG";
     MakeFile("P0001.JPG", "one");
     MakeFile("x.jpg", "x");
-    ListAndSelect({"P0001.JPG"});
-    const RunOutcome run = PreviewThenRun("p");
+    ListAndSelect({listed});
+    const RunOutcome run = PreviewThenRun(lower ? "P" : "p");
     ASSERT_EQ(run.rows.size(), 1u);
     EXPECT_EQ(run.rows[0].action, RowAction::Move);
-    EXPECT_EQ(NamesOnDisk(), (Names{"p0001.JPG", "x.jpg"}));
-    EXPECT_EQ(Read("p0001.JPG"), "one");
+    EXPECT_EQ(run.rows[0].newName, renamed);
+    EXPECT_EQ(NamesOnDisk(), Shown({renamed, "x.jpg"}));
+    EXPECT_EQ(Read(renamed), "one");
+    EXPECT_EQ(Read("x.jpg"), "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(

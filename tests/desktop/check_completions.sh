@@ -81,7 +81,7 @@ if command -v zsh >/dev/null; then
         echo "FAIL: zsh cannot autoload _korimba-cli"
         status=1
     fi
-    # Each spec's option: followed by its description ([) or, in a brace list, by }.
+    # Each option of the _arguments lines: followed by its description ([) or, in a brace list, by }.
     zsh_options=$(grep -oE -- '--[a-z][a-z0-9-]*(=?\[|\})' "$file" | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u)
     expect zsh "options" "$zsh_options" "$help_options"
     expect zsh "--sort values" "$(grep -oE -- '--sort=\[[^]]*\]:[^:]*:\([^)]*\)' "$file" | sed 's/.*(//; s/)//' | tr ' ' '\n' | sort -u)" "$sort_values"
