@@ -133,6 +133,14 @@ std::string AddedNameForRound(int round) {
     return added;
 }
 
+// The folder listed as the window lists it, every row selected.
+FileList ListedAllSelected(const std::string& folder) {
+    FileList list;
+    RefreshFileList(list, folder);
+    list.SetAllSelected(true);
+    return list;
+}
+
 // Each iteration renames every file of the folder with a fresh added name,
 // so no run meets a name it would not change. With record:1 the run keeps its
 // undo record (in a state folder of its own), as every real run does; with
@@ -146,9 +154,7 @@ void BM_Run(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FileList list;
-        RefreshFileList(list, folder.path());
-        list.SetAllSelected(true);
+        FileList list = ListedAllSelected(folder.path());
         const std::string added = AddedNameForRound(round++);
         state.ResumeTiming();
         const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6, nullptr,
@@ -196,9 +202,7 @@ void BM_RunWithProgress(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FileList list;
-        RefreshFileList(list, folder.path());
-        list.SetAllSelected(true);
+        FileList list = ListedAllSelected(folder.path());
         const std::string added = AddedNameForRound(round++);
         RunControl moves;
         RunControl listing;

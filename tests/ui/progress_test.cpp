@@ -283,24 +283,16 @@ TEST_F(ProgressWindowTest, ASignalDuringARunStopsItAndClosesWithoutAsking) {
 
     CloseOnSignals closer([&] { CloseForSignal(*dlg); });
     ASSERT_TRUE(closer.active());
-    Gate gate;
-    hook_.emplace([&](FaultPoint at) {
-        if (at == FaultPoint::Move) {
-            prompter.clock.Advance(kStep);
-            if (++steps_ == 6)
-                gate.Wait();
-        }
-        return 0;
-    });
+    TimeSteps(FaultPoint::Move, 6);
     ProgressWatch watch([&](ui::ProgressDlg&) {
         ASSERT_EQ(raise(SIGTERM), 0);
         QCoreApplication::processEvents();  // the window hears of it before the run goes on
-        gate.Open();
+        gate_.Open();
     });
     dlg->RenumberSelectedFiles();
     hook_.reset();
 
-    EXPECT_FALSE(gate.stuck());
+    EXPECT_FALSE(gate_.stuck());
     EXPECT_TRUE(prompter.questions.empty());
     std::size_t moved = 0;
     for (const std::string& name : folder.Names())
