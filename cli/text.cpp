@@ -1,6 +1,9 @@
 #include "cli/text.h"
 
 #include <charconv>
+#include <cstdint>
+
+#include "platform/utf8.h"
 
 namespace korimba::cli {
 namespace {
@@ -16,38 +19,10 @@ void AppendHexByte(std::string& out, unsigned char byte) {
 // there does not start one. Overlong forms, surrogates and values past
 // U+10FFFF are not valid.
 std::size_t Utf8Length(std::string_view s, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80)
+    if (static_cast<unsigned char>(s[pos]) < 0x80)
         return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0)
-            low = 0xA0;
-        if (b0 == 0xED)
-            high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0)
-            low = 0x90;
-        if (b0 == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (pos + length > s.size())
-        return 0;
-    if (byte(pos + 1) < low || byte(pos + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF)
-            return 0;
-    }
-    return length;
+    std::uint32_t cp = 0;
+    return platform::DecodeUtf8(s, pos, cp);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace korimba::platform {
 namespace {
 
@@ -68,34 +70,6 @@ std::uint32_t UnicodeUpper(std::uint32_t c) {
     if (c >= 0xFF41 && c <= 0xFF5A)
         return c - 0x20;
     return c;
-}
-
-// Decodes one valid UTF-8 sequence at `pos`; returns its length (2..4) and
-// the code point, or 0 where the bytes there are no valid multibyte sequence.
-std::size_t DecodeUtf8(std::string_view s, std::size_t pos, std::uint32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    std::size_t len;
-    std::uint32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + len > s.size())
-        return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
 }
 
 // The number of leading bytes that `a` and `b` share, eight at a time.
