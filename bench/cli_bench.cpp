@@ -1,5 +1,6 @@
 // What keeping the undo record costs a run: the recorder alone, move by move,
-// beside the floor of one write() per move that a plain log would cost.
+// with each file's identity as the listing gives it, beside the floor of one
+// write() per move that a plain log would cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,10 +22,13 @@ void RecordSizes(benchmark::internal::Benchmark* b) {
 struct Moves {
     std::vector<std::string> from;
     std::vector<std::string> to;
+    std::vector<KnownFile> listed;  // the files as a listing gives them to the run
     explicit Moves(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             from.push_back(RealisticName(i));
             to.push_back("photo" + std::to_string(i + 1) + ".jpg");
+            const auto t = static_cast<std::int64_t>(1700000000 + i);
+            listed.push_back({4096 + i, t, t * 1000000000, 1000 + i});
         }
     }
 };
@@ -43,7 +47,7 @@ void BM_UndoRecord(benchmark::State& state) {
             reserve += RunJournal::MoveRoom(moves.from[i].size(), moves.to[i].size());
         journal.Open(reserve);
         for (std::size_t i = 0; i < n; ++i) {
-            journal.BeforeMove(moves.from[i], moves.to[i]);
+            journal.BeforeMove(moves.from[i], moves.to[i], &moves.listed[i]);
             journal.AfterMove(moves.from[i], moves.to[i], 0);
         }
         if (journal.Close() != 0)

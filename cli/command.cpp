@@ -49,7 +49,7 @@ class ProgressObserver final : public MoveObserver {
         Complain(err_, "warning: this run will not be recorded for undo (in " +
                            Quote(UndoStateFolder()) + "): " + std::strerror(unrecorded));
     }
-    void BeforeMove(const std::string&, const std::string&) override {}
+    void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {}
     void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
     bool warned() const { return warned_; }
 

@@ -12,6 +12,10 @@ struct FileEntry {
     std::uint64_t size;    // bytes
     // Modification time, nanoseconds since 1970-01-01 UTC.
     std::int64_t modified = 0;
+    // The file's inode where the listing looked at the file itself; 0 for a
+    // link (its size and times are those of the file it leads to) or a name
+    // whose type the folder did not tell.
+    std::uint64_t inode = 0;
 };
 
 }  // namespace korimba

@@ -32,12 +32,13 @@ void TwoDigits(char* out, int value) {
 }
 
 void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std::uint64_t size,
-               std::int64_t birthTime, std::int64_t modified) {
+               std::int64_t birthTime, std::int64_t modified, std::uint64_t inode) {
     auto record = std::make_unique<FileEntry>();
     record->name.assign(name);
     record->created = CreatedFromBirthTime(birthTime);
     record->size = size;
     record->modified = modified;
+    record->inode = inode;
 
     char dateBuffer[DateFormatter::kLength + 1];
     const std::size_t dateLength = dates.Format(record->created, dateBuffer);
@@ -135,7 +136,8 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             if (const KnownFile* file = known.Find(name)) {
                 if (snapshot)
                     snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, file->size, file->birthTime, file->modified);
+                AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
+                          file->inode);
                 return true;
             }
         }
@@ -149,7 +151,10 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
         }
         if (snapshot)
             snapshot->Set(name, EntryKind::File);
-        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime);
+        // The status of a link, or of a name of untold type, may be that of
+        // the file it leads to: its inode tells nothing of the name's own file.
+        const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
+        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
         return true;
     });
     if (stopped) {

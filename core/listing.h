@@ -29,12 +29,13 @@ void InsertListColumns(FileList& list);
 int FillFileList(FileList& list, const std::string& folder);
 int FillFileList(FileList& list, const platform::Directory& folder);
 
-// Size and birth time of a file looked at moments ago (the run looks at each
-// file just before it moves it), keyed by its present name.
+// What a row held of a file, keyed by the file's present name: a run moves
+// files without looking at them again, and a rename changes none of this.
 struct KnownFile {
     std::uint64_t size;
     std::int64_t birthTime;
     std::int64_t modified;  // nanoseconds, as FileEntry holds it
+    std::uint64_t inode;    // as FileEntry holds it: 0 where not known
 };
 using KnownFiles = NameTable<KnownFile>;
 

@@ -129,7 +129,8 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
                                  0,
                                  kind == EntryKind::Directory ? EISDIR : ENOENT,
                                  {},
-                                 RenumberState::Planned});
+                                 RenumberState::Planned,
+                                 row.file});
             continue;
         }
         std::string target = NewName(row.name, addedName, digits, number);
@@ -148,7 +149,8 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
                              number,
                              error,
                              {},
-                             RenumberState::Planned});
+                             RenumberState::Planned,
+                             row.file});
         ++number;
     }
 
@@ -229,7 +231,9 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
             }
             control->Report(outcome.moves, outcome.plannedMoves, from);
         }
-        const int error = view.Move(from, to);
+        // Every move of the plan takes a selected file: from its own name
+        // (which no earlier move targets), or from the temporary name.
+        const int error = view.Move(from, to, row.Listed());
         if (error == 0) {
             ++outcome.moves;
             switch (step.kind) {
@@ -266,14 +270,14 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
             bool back = true;
             for (auto it = cycleMoved.rbegin(); back && it != cycleMoved.rend(); ++it) {
                 RenumberRow& moved = outcome.rows[*it];
-                back = view.Move(moved.newName, moved.oldName) == 0;
+                back = view.Move(moved.newName, moved.oldName, moved.Listed()) == 0;
                 if (back) {
                     ++outcome.moves;
                     moved.state = RenumberState::MovedBack;
                 }
             }
             RenumberRow& parkedRow = outcome.rows[parked];
-            if (back && view.Move(temporary, parkedRow.oldName) == 0) {
+            if (back && view.Move(temporary, parkedRow.oldName, parkedRow.Listed()) == 0) {
                 ++outcome.moves;
                 parkedRow.state = step.kind == RenumberStep::Kind::Unpark
                                       ? RenumberState::Failed

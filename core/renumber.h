@@ -74,6 +74,10 @@ struct RenumberRow {
     int error = 0;
     std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
     RenumberState state = RenumberState::Planned;
+    KnownFile file{};  // what its row holds of its file
+
+    // The file as listed, or nullptr where its row knows no inode.
+    const KnownFile* Listed() const { return file.inode != 0 ? &file : nullptr; }
 };
 
 // One move of the plan.

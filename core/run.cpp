@@ -28,9 +28,9 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
           return !snapshot_.IgnoresCase() || snapshot_.IsTaken(to, from);
       }) {}
 
-int RealFolderView::Move(const std::string& from, const std::string& to) {
+int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
     if (observer_)
-        observer_->BeforeMove(from, to);
+        observer_->BeforeMove(from, to, listed);
     const int error = mover_.Move(from, to);
     if (observer_)
         observer_->AfterMove(from, to, error);
@@ -43,7 +43,8 @@ SimulatedFolderView SimulatedFolderView::Snapshot(const platform::Directory& dir
     return SimulatedFolderView(FolderSnapshot::Take(dir), dir.IsWritable());
 }
 
-int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
+int SimulatedFolderView::Move(const std::string& from, const std::string& to,
+                              const KnownFile* /*listed*/) {
     if (!snapshot_.Contains(from))
         return ENOENT;
     if (!writable_)
@@ -59,8 +60,12 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to) {
 std::vector<SelectedRow> SelectedRows(const FileList& list) {
     std::vector<SelectedRow> rows;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (list.IsSelected(i))
-            rows.push_back({i, std::string(list.Text(i, 0))});
+        if (list.IsSelected(i)) {
+            const FileEntry& entry = list.Entry(i);
+            rows.push_back({i,
+                            std::string(list.Text(i, 0)),
+                            {entry.size, entry.created, entry.modified, entry.inode}});
+        }
     }
     return rows;
 }
@@ -96,6 +101,17 @@ bool IsAddedNameRefused(std::string_view addedName) {
 std::string DefaultStateFolder() {
     return UndoStateFolder();
 }
+
+namespace {
+
+// True where `name` may be one that NewName makes: the added name, then a
+// digit.
+bool MayBeNewName(std::string_view name, std::string_view addedName) {
+    return name.size() > addedName.size() && name.starts_with(addedName) &&
+           name[addedName.size()] >= '0' && name[addedName.size()] <= '9';
+}
+
+}  // namespace
 
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
                    std::string_view addedName, int digits, std::int64_t start,
@@ -133,7 +149,11 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
             outcome.ending = RunEnding::StoppedAtSameName;
             return outcome;
         }
-        const int error = view.Move(row.name, newName);
+        // The row's name still holds the file it listed, unless an earlier
+        // move of this run may have given that name to another file (the
+        // listed one gone).
+        const bool vouched = row.file.inode != 0 && !MayBeNewName(row.name, addedName);
+        const int error = view.Move(row.name, newName, vouched ? &row.file : nullptr);
         if (error == ENOENT) {
             // Vanished while the run went on: as if it had gone before.
             outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, ENOENT, 0});
@@ -171,21 +191,21 @@ RunOutcome InFolder(const std::string& folder, Walk&& walk) {
 // moves for undo, with its room set aside before the first move: a new name
 // is at most the added name, the longest number and the old name's
 // extension.
-RunOutcome ExecuteRows(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+RunOutcome ExecuteRows(const PreparedRun& run, const platform::Directory& dir,
                        FolderSnapshot snapshot, std::string_view addedName, int digits,
                        MoveObserver* observer, std::int64_t start, RunControl* control,
                        const std::string& stateFolder) {
     RunJournal journal(dir, observer, stateFolder);
-    if (!rows.empty() && !IsAddedNameRefused(addedName)) {
+    if (!run.rows.empty() && !IsAddedNameRefused(addedName)) {
         std::size_t reserve = 0;
-        for (const SelectedRow& row : rows)
+        for (const SelectedRow& row : run.rows)
             reserve +=
                 RunJournal::MoveRoom(row.name.size(), addedName.size() + 20 + row.name.size());
         journal.Open(reserve);
     }
-    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
+    snapshot.Reserve(snapshot.size() + run.rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start, control);
+    RunOutcome outcome = WalkRun(view, run.rows, addedName, digits, start, control);
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
@@ -194,14 +214,7 @@ RunOutcome ExecuteRows(const std::vector<SelectedRow>& rows, const platform::Dir
 }  // namespace
 
 PreparedRun PrepareRun(const FileList& list) {
-    PreparedRun run;
-    run.rows = SelectedRows(list);
-    run.files.reserve(run.rows.size());
-    for (const SelectedRow& row : run.rows) {
-        const FileEntry& entry = list.Entry(row.row);
-        run.files.push_back({entry.size, entry.created, entry.modified});
-    }
-    return run;
+    return PreparedRun{SelectedRows(list)};
 }
 
 KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
@@ -211,12 +224,12 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
     NameTable<const KnownFile*> holder;  // present name -> the record of its file
     holder.Reserve(outcome.rows.size());
     // The walker deals with the rows in turn, one outcome row each.
-    const std::size_t count = std::min(outcome.rows.size(), run.files.size());
+    const std::size_t count = std::min(outcome.rows.size(), run.rows.size());
     for (std::size_t i = 0; i < count; ++i) {
         const RowOutcome& row = outcome.rows[i];
         if (row.action != RowAction::Move || row.row != run.rows[i].row)
             continue;
-        const KnownFile* file = &run.files[i];
+        const KnownFile* file = &run.rows[i].file;
         if (const KnownFile* const* earlier = holder.Find(row.oldName)) {
             file = *earlier;
             holder.Remove(row.oldName);
@@ -233,7 +246,7 @@ RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& di
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
                            MoveObserver* observer, RunControl* control,
                            const std::string& stateFolder) {
-    return ExecuteRows(run.rows, dir, std::move(snapshot), addedName, digits, observer, 1, control,
+    return ExecuteRows(run, dir, std::move(snapshot), addedName, digits, observer, 1, control,
                        stateFolder);
 }
 
@@ -241,7 +254,7 @@ RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
                            FolderSnapshot snapshot, std::string_view addedName, int digits,
                            MoveObserver* observer, std::int64_t start, RunControl* control,
                            const std::string& stateFolder) {
-    return ExecuteRows(SelectedRows(list), dir, std::move(snapshot), addedName, digits, observer,
+    return ExecuteRows(PrepareRun(list), dir, std::move(snapshot), addedName, digits, observer,
                        start, control, stateFolder);
 }
 

@@ -79,7 +79,9 @@ class FolderView {
     virtual ~FolderView() = default;
     virtual EntryKind KindOf(const std::string& name) = 0;
     // Renames without ever replacing a file. Returns 0 or an errno.
-    virtual int Move(const std::string& from, const std::string& to) = 0;
+    // `listed` is the file `from` holds as its row listed it, or nullptr
+    // where the walker cannot vouch that `from` still holds the listed file.
+    virtual int Move(const std::string& from, const std::string& to, const KnownFile* listed) = 0;
 };
 
 // Told about each move of a real run, before and after it happens.
@@ -89,7 +91,8 @@ class MoveObserver {
     // Once, before the first move: 0 where the run is recorded for undo,
     // else the errno that keeps it from being recorded.
     virtual void BeforeRun(int /*unrecorded*/) {}
-    virtual void BeforeMove(const std::string& from, const std::string& to) = 0;
+    virtual void BeforeMove(const std::string& from, const std::string& to,
+                            const KnownFile* listed) = 0;
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
 };
 
@@ -106,7 +109,7 @@ class RealFolderView final : public FolderView {
     RealFolderView& operator=(const RealFolderView&) = delete;
 
     EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
-    int Move(const std::string& from, const std::string& to) override;
+    int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
     platform::MoveWay way() const { return mover_.way(); }
 
   private:
@@ -126,7 +129,7 @@ class SimulatedFolderView final : public FolderView {
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
     EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
-    int Move(const std::string& from, const std::string& to) override;
+    int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
 
   private:
     FolderSnapshot snapshot_;
@@ -134,10 +137,12 @@ class SimulatedFolderView final : public FolderView {
     std::size_t maxNameLength_;
 };
 
-// A selected row handed to the walker: its index and File text.
+// A selected row handed to the walker: its index, File text, and what the
+// row holds of its file (size, times, inode: 0 where not known).
 struct SelectedRow {
     std::size_t row;
     std::string name;
+    KnownFile file{};
 };
 
 // The selected rows of `list`, top to bottom.
@@ -169,7 +174,6 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
 // run works on a thread of its own).
 struct PreparedRun {
     std::vector<SelectedRow> rows;  // the selected rows, top to bottom
-    std::vector<KnownFile> files;   // each one's size and times, as its row holds them
 };
 PreparedRun PrepareRun(const FileList& list);
 

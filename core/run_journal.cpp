@@ -114,13 +114,17 @@ void RunJournal::Fail(int error) {
         error_ = error;
 }
 
-void RunJournal::BeforeMove(const std::string& from, const std::string& to) {
+void RunJournal::BeforeMove(const std::string& from, const std::string& to,
+                            const KnownFile* listed) {
     if (!opened_)
         Open(MoveRoom(from.size(), to.size()));
     moveLineLength_ = 0;
     if (map_ != nullptr && error_ == 0) {
         FileIdentity file;
-        IdentityOfName(folder_.fd(), from, inodesStable_, file);
+        if (listed)
+            file = IdentityAsListed(*listed, inodesStable_);
+        else
+            IdentityOfName(folder_.fd(), from, inodesStable_, file);
         line_.clear();
         AppendMoveLine(line_, from, to, file);
         if (const int error = Append(line_); error != 0)
@@ -129,7 +133,7 @@ void RunJournal::BeforeMove(const std::string& from, const std::string& to) {
             moveLineLength_ = line_.size();
     }
     if (next_)
-        next_->BeforeMove(from, to);
+        next_->BeforeMove(from, to, listed);
 }
 
 void RunJournal::AfterMove(const std::string& from, const std::string& to, int error) {

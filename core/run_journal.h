@@ -37,7 +37,10 @@ class RunJournal final : public MoveObserver {
     }
 
     void BeforeRun(int unrecorded) override;
-    void BeforeMove(const std::string& from, const std::string& to) override;
+    // Records the move with `listed`'s size, time and inode where given;
+    // else looks at the file (a link, or a name an earlier move made).
+    void BeforeMove(const std::string& from, const std::string& to,
+                    const KnownFile* listed) override;
     void AfterMove(const std::string& from, const std::string& to, int error) override;
 
     // Closes the record: writes how many moves the run made, cuts the file to

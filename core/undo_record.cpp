@@ -1,5 +1,7 @@
 #include "core/undo_record.h"
 
+#include "core/listing.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -166,6 +168,18 @@ int IdentityOfName(int dirFd, const std::string& name, bool inodesStable, FileId
     identity.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
     identity.inode = inodesStable ? st.st_ino : 0;
     return 0;
+}
+
+FileIdentity IdentityAsListed(const KnownFile& file, bool inodesStable) {
+    constexpr std::int64_t kNanoseconds = 1000000000;
+    std::int64_t seconds = file.modified / kNanoseconds;
+    std::int64_t nanoseconds = file.modified % kNanoseconds;
+    if (nanoseconds < 0) {  // before 1970
+        nanoseconds += kNanoseconds;
+        --seconds;
+    }
+    return FileIdentity{file.size, seconds, static_cast<std::uint32_t>(nanoseconds),
+                        inodesStable ? file.inode : 0};
 }
 
 bool IsSameFile(const FileIdentity& recorded, const FileIdentity& now) {

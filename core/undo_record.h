@@ -30,6 +30,8 @@
 
 namespace korimba {
 
+struct KnownFile;
+
 namespace platform {
 class Directory;
 }
@@ -49,6 +51,9 @@ struct FileIdentity {
 // is not followed). Returns 0 or an errno; the inode is left 0 unless
 // `inodesStable`.
 int IdentityOfName(int dirFd, const std::string& name, bool inodesStable, FileIdentity& identity);
+
+// The identity of a file as a row of the list holds it (see KnownFile).
+FileIdentity IdentityAsListed(const KnownFile& file, bool inodesStable);
 
 // True where the file now found (`now`) is the one recorded: same size and
 // modification time, and the same inode where both know it.

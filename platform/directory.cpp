@@ -19,7 +19,7 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_INO;
 
 std::int64_t BirthTimeOf(const struct statx& sx) {
     if (sx.stx_mask & STATX_BTIME)
@@ -111,7 +111,8 @@ Directory::Status Directory::StatusOf(const char* name) const {
         return Status{};
     }
     return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File, sx.stx_size, BirthTimeOf(sx),
-                  sx.stx_mtime.tv_sec * std::int64_t{1000000000} + sx.stx_mtime.tv_nsec};
+                  sx.stx_mtime.tv_sec * std::int64_t{1000000000} + sx.stx_mtime.tv_nsec,
+                  sx.stx_ino};
 }
 
 std::string Directory::AbsolutePath() const {

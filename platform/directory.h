@@ -48,6 +48,7 @@ class Directory {
                                      // time where the file system records no birth time
         // Modification time, nanoseconds since 1970-01-01 UTC.
         std::int64_t modifiedTime = 0;
+        std::uint64_t inode = 0;  // of the file a link leads to, for a link
     };
     // Follows a link to judge it by what it points to; a dangling link is a
     // file of its own.

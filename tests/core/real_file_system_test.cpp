@@ -141,7 +141,7 @@ TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
     const platform::Directory dir = platform::Directory::Open(folder_, error);
     ASSERT_TRUE(dir.isOpen());
     RealFolderView view(dir);
-    EXPECT_EQ(view.Move("a.jpg", "b.jpg"), 0);
+    EXPECT_EQ(view.Move("a.jpg", "b.jpg", nullptr), 0);
     EXPECT_EQ(view.way(), GetParam().way);
     EXPECT_EQ(FolderSnapshot::Take(dir).IgnoresCase(), GetParam().ignoresCase);
     // The folder's identity is its path where the file system makes its

@@ -379,7 +379,7 @@ TEST_F(RunTest, ALinkIsRenamedNotItsTarget) {
 TEST_F(RunTest, ObserverSeesEveryMoveInOrder) {
     struct Recorder : MoveObserver {
         Names seen;
-        void BeforeMove(const std::string& from, const std::string& to) override {
+        void BeforeMove(const std::string& from, const std::string& to, const KnownFile*) override {
             seen.push_back("before " + from + ">" + to);
         }
         void AfterMove(const std::string& from, const std::string&, int error) override {
@@ -397,7 +397,7 @@ TEST_F(RunTest, ObserverSeesEveryMoveInOrder) {
 // Asks the run to stop while its `stopAt`-th move (from 1) is in progress.
 struct StopDuringMove : MoveObserver {
     StopDuringMove(RunControl& control, int stopAt) : control(control), stopAt(stopAt) {}
-    void BeforeMove(const std::string&, const std::string&) override {
+    void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {
         if (++moves == stopAt)
             control.RequestStop();
     }
@@ -455,7 +455,7 @@ TEST_F(RunTest, AStopEndsTheRunAfterTheMoveInProgressAndTheListIsRebuilt) {
 TEST_F(RunTest, ProgressNamesEachRowBeforeItIsDealtWith) {
     struct Watch : MoveObserver {
         explicit Watch(RunControl& control) : control(control) {}
-        void BeforeMove(const std::string& from, const std::string&) override {
+        void BeforeMove(const std::string& from, const std::string&, const KnownFile*) override {
             const RunControl::Progress p = control.Read();
             seen.push_back(std::to_string(p.done) + "/" + std::to_string(p.total) + " " +
                            p.current + (p.current == from ? "" : " (not the moving file)"));
@@ -492,7 +492,9 @@ TEST_F(RunTest, ARunFollowedByAControlDecidesEveryRowAsWithout) {
     RunControl control;
     struct Reader : MoveObserver {
         explicit Reader(RunControl& c) : c(c) {}
-        void BeforeMove(const std::string&, const std::string&) override { c.Read(); }
+        void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {
+            c.Read();
+        }
         void AfterMove(const std::string&, const std::string&, int) override { c.Read(); }
         RunControl& c;
     } reader(control);

@@ -144,7 +144,7 @@ TEST_F(UndoTest, TheCallersObserverHearsOfTheRecordFirstThenEveryMove) {
         void BeforeRun(int unrecorded) override {
             heard.push_back("run " + std::to_string(unrecorded));
         }
-        void BeforeMove(const std::string& from, const std::string&) override {
+        void BeforeMove(const std::string& from, const std::string&, const KnownFile*) override {
             heard.push_back("before " + from);
         }
         void AfterMove(const std::string& from, const std::string&, int) override {
@@ -255,6 +255,36 @@ TEST_F(UndoTest, AFileMovedTwiceInOneRunComesBackInTwoSteps) {
     ExpectFile("a.txt", "a.txt");
 }
 
+TEST_F(UndoTest, ALinkIsKnownByItselfNotByTheFileItLeadsTo) {
+    // The list shows a link by the file it leads to; the run renames the
+    // link, and undo must know it by its own size and time.
+    tmp_.MakeFile("a.jpg", "a.jpg");
+    tmp_.MakeFile("target.dat", "a file longer than the link to it");
+    ASSERT_EQ(symlink("target.dat", (tmp_ / "l.jpg").c_str()), 0);
+    Show({"a.jpg", "l.jpg"});
+    Run("p");
+    ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg", "target.dat"}));
+
+    const UndoOutcome undo = Undo();
+    EXPECT_EQ(undo.Count(UndoAction::MoveBack), 2u);
+    EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "l.jpg", "target.dat"}));
+    struct stat st;
+    ASSERT_EQ(lstat((tmp_ / "l.jpg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(UndoTest, AFileFromBefore1970IsKnownToTheNanosecond) {
+    tmp_.MakeFile("old.jpg", "old.jpg");
+    const struct timespec times[2] = {{-101, 500000000}, {-101, 500000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "old.jpg").c_str(), times, 0), 0);
+    Show({"old.jpg"});
+    Run("p");
+    ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
+
+    EXPECT_EQ(Undo().Count(UndoAction::MoveBack), 1u);
+    EXPECT_EQ(tmp_.Names(), (Names{"old.jpg"}));
+}
+
 TEST_F(UndoTest, UndoNeverReplacesAFileAndCanBeTriedAgain) {
     Files({"a.jpg", "b.jpg"});
     Run("p");
@@ -344,7 +374,7 @@ TEST_F(UndoTest, ARunThatCannotBeRecordedSaysSoFirstGoesOnAndLeavesTheHistory) {
         void BeforeRun(int unrecorded) override {
             heard.push_back("run " + std::to_string(unrecorded));
         }
-        void BeforeMove(const std::string&, const std::string&) override {
+        void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {
             heard.push_back("move");
         }
         void AfterMove(const std::string&, const std::string&, int) override {}
@@ -716,7 +746,7 @@ TEST_F(UndoCrashTest, AStopEndsRunAndUndoBetweenMoves) {
     struct StopAfter : MoveObserver {
         RunControl* control;
         int left;
-        void BeforeMove(const std::string&, const std::string&) override {}
+        void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {}
         void AfterMove(const std::string&, const std::string&, int) override {
             if (--left == 0)
                 control->RequestStop();
