@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
 #include "core/run.h"
+#include "core/run_journal.h"
 #include "platform/directory.h"
 
 namespace korimba::bench {
@@ -49,13 +49,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
 void BM_ListFill(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const BenchFolder& folder = SharedFolder(n);
-    sortDirection = IDC_ASCENDING;
     std::size_t heapPerRow = 0;
     for (auto _ : state) {
         FileList list;
         const std::size_t before = mallinfo2().uordblks;
-        FillFileList(list, folder.path());
-        SortByColumn(list, kColumnDate);
+        int error = 0;
+        FillFileList(list, platform::Directory::Open(folder.path(), error));
+        SortByColumn(list, kColumnDate, SortDirection::Ascending);
         heapPerRow = (mallinfo2().uordblks - before) / std::max<std::size_t>(list.Count(), 1);
         benchmark::DoNotOptimize(list);
     }
@@ -96,14 +96,13 @@ std::vector<FileEntry> ShuffledEntries(std::size_t n) {
 
 void BM_SortByName(benchmark::State& state) {
     const auto entries = ShuffledEntries(static_cast<std::size_t>(state.range(0)));
-    sortDirection = IDC_ASCENDING;
     for (auto _ : state) {
         state.PauseTiming();
         FileList list;
         for (const FileEntry& e : entries)
             list.Append(std::make_unique<FileEntry>(e), "0", "");
         state.ResumeTiming();
-        SortByColumn(list, kColumnFile);
+        SortByColumn(list, kColumnFile, SortDirection::Ascending);
         benchmark::DoNotOptimize(list);
     }
 }
@@ -136,7 +135,7 @@ std::string AddedNameForRound(int round) {
 // The folder listed as the window lists it, every row selected.
 FileList ListedAllSelected(const std::string& folder) {
     FileList list;
-    RefreshFileList(list, folder);
+    RefreshFileList(list, folder, SortDirection::Ascending);
     list.SetAllSelected(true);
     return list;
 }
@@ -150,15 +149,21 @@ void BM_Run(benchmark::State& state) {
     const bool record = state.range(1) != 0;
     BenchFolder folder(n);
     BenchFolder stateFolder(0);
-    sortDirection = IDC_ASCENDING;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FileList list = ListedAllSelected(folder.path());
         const std::string added = AddedNameForRound(round++);
         state.ResumeTiming();
-        const RunOutcome outcome = RenumberSelectedFiles(list, folder.path(), added, 6, nullptr,
-                                                         nullptr, record ? stateFolder.path() : "");
+        // The run as the window makes it: its rows taken from the list, the
+        // moves, then the list rebuilt.
+        int error = 0;
+        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const std::vector<SelectedRow> rows = SelectedRows(list);
+        RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
+        const RunOutcome outcome =
+            ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
+        RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
         if (outcome.Count(RowAction::Move) != n)
             state.SkipWithError("not every file moved");
         if (record && outcome.undoRecordError != 0)
@@ -198,7 +203,6 @@ class ProgressReader {
 void BM_RunWithProgress(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(n);
-    sortDirection = IDC_ASCENDING;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -209,14 +213,16 @@ void BM_RunWithProgress(benchmark::State& state) {
         std::atomic<RunControl*> current{&moves};
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
-        const PreparedRun run = PrepareRun(list);
+        const std::vector<SelectedRow> rows = SelectedRows(list);
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        RunJournal journal(dir, nullptr);
         const RunOutcome outcome =
-            ExecutePrepared(run, dir, FolderSnapshot::Take(dir), added, 6, nullptr, &moves);
+            ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
         FileList rebuilt;
-        RefreshFileList(rebuilt, dir, MovedFiles(run, outcome), nullptr, &listing);
+        RefreshFileList(rebuilt, dir, SortDirection::Ascending, MovedFiles(rows, outcome), nullptr,
+                        &listing);
         if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
             state.SkipWithError("not every file moved");
         benchmark::DoNotOptimize(outcome);
@@ -235,7 +241,7 @@ void BM_RunFloor(benchmark::State& state) {
         state.PauseTiming();
         // The same renames in the same order as the run: the list's order.
         FileList list;
-        RefreshFileList(list, folder.path());
+        RefreshFileList(list, folder.path(), SortDirection::Ascending);
         std::vector<std::string> names;
         for (std::size_t i = 0; i < list.Count(); ++i)
             names.emplace_back(list.Text(i, 0));
@@ -285,7 +291,6 @@ void BM_Renumber(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(0);
     MakeNumberedPhotos(folder, n);
-    sortDirection = IDC_ASCENDING;
     std::int64_t start = 2;
     for (auto _ : state) {
         state.PauseTiming();
@@ -293,12 +298,13 @@ void BM_Renumber(benchmark::State& state) {
         const platform::Directory dir = platform::Directory::Open(folder.path(), error);
         FileList list;
         FolderSnapshot snapshot;
-        RefreshFileList(list, dir, {}, &snapshot);
-        SortByColumn(list, kColumnFile);
+        RefreshFileList(list, dir, SortDirection::Ascending, {}, &snapshot);
+        SortByColumn(list, kColumnFile, SortDirection::Ascending);
         list.SetAllSelected(true);
         state.ResumeTiming();
-        const RenumberOutcome outcome =
-            ExecuteRenumber(list, dir, std::move(snapshot), "photo", 6, start++);
+        RunJournal journal(dir, nullptr);
+        const RenumberOutcome outcome = ExecuteRenumber(
+            SelectedRows(list), dir, std::move(snapshot), Naming{"photo", 6, start++}, journal);
         if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
             state.SkipWithError("not every file moved up");
         benchmark::DoNotOptimize(outcome);

@@ -11,12 +11,12 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/text.h"
-#include "core/control_ids.h"
 #include "core/extra_orders.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
 #include "core/run.h"
+#include "core/run_journal.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
 #include "platform/code_page.h"
@@ -132,20 +132,21 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
 
 // The --renumber run on the listed folder: planned as a whole, then carried
 // out (or, for a preview, walked against a copy of the folder in memory).
-int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileList& list,
-             const platform::Directory& dir, FolderSnapshot snapshot, const RunContext& context,
-             Progress& progress, RunControl* stop) {
+int Renumber(const Options& options, std::FILE* out, std::FILE* err,
+             const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+             FolderSnapshot snapshot, const RunContext& context, Progress& progress,
+             RunControl* stop) {
+    const Naming naming{options.addedName, options.digits, options.start};
     RenumberOutcome outcome;
     if (options.execute) {
         ProgressObserver observer(progress, err);
         // Counted in moves: cycles take one more than their files.
         progress.Begin("renumbering", 0);
-        outcome = ExecuteRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  options.start, &observer, DefaultStateFolder(), stop);
+        RunJournal journal(dir, &observer);  // every executed run is recorded for undo
+        outcome = ExecuteRenumber(rows, dir, std::move(snapshot), naming, journal, stop);
         progress.End();
     } else {
-        outcome = PreviewRenumber(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  options.start);
+        outcome = PreviewRenumber(rows, dir, std::move(snapshot), naming);
     }
     if (outcome.ending == RenumberEnding::AddedNameRefused) {
         Complain(err, "--name may not hold '/'");
@@ -161,7 +162,8 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err, const FileL
 }
 
 int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    sortDirection = options.descending ? IDC_DESCENDING : IDC_ASCENDING;
+    const SortDirection direction =
+        options.descending ? SortDirection::Descending : SortDirection::Ascending;
     Progress progress(fileno(err));
 
     // The list as the window shows it: ordered by date, then by the column
@@ -182,7 +184,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
     FileList list;
     FolderSnapshot snapshot;
     progress.Begin("listing " + Quote(options.folder), 0);
-    const int listError = RefreshFileList(list, dir, {}, &snapshot);
+    const int listError = RefreshFileList(list, dir, direction, {}, &snapshot);
     progress.End();
     if (listError != 0) {
         // Not entered (mode 0444: names without their files) or not read to
@@ -192,7 +194,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         return kExitUsage;
     }
     if (options.sortColumn != kColumnDate)
-        SortListBy(list, options.sortColumn);
+        SortListBy(list, options.sortColumn, direction);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -202,23 +204,24 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         }
     }
     const std::size_t listed = list.Count();
+    const std::vector<SelectedRow> rows = SelectedRows(list);
     if (options.renumber) {
-        return Renumber(options, out, err, list, dir, std::move(snapshot),
+        return Renumber(options, out, err, rows, dir, std::move(snapshot),
                         RunContext{options, listed, selected}, progress, stop);
     }
+    const Naming naming{options.addedName, options.digits, options.start};
 
     RunOutcome outcome;
     bool warned = false;
     if (options.execute) {
         ProgressObserver observer(progress, err);
         progress.Begin("renaming", selected);
-        outcome = ExecuteSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  &observer, options.start, stop);
+        RunJournal journal(dir, &observer);  // every executed run is recorded for undo
+        outcome = ExecuteRun(rows, dir, std::move(snapshot), naming, journal, stop);
         progress.End();
         warned = observer.warned();
     } else {
-        outcome = PreviewSelected(list, dir, std::move(snapshot), options.addedName, options.digits,
-                                  options.start);
+        outcome = PreviewRun(rows, dir, std::move(snapshot), naming);
     }
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "core/control_ids.h"
 #include "core/ordering.h"
 #include "platform/code_page.h"
 
@@ -33,29 +32,25 @@ int CompareDigitRuns(std::string_view a, std::size_t& i, std::string_view b, std
     return (order > 0) - (order < 0);
 }
 
-int Ascending(int order) {
-    return sortDirection == IDC_ASCENDING ? order : -order;
+int InDirection(int order, SortDirection direction) {
+    return direction == SortDirection::Ascending ? order : -order;
 }
 
-int CompareNaturalEntries(const FileEntry& a, const FileEntry& b, int) {
-    return Ascending(CompareNatural(a.name, b.name));
-}
-
-int CompareModifiedEntries(const FileEntry& a, const FileEntry& b, int) {
+int CompareModifiedEntries(const FileEntry& a, const FileEntry& b) {
     if (a.modified != b.modified)
-        return Ascending(a.modified < b.modified ? -1 : 1);
+        return a.modified < b.modified ? -1 : 1;
     const int order = platform::CodePage::Process().CompareNoCase(a.name, b.name);
     if (order != 0)
-        return Ascending(order);
+        return order;
     const int bytes = a.name.compare(b.name);
-    return Ascending((bytes > 0) - (bytes < 0));
+    return (bytes > 0) - (bytes < 0);
 }
 
-FileList::SortSummary ModifiedKey(const FileEntry& entry, int) {
+FileList::SortSummary ModifiedKey(const FileEntry& entry, SortDirection direction) {
     // Signed to unsigned, keeping the order.
     FileList::SortSummary key{static_cast<std::uint64_t>(entry.modified) ^ (std::uint64_t{1} << 63),
                               0};
-    if (sortDirection != IDC_ASCENDING)
+    if (direction != SortDirection::Ascending)
         key.first = ~key.first;
     return key;
 }
@@ -82,16 +77,22 @@ int CompareNatural(std::string_view a, std::string_view b) {
     return (bytes > 0) - (bytes < 0);
 }
 
-void SortListBy(FileList& list, int order) {
+void SortListBy(FileList& list, int order, SortDirection direction) {
     switch (order) {
         case kOrderNatural:
-            list.Sort(CompareNaturalEntries, order);
+            list.Sort([direction](const FileEntry& a, const FileEntry& b) {
+                return InDirection(CompareNatural(a.name, b.name), direction);
+            });
             break;
         case kOrderModified:
-            list.Sort(CompareModifiedEntries, order, ModifiedKey);
+            list.Sort(
+                [direction](const FileEntry& a, const FileEntry& b) {
+                    return InDirection(CompareModifiedEntries(a, b), direction);
+                },
+                [direction](const FileEntry& entry) { return ModifiedKey(entry, direction); });
             break;
         default:
-            SortByColumn(list, order);
+            SortByColumn(list, order, direction);
             break;
     }
 }

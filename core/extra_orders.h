@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/file_list.h"
+#include "core/ordering.h"
 
 namespace korimba {
 
@@ -21,9 +22,9 @@ inline constexpr int kOrderModified = 4;
 // only equal names compare equal. Negative, 0 or positive.
 int CompareNatural(std::string_view a, std::string_view b);
 
-// Orders `list` by `order` (a column or one of the two above) in the
-// direction sortDirection gives. The two extra orders leave no ties: equal
-// modification times go by the name comparison, then by the bytes.
-void SortListBy(FileList& list, int order);
+// Orders `list` by `order` (a column or one of the two above) in
+// `direction`. The two extra orders leave no ties: equal modification times
+// go by the name comparison, then by the bytes.
+void SortListBy(FileList& list, int order, SortDirection direction);
 
 }  // namespace korimba

@@ -24,33 +24,11 @@ void FileList::DeleteAll() {
     rows_.shrink_to_fit();
 }
 
-void FileList::Sort(Compare compare, int argument, SortKey key) {
-    if (rows_.size() < 2)
-        return;
-    // Sort light keys (summary, record address, old position) and move every
-    // row once.
-    struct Key {
-        SortSummary summary;
-        const FileEntry* entry;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const FileEntry* entry = rows_[i].entry.get();
-        keys.push_back({key ? key(*entry, argument) : SortSummary{}, entry, i});
-    }
-    // Equal rows keep their order: the old position breaks ties.
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (a.summary != b.summary)
-            return a.summary < b.summary;
-        const int order = compare(*a.entry, *b.entry, argument);
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
+void FileList::Reorder(const std::vector<std::size_t>& order) {
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
-    for (const Key& k : keys)
-        sorted.push_back(std::move(rows_[k.index]));
+    for (const std::size_t index : order)
+        sorted.push_back(std::move(rows_[index]));
     rows_ = std::move(sorted);
 }
 

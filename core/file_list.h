@@ -3,6 +3,7 @@
 // and the tests use it directly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -28,7 +29,6 @@ class FileList {
   public:
     // A comparison as the list's sort calls it: negative when the first
     // record goes before the second, positive after, 0 when equivalent.
-    using Compare = int (*)(const FileEntry& a, const FileEntry& b, int argument);
 
     std::size_t Count() const { return rows_.size(); }
 
@@ -48,12 +48,17 @@ class FileList {
         std::uint64_t third = 0;
         friend auto operator<=>(const SortSummary&, const SortSummary&) = default;
     };
-    using SortKey = SortSummary (*)(const FileEntry& entry, int argument);
 
-    // Orders the rows with `compare`; rows that compare equal keep their order.
-    // Each row keeps its selected flag. A `key` spares most calls of `compare`
-    // (and most visits to the records).
-    void Sort(Compare compare, int argument, SortKey key = nullptr);
+    // Orders the rows with `compare(a, b)` (negative, 0 or positive); rows
+    // that compare equal keep their order. Each row keeps its selected flag.
+    // A `key(entry)` giving each record's SortSummary spares most calls of
+    // `compare` (and most visits to the records).
+    template <typename Compare, typename Key>
+    void Sort(Compare compare, Key key);
+    template <typename Compare>
+    void Sort(Compare compare) {
+        Sort(compare, [](const FileEntry&) { return SortSummary{}; });
+    }
 
     // Text of column 0 (File), 1 (Size) or 2 (Date) of a row.
     std::string_view Text(std::size_t row, int column) const;
@@ -90,9 +95,43 @@ class FileList {
     std::vector<Row> rows_;
     std::vector<ListColumn> columns_;
 
+    // Puts the rows in the order of `order` (old positions).
+    void Reorder(const std::vector<std::size_t>& order);
+
   public:
     // Bytes a row costs beyond the heap block of a long name.
     static constexpr std::size_t kRowBytes = sizeof(Row) + sizeof(FileEntry);
 };
+
+template <typename Compare, typename Key>
+void FileList::Sort(Compare compare, Key key) {
+    if (rows_.size() < 2)
+        return;
+    // Sort light keys (summary, record address, old position) and move every
+    // row once.
+    struct Light {
+        SortSummary summary;
+        const FileEntry* entry;
+        std::size_t index;
+    };
+    std::vector<Light> keys;
+    keys.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const FileEntry* entry = rows_[i].entry.get();
+        keys.push_back({key(*entry), entry, i});
+    }
+    // Equal rows keep their order: the old position breaks ties.
+    std::sort(keys.begin(), keys.end(), [&](const Light& a, const Light& b) {
+        if (a.summary != b.summary)
+            return a.summary < b.summary;
+        const int order = compare(*a.entry, *b.entry);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Light& k : keys)
+        order.push_back(k.index);
+    Reorder(order);
+}
 
 }  // namespace korimba

@@ -170,34 +170,23 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     return readError;
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder) {
-    return FillFileList(list, folder, KnownFiles{});
-}
-
-int FillFileList(FileList& list, const std::string& folder) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return error;
-    return FillFileList(list, dir);
-}
-
-int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                    FolderSnapshot* snapshot, RunControl* control) {
+int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
+                    const KnownFiles& known, FolderSnapshot* snapshot, RunControl* control) {
     list.DeleteAll();
     const int error = FillFileList(list, folder, known, snapshot, control);
-    SortByColumn(list, kColumnDate);
+    SortByColumn(list, kColumnDate, direction);
     return error;
 }
 
-int RefreshFileList(FileList& list, const std::string& folder, RunControl* control) {
+int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
+                    RunControl* control) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder, error);
     if (!dir.isOpen()) {
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         return error;
     }
-    return RefreshFileList(list, dir, {}, nullptr, control);
+    return RefreshFileList(list, dir, direction, {}, nullptr, control);
 }
 
 }  // namespace korimba

@@ -10,6 +10,7 @@
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
 #include "core/name_table.h"
+#include "core/ordering.h"
 #include "core/run_control.h"
 
 namespace korimba {
@@ -22,13 +23,6 @@ class Directory;
 // "Date" (left, 120).
 void InsertListColumns(FileList& list);
 
-// Appends one row per file of `folder` (subfolders and links to folders left
-// out; hidden files listed). Returns 0, or the errno that kept the folder from
-// being entered (no row is added) or read to its end (the rows read so far
-// stay). The process's current directory is never changed.
-int FillFileList(FileList& list, const std::string& folder);
-int FillFileList(FileList& list, const platform::Directory& folder);
-
 // What a row held of a file, keyed by the file's present name: a run moves
 // files without looking at them again, and a rename changes none of this.
 struct KnownFile {
@@ -39,19 +33,26 @@ struct KnownFile {
 };
 using KnownFiles = NameTable<KnownFile>;
 
-// As FillFileList, but files in `known` are not looked at again, and where
-// `snapshot` is given it receives every name of the folder, folders
-// included, from the same pass. With a `control`, the count of files listed
-// so far is reported as each one is looked at, and a stop asked for ends the
-// listing with no rows at all (ECANCELED).
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
+// Appends one row per file of `folder` (subfolders and links to folders left
+// out; hidden files listed). Returns 0, or the errno that kept the folder from
+// being entered (no row is added) or read to its end (the rows read so far
+// stay). The process's current directory is never changed. Files in `known`
+// are not looked at again, and where `snapshot` is given it receives every
+// name of the folder, folders included, from the same pass. With a
+// `control`, the count of files listed so far is reported as each one is
+// looked at, and a stop asked for ends the listing with no rows at all
+// (ECANCELED).
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
                  FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
 
-// Replaces all rows by the files of `folder`, ordered by date in the current
-// direction. No row is selected afterwards. Returns as FillFileList.
-int RefreshFileList(FileList& list, const std::string& folder, RunControl* control = nullptr);
-int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
-                    FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
+// Replaces all rows by the files of `folder`, ordered by date in `direction`.
+// No row is selected afterwards. Returns as FillFileList; a folder that
+// cannot be opened leaves no rows.
+int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
+                    RunControl* control = nullptr);
+int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
+                    const KnownFiles& known = {}, FolderSnapshot* snapshot = nullptr,
+                    RunControl* control = nullptr);
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);

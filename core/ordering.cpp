@@ -1,11 +1,8 @@
 #include "core/ordering.h"
 
-#include "core/control_ids.h"
 #include "platform/code_page.h"
 
 namespace korimba {
-
-int sortDirection = 0;
 
 namespace {
 
@@ -16,8 +13,9 @@ int Order(T a, T b) {
 
 }  // namespace
 
-int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column) {
-    const bool ascending = sortDirection == IDC_ASCENDING;
+int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column,
+                       SortDirection direction) {
+    const bool ascending = direction == SortDirection::Ascending;
     const FileEntry& first = ascending ? a : b;
     const FileEntry& second = ascending ? b : a;
     switch (column) {
@@ -32,19 +30,19 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column) {
     }
 }
 
-int CompareListOrder(const FileEntry& a, const FileEntry& b, int column) {
-    if (const int order = CompareFileEntries(a, b, column); order != 0)
+int CompareListOrder(const FileEntry& a, const FileEntry& b, int column, SortDirection direction) {
+    if (const int order = CompareFileEntries(a, b, column, direction); order != 0)
         return order;
     if (column != kColumnFile) {
-        if (const int order = CompareFileEntries(a, b, kColumnFile); order != 0)
+        if (const int order = CompareFileEntries(a, b, kColumnFile, direction); order != 0)
             return order;
     }
-    const bool ascending = sortDirection == IDC_ASCENDING;
+    const bool ascending = direction == SortDirection::Ascending;
     const int bytes = a.name.compare(b.name);
     return ascending ? bytes : -bytes;
 }
 
-FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
+FileList::SortSummary SortKeyOf(const FileEntry& entry, int column, SortDirection direction) {
     FileList::SortSummary key;
     const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
     switch (column) {
@@ -62,7 +60,7 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
         default:
             return key;
     }
-    if (sortDirection != IDC_ASCENDING) {
+    if (direction != SortDirection::Ascending) {
         key.first = ~key.first;
         key.second = ~key.second;
         key.third = ~key.third;
@@ -70,8 +68,14 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column) {
     return key;
 }
 
-void SortByColumn(FileList& list, int column) {
-    list.Sort(CompareListOrder, column, SortKeyOf);
+void SortByColumn(FileList& list, int column, SortDirection direction) {
+    list.Sort(
+        [column, direction](const FileEntry& a, const FileEntry& b) {
+            return CompareListOrder(a, b, column, direction);
+        },
+        [column, direction](const FileEntry& entry) {
+            return SortKeyOf(entry, column, direction);
+        });
 }
 
 }  // namespace korimba

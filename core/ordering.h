@@ -8,10 +8,8 @@
 
 namespace korimba {
 
-// The sort direction for the whole process, as the identifier of its radio
-// button: IDC_ASCENDING (1004) means ascending, any other value descending.
-// 0 until the dialog (or the command line) sets it.
-extern int sortDirection;
+// Which way a sort goes; the front end that sorts says which.
+enum class SortDirection { Ascending, Descending };
 
 // Column numbers of the file list; a sort names one of them.
 inline constexpr int kColumnFile = 0;
@@ -19,24 +17,23 @@ inline constexpr int kColumnSize = 1;
 inline constexpr int kColumnDate = 2;
 
 // The list's comparison: names without regard to case in the process's code
-// page, sizes and dates as numbers; the direction read from sortDirection at
-// every call.
-int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column);
+// page, sizes and dates as numbers, in `direction`.
+int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column, SortDirection direction);
 
 // The list's order: CompareFileEntries by `column`; rows equal there (same
 // date, same size, same name apart from case) by their names with the File
 // column's comparison, then by the names' bytes. Descending reverses the
 // whole order. Two rows of one folder never compare equal, so the window,
 // the run and the command line number equal rows the same way every time.
-int CompareListOrder(const FileEntry& a, const FileEntry& b, int column);
+int CompareListOrder(const FileEntry& a, const FileEntry& b, int column, SortDirection direction);
 
 // CompareListOrder in brief, for FileList::Sort: a number whose order is
 // the comparison's wherever two numbers differ.
-FileList::SortSummary SortKeyOf(const FileEntry& entry, int column);
+FileList::SortSummary SortKeyOf(const FileEntry& entry, int column, SortDirection direction);
 
-// A click on a column header: sorts by that column in the current direction,
-// in the list's order. Not a toggle: the same column twice sorts the same
-// way twice.
-void SortByColumn(FileList& list, int column);
+// A click on a column header: sorts by that column in `direction`, in the
+// list's order. Not a toggle: the same column twice sorts the same way
+// twice.
+void SortByColumn(FileList& list, int column, SortDirection direction);
 
 }  // namespace korimba

@@ -291,54 +291,57 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
     return outcome;
 }
 
-RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
-                                FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start, MoveObserver* observer,
-                                const std::string& stateFolder, RunControl* control) {
-    RenumberOutcome outcome;
-    if (IsAddedNameRefused(addedName)) {
+namespace {
+
+// The renumbering of `rows` in a folder, as `walk` carries out its plan; an
+// added name that is refused plans nothing.
+template <typename Walk>
+RenumberOutcome Renumber(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                         FolderSnapshot& snapshot, const Naming& naming, Walk&& walk) {
+    if (IsAddedNameRefused(naming.addedName)) {
+        RenumberOutcome outcome;
         outcome.ending = RenumberEnding::AddedNameRefused;
         return outcome;
     }
-    const std::vector<SelectedRow> rows = SelectedRows(list);
-    RenumberPlan plan = PlanRenumber(snapshot, rows, addedName, digits, start);
-    // Every executed run keeps a record of its moves for undo, the moves
-    // through the temporary name included, with its room set aside before
-    // the first move: each file moves at most once, a cycle's first file
-    // twice (through the temporary name), and a failure may move a cycle's
-    // files back once more.
-    RunJournal journal(dir, observer, stateFolder);
-    if (!rows.empty()) {
-        std::size_t reserve = 0;
-        for (const RenumberRow& row : plan.rows)
-            reserve +=
-                3 * RunJournal::MoveRoom(row.oldName.size(),
-                                         std::max(row.newName.size(), plan.temporaryName.size()));
-        journal.Open(reserve);
-    }
+    RenumberPlan plan = PlanRenumber(snapshot, rows, naming.addedName, naming.digits, naming.start);
     snapshot.Reserve(snapshot.size() + rows.size() + 1);  // room for every new name
-    RealFolderView view(dir, std::move(snapshot), &journal);
-    outcome = CarryOutRenumber(std::move(plan), view, control);
-    outcome.undoRecordError = journal.Close();
+    RenumberOutcome outcome = walk(std::move(plan));
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
 
-RenumberOutcome PreviewRenumber(const FileList& list, const platform::Directory& dir,
-                                FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start) {
-    RenumberOutcome outcome;
-    if (IsAddedNameRefused(addedName)) {
-        outcome.ending = RenumberEnding::AddedNameRefused;
+}  // namespace
+
+RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
+                                const platform::Directory& dir, FolderSnapshot snapshot,
+                                const Naming& naming) {
+    return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
+        SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
+        return CarryOutRenumber(std::move(plan), view);
+    });
+}
+
+RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
+                                const platform::Directory& dir, FolderSnapshot snapshot,
+                                const Naming& naming, RunJournal& journal, RunControl* control) {
+    return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
+        // The record's room is set aside before the first move: each file
+        // moves at most once, a cycle's first file twice (through the
+        // temporary name), and a failure may move a cycle's files back once
+        // more.
+        if (!rows.empty()) {
+            std::size_t reserve = 0;
+            for (const RenumberRow& row : plan.rows)
+                reserve += 3 * RunJournal::MoveRoom(
+                                   row.oldName.size(),
+                                   std::max(row.newName.size(), plan.temporaryName.size()));
+            journal.Open(reserve);
+        }
+        RealFolderView view(dir, std::move(snapshot), &journal);
+        RenumberOutcome outcome = CarryOutRenumber(std::move(plan), view, control);
+        outcome.undoRecordError = journal.Close();
         return outcome;
-    }
-    const std::vector<SelectedRow> rows = SelectedRows(list);
-    RenumberPlan plan = PlanRenumber(snapshot, rows, addedName, digits, start);
-    snapshot.Reserve(snapshot.size() + rows.size() + 1);
-    SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    outcome = CarryOutRenumber(std::move(plan), view);
-    outcome.folderPath = dir.AbsolutePath();
-    return outcome;
+    });
 }
 
 }  // namespace korimba

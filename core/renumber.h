@@ -153,18 +153,17 @@ struct RenumberOutcome {
 RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view,
                                  RunControl* control = nullptr);
 
-// The renumbering of the selected rows of `list` in the folder `dir`, whose
-// contents `snapshot` holds (taken with or just before the listing). The
-// executed run records every move for undo, those through the temporary name
-// included, and tells `observer` about each; the preview walks the same plan
-// against a simulated copy of the folder and changes nothing.
-RenumberOutcome ExecuteRenumber(const FileList& list, const platform::Directory& dir,
-                                FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start, MoveObserver* observer = nullptr,
-                                const std::string& stateFolder = DefaultStateFolder(),
+// The renumbering's two verbs, as the run's: `rows` in the folder `dir`,
+// whose contents `snapshot` holds (taken with or just before the listing).
+// The preview walks the plan against a simulated copy of the folder and
+// changes nothing; the executed run tells `journal` (the front end's record
+// for undo) about every move, those through the temporary name included.
+RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
+                                const platform::Directory& dir, FolderSnapshot snapshot,
+                                const Naming& naming);
+RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
+                                const platform::Directory& dir, FolderSnapshot snapshot,
+                                const Naming& naming, RunJournal& journal,
                                 RunControl* control = nullptr);
-RenumberOutcome PreviewRenumber(const FileList& list, const platform::Directory& dir,
-                                FolderSnapshot snapshot, std::string_view addedName, int digits,
-                                std::int64_t start);
 
 }  // namespace korimba

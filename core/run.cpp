@@ -98,10 +98,6 @@ bool IsAddedNameRefused(std::string_view addedName) {
            addedName.find('\0') != std::string_view::npos;
 }
 
-std::string DefaultStateFolder() {
-    return UndoStateFolder();
-}
-
 namespace {
 
 // True where `name` may be one that NewName makes: the added name, then a
@@ -113,16 +109,16 @@ bool MayBeNewName(std::string_view name, std::string_view addedName) {
 
 }  // namespace
 
-RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits, std::int64_t start,
+RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control) {
+    const std::string_view addedName = naming.addedName;
     RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
         return outcome;
     }
     outcome.rows.reserve(rows.size());
-    std::int64_t counter = start;
+    std::int64_t counter = naming.start;
     for (const SelectedRow& row : rows) {
         if (control) {
             // Between two moves: the one before has ended, the next has not
@@ -141,7 +137,7 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
             outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, why, 0});
             continue;
         }
-        std::string newName = NewName(row.name, addedName, digits, counter);
+        std::string newName = NewName(row.name, addedName, naming.digits, counter);
         if (newName == row.name) {
             outcome.stop = outcome.rows.size();
             outcome.rows.push_back(
@@ -170,66 +166,48 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
     return outcome;
 }
 
-namespace {
-
-// Opens the folder and walks it; a folder that cannot be opened ends the run
-// before anything happens.
-template <typename Walk>
-RunOutcome InFolder(const std::string& folder, Walk&& walk) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
-        RunOutcome outcome;
-        outcome.ending = RunEnding::FolderNotEntered;
-        outcome.folderError = error;
-        return outcome;
-    }
-    return walk(dir);
+RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming) {
+    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
+    SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
+    RunOutcome outcome = WalkRun(view, rows, naming);
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
 }
 
-// The walk of an executed run: every executed run keeps a record of its
-// moves for undo, with its room set aside before the first move: a new name
-// is at most the added name, the longest number and the old name's
-// extension.
-RunOutcome ExecuteRows(const PreparedRun& run, const platform::Directory& dir,
-                       FolderSnapshot snapshot, std::string_view addedName, int digits,
-                       MoveObserver* observer, std::int64_t start, RunControl* control,
-                       const std::string& stateFolder) {
-    RunJournal journal(dir, observer, stateFolder);
-    if (!run.rows.empty() && !IsAddedNameRefused(addedName)) {
+RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
+                      RunControl* control) {
+    // The record's room is set aside before the first move: a new name is at
+    // most the added name, the longest number and the old name's extension.
+    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
         std::size_t reserve = 0;
-        for (const SelectedRow& row : run.rows)
-            reserve +=
-                RunJournal::MoveRoom(row.name.size(), addedName.size() + 20 + row.name.size());
+        for (const SelectedRow& row : rows)
+            reserve += RunJournal::MoveRoom(row.name.size(),
+                                            naming.addedName.size() + 20 + row.name.size());
         journal.Open(reserve);
     }
-    snapshot.Reserve(snapshot.size() + run.rows.size());  // room for every new name
+    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
-    RunOutcome outcome = WalkRun(view, run.rows, addedName, digits, start, control);
+    RunOutcome outcome = WalkRun(view, rows, naming, control);
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
 
-}  // namespace
-
-PreparedRun PrepareRun(const FileList& list) {
-    return PreparedRun{SelectedRows(list)};
-}
-
-KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
+KnownFiles MovedFiles(const std::vector<SelectedRow>& rows, const RunOutcome& outcome) {
     // A file the run moved twice (a later row named what an earlier move had
     // just made, its own file gone) keeps the record of the row it was
     // listed under.
     NameTable<const KnownFile*> holder;  // present name -> the record of its file
     holder.Reserve(outcome.rows.size());
     // The walker deals with the rows in turn, one outcome row each.
-    const std::size_t count = std::min(outcome.rows.size(), run.rows.size());
+    const std::size_t count = std::min(outcome.rows.size(), rows.size());
     for (std::size_t i = 0; i < count; ++i) {
         const RowOutcome& row = outcome.rows[i];
-        if (row.action != RowAction::Move || row.row != run.rows[i].row)
+        if (row.action != RowAction::Move || row.row != rows[i].row)
             continue;
-        const KnownFile* file = &run.rows[i].file;
+        const KnownFile* file = &rows[i].file;
         if (const KnownFile* const* earlier = holder.Find(row.oldName)) {
             file = *earlier;
             holder.Remove(row.oldName);
@@ -240,60 +218,6 @@ KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome) {
     moved.Reserve(holder.size());
     holder.ForEach([&](std::string_view name, const KnownFile* file) { moved.Set(name, *file); });
     return moved;
-}
-
-RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer, RunControl* control,
-                           const std::string& stateFolder) {
-    return ExecuteRows(run, dir, std::move(snapshot), addedName, digits, observer, 1, control,
-                       stateFolder);
-}
-
-RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer, std::int64_t start, RunControl* control,
-                           const std::string& stateFolder) {
-    return ExecuteRows(PrepareRun(list), dir, std::move(snapshot), addedName, digits, observer,
-                       start, control, stateFolder);
-}
-
-RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           std::int64_t start) {
-    const std::vector<SelectedRow> rows = SelectedRows(list);
-    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
-    SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    RunOutcome outcome = WalkRun(view, rows, addedName, digits, start);
-    outcome.folderPath = dir.AbsolutePath();
-    return outcome;
-}
-
-RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
-                                 std::string_view addedName, int digits, MoveObserver* observer,
-                                 RunControl* control, const std::string& stateFolder) {
-    const PreparedRun run = PrepareRun(list);
-    // What the folder holds now, not when the list was made.
-    RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
-                                         observer, control, stateFolder);
-    if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
-        RefreshFileList(list, dir, MovedFiles(run, outcome));
-    return outcome;
-}
-
-RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
-                                 std::string_view addedName, int digits, MoveObserver* observer,
-                                 RunControl* control, const std::string& stateFolder) {
-    return InFolder(folder, [&](const platform::Directory& dir) {
-        return RenumberSelectedFiles(list, dir, addedName, digits, observer, control, stateFolder);
-    });
-}
-
-RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::string_view addedName,
-                      int digits) {
-    return InFolder(folder, [&](const platform::Directory& dir) {
-        return PreviewSelected(list, dir, FolderSnapshot::Take(dir), addedName, digits);
-    });
 }
 
 }  // namespace korimba

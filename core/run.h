@@ -26,9 +26,7 @@ namespace platform {
 class Directory;
 }
 
-// The folder that keeps the records of runs for undo (see undo_history.h);
-// a run given an empty one is not recorded.
-std::string DefaultStateFolder();
+class RunJournal;
 
 // What the run does with one selected row.
 enum class RowAction {
@@ -161,68 +159,40 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 // part of a name at all.
 bool IsAddedNameRefused(std::string_view addedName);
 
-// The walker: numbers the rows from `start` (1 for the window) in the order
-// given and decides each one's action against `view`. Moves happen through
-// the view. With a `control`, each row is reported before it is dealt with,
-// and a stop asked for ends the walk before the next row (Cancelled).
-RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows,
-                   std::string_view addedName, int digits, std::int64_t start = 1,
+// How the run names the files: the added name, the number's digits (1 to
+// 10; a longer number is never cut) and the first number (1 for the window).
+struct Naming {
+    std::string addedName;
+    int digits = 4;
+    std::int64_t start = 1;
+};
+
+// The walker: numbers the rows from `naming.start` in the order given and
+// decides each one's action against `view`. Moves happen through the view.
+// With a `control`, each row is reported before it is dealt with, and a stop
+// asked for ends the walk before the next row (Cancelled).
+RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control = nullptr);
 
-// A run taken out of the list before it starts, so that it can go on while
-// the list stays with whoever shows it (the window paints the list while the
-// run works on a thread of its own).
-struct PreparedRun {
-    std::vector<SelectedRow> rows;  // the selected rows, top to bottom
-};
-PreparedRun PrepareRun(const FileList& list);
+// The run's two verbs. Both walk `rows` (SelectedRows of the list, taken
+// before the run so that the list may stay with whoever shows it) against
+// the folder `dir` as it was when `snapshot` was taken.
 
-// Walks a prepared run against the real folder `dir`, as it was when
-// `snapshot` was taken, recording its moves for undo (in the history under
-// `stateFolder`).
-RunOutcome ExecutePrepared(const PreparedRun& run, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr, RunControl* control = nullptr,
-                           const std::string& stateFolder = DefaultStateFolder());
+// Against a simulated copy of the folder: nothing on disk changes.
+RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming);
+
+// Against the real folder, each move told to `journal`, the front end's
+// record of the run for undo (which tells its own observer in turn). Runs in
+// one folder take turns through FolderLock, which the front end holds around
+// listing and run.
+RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
+                      RunControl* control = nullptr);
 
 // The files the run moved, under their new names, with the size and birth
 // time their rows hold: a rename changes neither, so the rebuild after the
 // run need not look at them again.
-KnownFiles MovedFiles(const PreparedRun& run, const RunOutcome& outcome);
-
-// The run as the Execute button does it: walks the selected rows against the
-// real folder and, when it completes or is cancelled, rebuilds the list. On a
-// stop the list keeps its rows and selection. `control` follows and stops the
-// moves, not the rebuild.
-RunOutcome RenumberSelectedFiles(FileList& list, const std::string& folder,
-                                 std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr, RunControl* control = nullptr,
-                                 const std::string& stateFolder = DefaultStateFolder());
-// The same in a folder the caller has opened (and checked to be the one it
-// listed).
-RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
-                                 std::string_view addedName, int digits,
-                                 MoveObserver* observer = nullptr, RunControl* control = nullptr,
-                                 const std::string& stateFolder = DefaultStateFolder());
-
-// The same run walked against a simulated copy of the folder: nothing on
-// disk and nothing in the list changes.
-RunOutcome PreviewRun(const FileList& list, const std::string& folder, std::string_view addedName,
-                      int digits);
-
-// The two above for a front end that has just listed the folder and holds
-// it open together with the listing's snapshot (the command line). The
-// executed run records its moves for undo as every run does (in the history
-// under `stateFolder`); it leaves the list as it is. Numbers start at
-// `start`. Runs in one folder take turns through FolderLock, which the front
-// end holds around listing and run.
-RunOutcome ExecuteSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           MoveObserver* observer = nullptr, std::int64_t start = 1,
-                           RunControl* control = nullptr,
-                           const std::string& stateFolder = DefaultStateFolder());
-RunOutcome PreviewSelected(const FileList& list, const platform::Directory& dir,
-                           FolderSnapshot snapshot, std::string_view addedName, int digits,
-                           std::int64_t start = 1);
+KnownFiles MovedFiles(const std::vector<SelectedRow>& rows, const RunOutcome& outcome);
 
 }  // namespace korimba

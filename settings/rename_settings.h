@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/control_ids.h"
 #include "settings/settings_location.h"
+#include "settings/sort_ids.h"
 
 namespace korimba {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/control_ids.h"
 #include "ui/app_icon.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/strings.h"
 

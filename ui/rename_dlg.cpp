@@ -23,13 +23,13 @@
 #include <system_error>
 #include <utility>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
 #include "ui/file_list_model.h"
@@ -38,6 +38,8 @@
 #include "ui/strings.h"
 
 namespace korimba::ui {
+
+int sortDirection = 0;
 
 namespace {
 
@@ -365,7 +367,7 @@ void CRenameDlg::ChangeList(const std::function<void()>& change) {
 }
 
 void CRenameDlg::OnColumnClickFileList(int column) {
-    ChangeList([this, column] { SortByColumn(list_, column); });
+    ChangeList([this, column] { SortByColumn(list_, column, SortDirectionOf(sortDirection)); });
 }
 
 void CRenameDlg::OnChangeDigits() {

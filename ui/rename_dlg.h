@@ -27,6 +27,11 @@ class QRadioButton;
 
 namespace korimba::ui {
 
+// The window's sort direction, for the whole process: the identifier of the
+// checked direction button (IDC_ASCENDING or IDC_DESCENDING), 0 until the
+// dialog sets it from the settings. The window hands it to every sort.
+extern int sortDirection;
+
 class CFolderEdit;
 class DigitsSpinBox;
 class FileListModel;

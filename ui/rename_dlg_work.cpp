@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/listing.h"
+#include "core/run_journal.h"
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
@@ -32,13 +33,13 @@ namespace {
 
 // Lists `folder` into `fresh`; `identity` receives which folder that was,
 // and stays empty where it could not be opened (the list then stays empty).
-int ListFolder(FileList& fresh, const std::string& folder, RunControl& control,
-               std::optional<platform::FolderIdentity>& identity) {
+int ListFolder(FileList& fresh, const std::string& folder, SortDirection direction,
+               RunControl& control, std::optional<platform::FolderIdentity>& identity) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder, error);
     if (!dir.isOpen())
         return error;
-    error = korimba::RefreshFileList(fresh, dir, {}, nullptr, &control);
+    error = korimba::RefreshFileList(fresh, dir, direction, {}, nullptr, &control);
     platform::FolderIdentity found;
     if (platform::IdentityOf(dir, found) == 0)
         identity = found;
@@ -50,11 +51,12 @@ int ListFolder(FileList& fresh, const std::string& folder, RunControl& control,
 void CRenameDlg::ListWorkingFolder() {
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
+    const SortDirection direction = SortDirectionOf(sortDirection);
     std::optional<platform::FolderIdentity> identity;
     int error = 0;
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        error = ListFolder(fresh, folder, steps.Begin(WorkKind::Listing), identity);
+        error = ListFolder(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return;
@@ -68,8 +70,11 @@ void CRenameDlg::ListWorkingFolder() {
 
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     listView_->StoreSelection(list_);
-    const PreparedRun run = PrepareRun(list_);
+    const std::vector<SelectedRow> rows = SelectedRows(list_);
+    const Naming naming{addedName, digits};
     const std::string folder = settings_.executeFolder;
+    const std::string stateFolder = UndoStateFolder();
+    const SortDirection direction = SortDirectionOf(sortDirection);
     const std::optional<platform::FolderIdentity> listed = listedFolder_;
     RunOutcome outcome;
     FileList fresh = EmptyList();
@@ -78,7 +83,7 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         RunControl& control = steps.Begin(WorkKind::Renaming);
-        control.Report(0, run.rows.size(), {});
+        control.Report(0, rows.size(), {});
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(folder, error);
         if (!dir.isOpen()) {
@@ -94,13 +99,14 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
             folderChanged = true;
             return;
         }
-        // What the folder holds now, not when the list was made.
-        outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits, nullptr,
-                                  &control);
+        // What the folder holds now, not when the list was made. Every run
+        // is recorded for undo.
+        RunJournal journal(dir, nullptr, stateFolder);
+        outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir), naming, journal, &control);
         if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
             rebuilt = true;
-            listError = korimba::RefreshFileList(fresh, dir, MovedFiles(run, outcome), nullptr,
-                                                 &steps.Begin(WorkKind::Listing));
+            listError = korimba::RefreshFileList(fresh, dir, direction, MovedFiles(rows, outcome),
+                                                 nullptr, &steps.Begin(WorkKind::Listing));
         }
     });
     if (!ran)
@@ -129,12 +135,13 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
 bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
     const std::string folder = settings_.executeFolder;
     const std::string stateFolder = UndoStateFolder();
+    const SortDirection direction = SortDirectionOf(sortDirection);
     FileList fresh = EmptyList();
     std::optional<platform::FolderIdentity> identity;
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         outcome = UndoLastRun(folder, true, &steps.Begin(WorkKind::Undoing), stateFolder);
-        listError = ListFolder(fresh, folder, steps.Begin(WorkKind::Listing), identity);
+        listError = ListFolder(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return false;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "tests/support/temp_dir.h"
@@ -64,7 +63,7 @@ TEST(NaturalOrderTest, DigitRunsByValueTheRestByTheNameOrderTiesByBytes) {
 
 class ExtraOrderTest : public ::testing::Test {
   protected:
-    void TearDown() override { sortDirection = 0; }
+    SortDirection direction_ = SortDirection::Ascending;
     TempDir tmp_;
     FileList list_;
 };
@@ -72,13 +71,13 @@ class ExtraOrderTest : public ::testing::Test {
 TEST_F(ExtraOrderTest, SortsAListNaturallyInEitherDirection) {
     for (const char* name : {"img10.jpg", "img9.jpg", "IMG1.jpg", "img1.jpg", "cover.png"})
         tmp_.MakeFile(name);
-    sortDirection = IDC_ASCENDING;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
-    SortListBy(list_, kOrderNatural);
+    direction_ = SortDirection::Ascending;
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    SortListBy(list_, kOrderNatural, direction_);
     EXPECT_EQ(NamesOf(list_),
               (Names{"cover.png", "IMG1.jpg", "img1.jpg", "img9.jpg", "img10.jpg"}));
-    sortDirection = IDC_DESCENDING;
-    SortListBy(list_, kOrderNatural);
+    direction_ = SortDirection::Descending;
+    SortListBy(list_, kOrderNatural, direction_);
     EXPECT_EQ(NamesOf(list_),
               (Names{"img10.jpg", "img9.jpg", "img1.jpg", "IMG1.jpg", "cover.png"}));
 }
@@ -90,13 +89,13 @@ TEST_F(ExtraOrderTest, SortsByModificationTimeWithTiesByName) {
     } files[] = {{"c.jpg", 100}, {"a.jpg", 300}, {"d.jpg", 200}, {"b.jpg", 200}, {"B.jpg", 200}};
     for (const auto& f : files)
         tmp_.MakeFile(f.name, "", f.modified);
-    sortDirection = IDC_ASCENDING;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
-    SortListBy(list_, kOrderModified);
+    direction_ = SortDirection::Ascending;
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    SortListBy(list_, kOrderModified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"c.jpg", "B.jpg", "b.jpg", "d.jpg", "a.jpg"}));
     EXPECT_EQ(list_.Entry(0).modified, 100 * std::int64_t{1000000000});
-    sortDirection = IDC_DESCENDING;
-    SortListBy(list_, kOrderModified);
+    direction_ = SortDirection::Descending;
+    SortListBy(list_, kOrderModified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"a.jpg", "d.jpg", "b.jpg", "B.jpg", "c.jpg"}));
 }
 
@@ -107,10 +106,10 @@ TEST_F(ExtraOrderTest, TheModificationTimeKeepsItsNanoseconds) {
     const timespec late[2] = {{500, 9}, {500, 9}};
     ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "late.jpg").c_str(), late, 0), 0);
     ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "early.jpg").c_str(), early, 0), 0);
-    sortDirection = IDC_DESCENDING;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
-    sortDirection = IDC_ASCENDING;
-    SortListBy(list_, kOrderModified);
+    direction_ = SortDirection::Descending;
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    direction_ = SortDirection::Ascending;
+    SortListBy(list_, kOrderModified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"early.jpg", "late.jpg"}));
 }
 

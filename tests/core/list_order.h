@@ -17,11 +17,9 @@ inline int RankIn(const std::vector<std::string>& names, std::string_view name) 
 
 // Orders the rows as `names` lists them; rows not named go last.
 inline void PutInOrder(FileList& list, const std::vector<std::string>& names) {
-    static std::vector<std::string> order;  // the list's comparison takes no context
-    order = names;
-    list.Sort([](const FileEntry& a, const FileEntry& b,
-                 int) { return RankIn(order, a.name) - RankIn(order, b.name); },
-              0);
+    list.Sort([&names](const FileEntry& a, const FileEntry& b) {
+        return RankIn(names, a.name) - RankIn(names, b.name);
+    });
 }
 
 }  // namespace korimba::testing

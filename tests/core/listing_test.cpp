@@ -12,7 +12,6 @@
 #include <set>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
 #include "platform/directory.h"
@@ -158,7 +157,6 @@ TEST(ColumnsTest, FileSizeDate) {
 
 class FillTest : public ::testing::Test {
   protected:
-    void SetUp() override { sortDirection = IDC_ASCENDING; }
     std::set<std::string> NamesIn(const FileList& list) {
         std::set<std::string> names;
         for (std::size_t i = 0; i < list.Count(); ++i)
@@ -167,6 +165,7 @@ class FillTest : public ::testing::Test {
     }
     TempDir tmp_;
     FileList list_;
+    SortDirection direction_ = SortDirection::Ascending;
 };
 
 TEST_F(FillTest, ListsEveryFileButNoFolder) {
@@ -178,7 +177,7 @@ TEST_F(FillTest, ListsEveryFileButNoFolder) {
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
     ASSERT_EQ(symlink("a.jpg", (tmp_ / "link.jpg").c_str()), 0);
 
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", ".hidden", "\x83\x5C\x82\xA0.txt",
                                                      std::string(255, 'n'), "link.jpg"}));
     for (std::size_t i = 0; i < list_.Count(); ++i) {
@@ -198,7 +197,7 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
     FolderSnapshot snapshot;
-    ASSERT_EQ(RefreshFileList(list_, dir, {}, &snapshot), 0);
+    ASSERT_EQ(RefreshFileList(list_, dir, direction_, {}, &snapshot), 0);
     EXPECT_EQ(list_.Count(), 1u);
     EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
     EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
@@ -206,24 +205,24 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
 }
 
 TEST_F(FillTest, EmptyFolderOrOnlyFoldersGiveNoRows) {
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(list_.Count(), 0u);
     tmp_.MakeDir("one");
     tmp_.MakeDir("two");
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(list_.Count(), 0u);
 }
 
 TEST_F(FillTest, AFolderThatCannotBeEnteredEmptiesTheListAndKeepsTheCurrentDirectory) {
     tmp_.MakeFile("a.jpg");
     tmp_.MakeFile("not-a-folder");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     ASSERT_EQ(list_.Count(), 2u);
     const std::string cwd = platform::CurrentDirectory();
 
-    EXPECT_EQ(RefreshFileList(list_, tmp_ / "vanished"), ENOENT);
+    EXPECT_EQ(RefreshFileList(list_, tmp_ / "vanished", direction_), ENOENT);
     EXPECT_EQ(list_.Count(), 0u);
-    EXPECT_EQ(RefreshFileList(list_, tmp_ / "not-a-folder"), ENOTDIR);
+    EXPECT_EQ(RefreshFileList(list_, tmp_ / "not-a-folder", direction_), ENOTDIR);
     EXPECT_EQ(platform::CurrentDirectory(), cwd);
 }
 
@@ -237,7 +236,7 @@ TEST_F(FillTest, AFolderThatCannotBeReadGivesNoRowsAndSaysWhy) {
             if (chmod(locked.c_str(), 0) != 0)
                 return "chmod failed";
             FileList list;
-            const int error = RefreshFileList(list, locked);
+            const int error = RefreshFileList(list, locked, direction_);
             chmod(locked.c_str(), 0755);
             if (error != EACCES)
                 return "expected EACCES, got " + std::to_string(error);
@@ -265,32 +264,31 @@ TEST_F(FillTest, FilesCopiedInOneSecondListByNameEveryTime) {
         for (const std::string& name : shuffled)
             folder.MakeFile(name);
         FileList list;
-        ASSERT_EQ(RefreshFileList(list, folder.path()), 0);
+        ASSERT_EQ(RefreshFileList(list, folder.path(), direction_), 0);
         ASSERT_EQ(list.Count(), names.size());
         std::set<std::int64_t> seconds;
         for (std::size_t i = 0; i < list.Count(); ++i)
             seconds.insert(list.Entry(i).created);
         if (seconds.size() != 1)
             continue;  // made across a second boundary
-        for (const int direction : {IDC_ASCENDING, IDC_DESCENDING}) {
-            sortDirection = direction;
-            ASSERT_EQ(RefreshFileList(list, folder.path()), 0);
+        for (const SortDirection direction :
+             {SortDirection::Ascending, SortDirection::Descending}) {
+            ASSERT_EQ(RefreshFileList(list, folder.path(), direction), 0);
             std::vector<std::string> expected = names;
-            if (direction == IDC_DESCENDING)
+            if (direction == SortDirection::Descending)
                 std::reverse(expected.begin(), expected.end());
             std::vector<std::string> shown;
             for (std::size_t i = 0; i < list.Count(); ++i)
                 shown.emplace_back(list.Text(i, 0));
             EXPECT_EQ(shown, expected);
         }
-        sortDirection = IDC_ASCENDING;
         return;
     }
     GTEST_SKIP() << "could not make the files within one second";
 }
 
 TEST_F(FillTest, RootFolderLists) {
-    EXPECT_EQ(RefreshFileList(list_, "/"), 0);
+    EXPECT_EQ(RefreshFileList(list_, "/", direction_), 0);
     for (std::size_t i = 0; i < list_.Count(); ++i) {
         EXPECT_EQ(list_.Text(i, 0).find('/'), std::string_view::npos);
     }
@@ -298,10 +296,10 @@ TEST_F(FillTest, RootFolderLists) {
 
 TEST_F(FillTest, RefreshRebuildsWithTheFolderAsItIsNow) {
     tmp_.MakeFile("a.jpg");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     list_.SetAllSelected(true);
     tmp_.MakeFile("b.jpg");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_FALSE(list_.IsSelected(0));
     EXPECT_FALSE(list_.IsSelected(1));
@@ -314,7 +312,7 @@ TEST_F(FillTest, AStoppedListingLeavesNoRowsAtAll) {
         SCOPED_TRACE("stop at name " + std::to_string(stopAt));
         for (const char* name : {"a", "b", "c", "d", "e"})
             tmp_.MakeFile(name);
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
         ASSERT_EQ(list_.Count(), 5u);
 
         RunControl control;
@@ -326,7 +324,7 @@ TEST_F(FillTest, AStoppedListingLeavesNoRowsAtAll) {
                 control.RequestStop();
             return 0;
         });
-        EXPECT_EQ(RefreshFileList(list_, tmp_.path(), &control), ECANCELED);
+        EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_, &control), ECANCELED);
         EXPECT_EQ(list_.Count(), 0u);
     }
 }
@@ -342,7 +340,7 @@ TEST_F(FillTest, ProgressCountsTheFilesListedSoFar) {
             counts.push_back(control.Read().done);
         return 0;
     });
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), &control), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_, &control), 0);
     // Never more than the files listed, never backwards, all at the end.
     for (std::size_t i = 1; i < counts.size(); ++i)
         EXPECT_LE(counts[i - 1], counts[i]);
@@ -360,7 +358,7 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
     });
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path()), EIO);
+    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), EIO);
     EXPECT_EQ(list_.Count(), 2u);
 }
 

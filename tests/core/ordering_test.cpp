@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
-
 namespace korimba {
 namespace {
 
@@ -34,8 +32,7 @@ std::vector<std::string> Names(const FileList& list) {
 
 class OrderingTest : public ::testing::Test {
   protected:
-    void SetUp() override { sortDirection = IDC_ASCENDING; }
-    void TearDown() override { sortDirection = 0; }
+    SortDirection direction_ = SortDirection::Ascending;
 };
 
 TEST_F(OrderingTest, ComparisonByColumnAndDirection) {
@@ -58,19 +55,17 @@ TEST_F(OrderingTest, ComparisonByColumnAndDirection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a.name + " / " + c.b.name + " column " + std::to_string(c.column));
-        sortDirection = IDC_ASCENDING;
-        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), c.ascending);
-        sortDirection = IDC_DESCENDING;
-        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), -c.ascending);
-        sortDirection = 0;  // anything but 1004 is descending
-        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column)), -c.ascending);
+        direction_ = SortDirection::Ascending;
+        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column, direction_)), c.ascending);
+        direction_ = SortDirection::Descending;
+        EXPECT_EQ(Sign(CompareFileEntries(c.a, c.b, c.column, direction_)), -c.ascending);
     }
 }
 
 TEST_F(OrderingTest, SortKeepsEachRowsSelection) {
     FileList list = ListOf({{"c", 3, 30}, {"a", 1, 10}, {"b", 2, 20}});
     list.SetSelected(0, true);  // "c"
-    SortByColumn(list, kColumnFile);
+    SortByColumn(list, kColumnFile, direction_);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(list.IsSelected(0));
     EXPECT_FALSE(list.IsSelected(1));
@@ -80,20 +75,20 @@ TEST_F(OrderingTest, SortKeepsEachRowsSelection) {
 
 TEST_F(OrderingTest, SameHeaderTwiceSortsTheSameWay) {
     FileList list = ListOf({{"b", 2, 0}, {"c", 3, 0}, {"a", 1, 0}});
-    sortDirection = IDC_DESCENDING;
-    SortByColumn(list, kColumnDate);
+    direction_ = SortDirection::Descending;
+    SortByColumn(list, kColumnDate, direction_);
     const auto once = Names(list);
-    SortByColumn(list, kColumnDate);
+    SortByColumn(list, kColumnDate, direction_);
     EXPECT_EQ(Names(list), once);
     EXPECT_EQ(once, (std::vector<std::string>{"c", "b", "a"}));
 }
 
 TEST_F(OrderingTest, DirectionChangeAloneMovesNoRow) {
     FileList list = ListOf({{"a", 1, 0}, {"b", 2, 0}});
-    SortByColumn(list, kColumnDate);
-    sortDirection = IDC_DESCENDING;
+    SortByColumn(list, kColumnDate, direction_);
+    direction_ = SortDirection::Descending;
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
-    SortByColumn(list, kColumnDate);
+    SortByColumn(list, kColumnDate, direction_);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a"}));
 }
 
@@ -106,7 +101,7 @@ TEST_F(OrderingTest, RowsEqualInTheColumnGoByNameThenBytes) {
     };
     struct Case {
         int column;
-        int direction;
+        SortDirection direction;
         std::vector<std::string> expected;
     };
     // Same name apart from case: by bytes ("I" 0x49 before "i" 0x69).
@@ -121,32 +116,33 @@ TEST_F(OrderingTest, RowsEqualInTheColumnGoByNameThenBytes) {
         return names;
     };
     const Case cases[] = {
-        {kColumnDate, IDC_ASCENDING, with(byName, "b.jpg", true)},
-        {kColumnDate, IDC_DESCENDING, reversed(with(byName, "b.jpg", true))},
-        {kColumnSize, IDC_ASCENDING, with(byName, "b.jpg", false)},
-        {kColumnSize, IDC_DESCENDING, reversed(with(byName, "b.jpg", false))},
+        {kColumnDate, SortDirection::Ascending, with(byName, "b.jpg", true)},
+        {kColumnDate, SortDirection::Descending, reversed(with(byName, "b.jpg", true))},
+        {kColumnSize, SortDirection::Ascending, with(byName, "b.jpg", false)},
+        {kColumnSize, SortDirection::Descending, reversed(with(byName, "b.jpg", false))},
         {kColumnFile,
-         IDC_ASCENDING,
+         SortDirection::Ascending,
          {"b.jpg", "IMG_1.jpg", "IMG_10.jpg", "IMG_2.JPG", "Img_2.jpg", "img_2.JPG", "img_2.jpg"}},
     };
     for (const Case& c : cases) {
-        sortDirection = c.direction;
+        direction_ = c.direction;
         for (int start = 0; start < 3; ++start) {
             std::vector<FileEntry> shuffled = rows;
             std::rotate(shuffled.begin(), shuffled.begin() + start * 2, shuffled.end());
             FileList list = ListOf(shuffled);
-            SortByColumn(list, c.column);
+            SortByColumn(list, c.column, direction_);
             EXPECT_EQ(Names(list), c.expected)
-                << "column " << c.column << " direction " << c.direction << " start " << start;
+                << "column " << c.column << " descending "
+                << (c.direction == SortDirection::Descending) << " start " << start;
         }
     }
     // The comparison itself still calls such names equal.
-    EXPECT_EQ(CompareFileEntries(rows[2], rows[5], kColumnFile), 0);
+    EXPECT_EQ(CompareFileEntries(rows[2], rows[5], kColumnFile, direction_), 0);
 }
 
 TEST_F(OrderingTest, AnEmptyListSorts) {
     FileList empty;
-    SortByColumn(empty, kColumnFile);
+    SortByColumn(empty, kColumnFile, direction_);
     EXPECT_EQ(empty.Count(), 0u);
 }
 
@@ -163,25 +159,27 @@ TEST_F(OrderingTest, TheSortKeysGiveTheComparisonsOrder) {
         const auto created = static_cast<std::int64_t>(random() % 50) - 10;
         entries.push_back({name, created, random() % 40});
     }
-    for (const int direction : {IDC_ASCENDING, IDC_DESCENDING}) {
-        sortDirection = direction;
+    for (const SortDirection direction : {SortDirection::Ascending, SortDirection::Descending}) {
+        direction_ = direction;
         for (const int column : {kColumnFile, kColumnSize, kColumnDate}) {
             FileList list = ListOf(entries);
-            SortByColumn(list, column);
+            SortByColumn(list, column, direction_);
             std::vector<FileEntry> expected = entries;
             std::stable_sort(expected.begin(), expected.end(),
-                             [column](const FileEntry& a, const FileEntry& b) {
-                                 return CompareListOrder(a, b, column) < 0;
+                             [column, this](const FileEntry& a, const FileEntry& b) {
+                                 return CompareListOrder(a, b, column, direction_) < 0;
                              });
             for (std::size_t i = 1; i < expected.size(); ++i) {
-                ASSERT_LE(CompareFileEntries(expected[i - 1], expected[i], column), 0);
+                ASSERT_LE(CompareFileEntries(expected[i - 1], expected[i], column, direction_), 0);
                 if (expected[i - 1].name != expected[i].name) {
-                    ASSERT_LT(CompareListOrder(expected[i - 1], expected[i], column), 0);
+                    ASSERT_LT(CompareListOrder(expected[i - 1], expected[i], column, direction_),
+                              0);
                 }
             }
             for (std::size_t i = 0; i < expected.size(); ++i) {
                 ASSERT_EQ(list.Entry(i).name, expected[i].name)
-                    << "column " << column << " direction " << direction << " row " << i;
+                    << "column " << column << " descending "
+                    << (direction == SortDirection::Descending) << " row " << i;
                 ASSERT_EQ(list.Entry(i).size, expected[i].size);
                 ASSERT_EQ(list.Entry(i).created, expected[i].created);
             }

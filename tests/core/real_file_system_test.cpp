@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "tests/core/run_in_folder.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,7 +43,6 @@ struct FileSystemCase {
 class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
   protected:
     void SetUp() override {
-        sortDirection = IDC_ASCENDING;
         image_ = std::make_unique<MountedImage>(GetParam().kind);
         if (!image_->mounted())
             GTEST_SKIP() << NameOf(GetParam().kind) << ": " << image_->why();
@@ -80,8 +79,8 @@ class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
     }
     // Lists the folder and selects the rows named (all where none are).
     void ListAndSelect(const Names& names = {}) {
-        ASSERT_EQ(RefreshFileList(list_, folder_), 0);
-        SortByColumn(list_, kColumnFile);
+        ASSERT_EQ(RefreshFileList(list_, folder_, SortDirection::Ascending), 0);
+        SortByColumn(list_, kColumnFile, SortDirection::Ascending);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             const std::string name(list_.Text(i, 0));
             list_.SetSelected(
@@ -90,8 +89,8 @@ class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
     }
     // Preview, then the run; they must agree row for row.
     RunOutcome PreviewThenRun(const std::string& added) {
-        const RunOutcome preview = PreviewRun(list_, folder_, added, 4);
-        RunOutcome run = RenumberSelectedFiles(list_, folder_, added, 4);
+        const RunOutcome preview = korimba::testing::PreviewInFolder(list_, folder_, added, 4);
+        RunOutcome run = korimba::testing::RunInFolder(list_, folder_, added, 4);
         EXPECT_EQ(preview.ending, run.ending);
         EXPECT_EQ(preview.rows.size(), run.rows.size());
         for (std::size_t i = 0; i < std::min(preview.rows.size(), run.rows.size()); ++i) {
@@ -116,9 +115,9 @@ TEST_P(RealFileSystemTest, ARunOfTwoHundredFilesRenamesThemAllAndUndoBringsThemB
         MakeFile(name, name);
     }
     ListAndSelect();
-    const RunOutcome preview = PreviewRun(list_, folder_, "photo", 4);
+    const RunOutcome preview = korimba::testing::PreviewInFolder(list_, folder_, "photo", 4);
     EXPECT_EQ(preview.Count(RowAction::Move), 200u);  // the preview says so first
-    const RunOutcome run = RenumberSelectedFiles(list_, folder_, "photo", 4);
+    const RunOutcome run = korimba::testing::RunInFolder(list_, folder_, "photo", 4);
     EXPECT_EQ(run.ending, RunEnding::Completed);
     ASSERT_EQ(run.Count(RowAction::Move), 200u);
     for (int i = 0; i < 200; ++i) {

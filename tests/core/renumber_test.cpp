@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/run_journal.h"
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
@@ -102,8 +102,6 @@ struct ClearFaultHook {
 // with a state folder of its own for the undo records.
 class RenumberTest : public ::testing::Test {
   protected:
-    void SetUp() override { sortDirection = IDC_ASCENDING; }
-
     // Makes `files` and `folders` in a fresh folder, lists it with the rows
     // in the order of `order` and selects those not in `unselected`.
     void Make(const Names& files, const Names& folders, const Names& order,
@@ -114,7 +112,7 @@ class RenumberTest : public ::testing::Test {
         for (const std::string& name : folders)
             tmp_->MakeDir(name);
         list_ = FileList();
-        ASSERT_EQ(RefreshFileList(list_, tmp_->path()), 0);
+        ASSERT_EQ(RefreshFileList(list_, tmp_->path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list_, order);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             const std::string name(list_.Text(i, 0));
@@ -129,14 +127,16 @@ class RenumberTest : public ::testing::Test {
     RenumberOutcome Preview(const std::string& added, std::int64_t start, int digits = 4) {
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
-        return PreviewRenumber(list_, dir, FolderSnapshot::Take(dir), added, digits, start);
+        return PreviewRenumber(SelectedRows(list_), dir, FolderSnapshot::Take(dir),
+                               Naming{added, digits, start});
     }
     RenumberOutcome Execute(const std::string& added, std::int64_t start, int digits = 4,
                             RunControl* control = nullptr) {
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
-        return ExecuteRenumber(list_, dir, FolderSnapshot::Take(dir), added, digits, start, nullptr,
-                               DefaultStateFolder(), control);
+        RunJournal journal(dir, nullptr);
+        return ExecuteRenumber(SelectedRows(list_), dir, FolderSnapshot::Take(dir),
+                               Naming{added, digits, start}, journal, control);
     }
 
     // Each row's file is where its state says, with its own content; no
@@ -609,7 +609,6 @@ TEST_F(RenumberFailureTest, UndoAfterAKillAtAnyMoveRestoresEveryName) {
 // file that moves away (a chain or a cycle), or by one that is not selected
 // (a conflict).
 TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
-    sortDirection = IDC_ASCENDING;
     TempDir state;
     ScopedEnv stateHome("XDG_STATE_HOME", state.path());
     MountedImage mount(ImageKind::ExfatFuse);
@@ -654,17 +653,19 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         ASSERT_TRUE(FolderSnapshot::Take(dir).IgnoresCase());
         FileList list;
         FolderSnapshot snapshot;
-        ASSERT_EQ(RefreshFileList(list, dir, {}, &snapshot), 0);
+        ASSERT_EQ(RefreshFileList(list, dir, SortDirection::Ascending, {}, &snapshot), 0);
         korimba::testing::PutInOrder(list, c.order);
         for (std::size_t i = 0; i < list.Count(); ++i) {
             const std::string name(list.Text(i, 0));
             list.SetSelected(
                 i, std::find(c.unselected.begin(), c.unselected.end(), name) == c.unselected.end());
         }
+        const std::vector<SelectedRow> rows = SelectedRows(list);
         const RenumberOutcome preview =
-            PreviewRenumber(list, dir, FolderSnapshot::Take(dir), "photo", 4, 1);
+            PreviewRenumber(rows, dir, FolderSnapshot::Take(dir), Naming{"photo", 4, 1});
+        RunJournal journal(dir, nullptr);
         const RenumberOutcome outcome =
-            ExecuteRenumber(list, dir, std::move(snapshot), "photo", 4, 1);
+            ExecuteRenumber(rows, dir, std::move(snapshot), Naming{"photo", 4, 1}, journal);
         EXPECT_EQ(Letters(outcome.rows), c.actions);
         EXPECT_EQ(Letters(preview.rows), c.actions);
         EXPECT_EQ(outcome.moves, c.moves);

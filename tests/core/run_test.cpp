@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "platform/current_directory.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
+#include "tests/core/run_in_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -60,17 +60,14 @@ TEST(NewNameTest, AddedNameNumberAndExtension) {
 // A folder with a few files, listed as the dialog lists them.
 class RunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        sortDirection = IDC_ASCENDING;
-        cwd_ = platform::CurrentDirectory();
-    }
+    void SetUp() override { cwd_ = platform::CurrentDirectory(); }
     void TearDown() override { EXPECT_EQ(platform::CurrentDirectory(), cwd_); }
 
     // Makes the files (content = own name) and lists them in the given order.
     void Files(const Names& names) {
         for (const std::string& n : names)
             tmp_.MakeFile(n, n);
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
         ShowInOrder(names);
     }
     // Puts the rows in the order of `names` (rows not named go last).
@@ -84,8 +81,9 @@ class RunTest : public ::testing::Test {
         }
     }
     RunOutcome Run(const std::string& added, int digits = 4) {
-        const RunOutcome preview = PreviewRun(list_, tmp_.path(), added, digits);
-        RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), added, digits);
+        const RunOutcome preview =
+            korimba::testing::PreviewInFolder(list_, tmp_.path(), added, digits);
+        RunOutcome outcome = korimba::testing::RunInFolder(list_, tmp_.path(), added, digits);
         ExpectSameDecisions(preview, outcome);
         return outcome;
     }
@@ -270,10 +268,11 @@ TEST_F(RunTest, AFolderThatCannotBeEnteredChangesNothing) {
     Files({"a.jpg"});
     Select({"a.jpg"});
     const std::string folder = tmp_ / "gone";
-    const RunOutcome outcome = RenumberSelectedFiles(list_, folder, "p", 4);
+    const RunOutcome outcome = korimba::testing::RunInFolder(list_, folder, "p", 4);
     EXPECT_EQ(outcome.ending, RunEnding::FolderNotEntered);
     EXPECT_EQ(outcome.folderError, ENOENT);
-    EXPECT_EQ(PreviewRun(list_, folder, "p", 4).ending, RunEnding::FolderNotEntered);
+    EXPECT_EQ(korimba::testing::PreviewInFolder(list_, folder, "p", 4).ending,
+              RunEnding::FolderNotEntered);
     EXPECT_EQ(list_.Count(), 1u);
     EXPECT_TRUE(list_.IsSelected(0));
 }
@@ -286,8 +285,9 @@ TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
         [&]() -> std::string {
             if (chmod(tmp_.path().c_str(), 0555) != 0)
                 return "chmod failed";
-            const RunOutcome preview = PreviewRun(list_, tmp_.path(), "p", 4);
-            const RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), "p", 4);
+            const RunOutcome preview =
+                korimba::testing::PreviewInFolder(list_, tmp_.path(), "p", 4);
+            const RunOutcome outcome = korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4);
             chmod(tmp_.path().c_str(), 0755);
             if (outcome.Count(RowAction::Fail) != 2)
                 return "not every move failed";
@@ -310,7 +310,7 @@ TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
 TEST_F(RunTest, SimulatedReadOnlyFolderRefusesEveryMove) {
     SimulatedFolderView view(
         FolderSnapshot({{"a.jpg", EntryKind::File}, {"b.jpg", EntryKind::File}}), false);
-    const RunOutcome outcome = WalkRun(view, {{0, "a.jpg"}, {1, "b.jpg"}}, "p", 4);
+    const RunOutcome outcome = WalkRun(view, {{0, "a.jpg"}, {1, "b.jpg"}}, Naming{"p", 4});
     EXPECT_EQ(outcome.Count(RowAction::Fail), 2u);
     EXPECT_EQ(outcome.rows[1].error, EACCES);
     EXPECT_EQ(outcome.rows[1].number, 2);
@@ -367,7 +367,7 @@ TEST_F(RunTest, TwoCompleteRunsInARowSecondOnlyRebuilds) {
 TEST_F(RunTest, ALinkIsRenamedNotItsTarget) {
     Files({"target.txt"});
     ASSERT_EQ(symlink("target.txt", (tmp_ / "link.txt").c_str()), 0);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
     Select({"link.txt"});
     Run("p");
     ExpectFile("target.txt", "target.txt");
@@ -388,7 +388,7 @@ TEST_F(RunTest, ObserverSeesEveryMoveInOrder) {
     } recorder;
     Files({"a.jpg", "b.jpg", "p0001.jpg"});
     Select({"a.jpg", "b.jpg"});
-    RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &recorder);
+    korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4, &recorder);
     EXPECT_EQ(recorder.seen,
               (Names{"before a.jpg>p0001.jpg", "after a.jpg " + std::to_string(EEXIST),
                      "before b.jpg>p0002.jpg", "after b.jpg 0"}));
@@ -437,7 +437,7 @@ TEST_F(RunTest, AStopEndsTheRunAfterTheMoveInProgressAndTheListIsRebuilt) {
             control.RequestStop();
         StopDuringMove stopper(control, c.stopAt);
         const RunOutcome outcome =
-            RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &stopper, &control);
+            korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4, &stopper, &control);
 
         EXPECT_EQ(outcome.ending, c.ending);
         EXPECT_EQ(outcome.rows.size(), c.rowsDealtWith);
@@ -469,7 +469,8 @@ TEST_F(RunTest, ProgressNamesEachRowBeforeItIsDealtWith) {
     ASSERT_EQ(unlink((tmp_ / "gone.jpg").c_str()), 0);
     RunControl control;
     Watch watch(control);
-    const RunOutcome outcome = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &watch, &control);
+    const RunOutcome outcome =
+        korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4, &watch, &control);
     EXPECT_EQ(outcome.ending, RunEnding::Completed);
     // The skipped row counts as dealt with.
     EXPECT_EQ(watch.seen, (Names{"0/3 a.jpg", "2/3 b.jpg"}));
@@ -484,7 +485,7 @@ TEST_F(RunTest, ARunFollowedByAControlDecidesEveryRowAsWithout) {
     const Names names = {"a.jpg", "p0001.jpg", "b.txt", "p0003.txt", "c"};
     Files(names);
     Select(names);
-    const RunOutcome without = RenumberSelectedFiles(list_, tmp_.path(), "p", 4);
+    const RunOutcome without = korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4);
     const Names folderWithout = tmp_.Names();
     Clear();
     Files(names);
@@ -498,7 +499,8 @@ TEST_F(RunTest, ARunFollowedByAControlDecidesEveryRowAsWithout) {
         void AfterMove(const std::string&, const std::string&, int) override { c.Read(); }
         RunControl& c;
     } reader(control);
-    const RunOutcome with = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &reader, &control);
+    const RunOutcome with =
+        korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4, &reader, &control);
     ExpectSameDecisions(without, with);
     EXPECT_EQ(tmp_.Names(), folderWithout);
 }
@@ -508,7 +510,7 @@ TEST_F(RunTest, TwoLinksDifferingInCaseAreTwoNamesInPreviewAndRun) {
     // case the second name is taken, whatever inode it leads to.
     Files({"Photo0001.jpg"});
     ASSERT_EQ(link((tmp_ / "Photo0001.jpg").c_str(), (tmp_ / "photo0001.jpg").c_str()), 0);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
     ShowInOrder({"Photo0001.jpg", "photo0001.jpg"});
     Select({"Photo0001.jpg"});
     const RunOutcome outcome = Run("photo");
@@ -523,7 +525,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     // and the run then moves that file on under the second row's name.
     tmp_.MakeFile("x.jpg", "xxxxxxx", 1000000000);
     tmp_.MakeFile("photo0001.jpg", "v", 1200000000);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
     ShowInOrder({"x.jpg", "photo0001.jpg"});
     Select({"x.jpg", "photo0001.jpg"});
     ASSERT_EQ(unlink((tmp_ / "photo0001.jpg").c_str()), 0);
@@ -555,8 +557,8 @@ TEST_F(RunTest, SimulatedFolderThatIgnoresCaseComparesFoldedNames) {
                              {"p0004.jpg", EntryKind::File}});
     snapshot.SetIgnoresCase(true);
     SimulatedFolderView view(std::move(snapshot), true);
-    const RunOutcome outcome =
-        WalkRun(view, {{0, "IMG_1.jpg"}, {1, "Été.jpg"}, {2, "p0004.jpg"}}, "\xEF\xBD\x90", 4);
+    const RunOutcome outcome = WalkRun(view, {{0, "IMG_1.jpg"}, {1, "Été.jpg"}, {2, "p0004.jpg"}},
+                                       Naming{"\xEF\xBD\x90", 4});
     ASSERT_EQ(outcome.rows.size(), 3u);
     EXPECT_EQ(outcome.rows[0].action, RowAction::Move);  // ｐ0001.jpg is free
     EXPECT_EQ(outcome.rows[1].action, RowAction::Move);  // ｐ0002.jpg: PHOTO0002 is another name
@@ -566,7 +568,7 @@ TEST_F(RunTest, SimulatedFolderThatIgnoresCaseComparesFoldedNames) {
     FolderSnapshot own({{"P0001.JPG", EntryKind::File}, {"q.jpg", EntryKind::File}});
     own.SetIgnoresCase(true);
     SimulatedFolderView ownView(std::move(own), true);
-    const RunOutcome caseOnly = WalkRun(ownView, {{0, "P0001.JPG"}, {1, "q.jpg"}}, "p", 4);
+    const RunOutcome caseOnly = WalkRun(ownView, {{0, "P0001.JPG"}, {1, "q.jpg"}}, Naming{"p", 4});
     EXPECT_EQ(caseOnly.rows[0].action, RowAction::Move);  // only its case changes
     EXPECT_EQ(caseOnly.rows[1].action, RowAction::Move);
     EXPECT_EQ(caseOnly.rows[1].newName, "p0002.jpg");
@@ -577,7 +579,7 @@ TEST_F(RunTest, ACaseOnlyChangeMeetingAnotherSpellingFailsInAFolderThatIgnoresCa
         {{"P0001.JPG", EntryKind::File}, {"p0001.JPG", EntryKind::File}});  // a stale twin
     snapshot.SetIgnoresCase(true);
     SimulatedFolderView view(std::move(snapshot), true);
-    const RunOutcome outcome = WalkRun(view, {{0, "P0001.JPG"}}, "p", 4);
+    const RunOutcome outcome = WalkRun(view, {{0, "P0001.JPG"}}, Naming{"p", 4});
     EXPECT_EQ(outcome.rows[0].action, RowAction::Fail);
     EXPECT_EQ(outcome.rows[0].error, EEXIST);
 }
@@ -591,7 +593,7 @@ TEST_F(RunTest, EveryWayOfMovingGivesTheSameRun) {
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"})
             tmp.MakeFile(n, n);
         FileList list;
-        ASSERT_EQ(RefreshFileList(list, tmp.path()), 0);
+        ASSERT_EQ(RefreshFileList(list, tmp.path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list, {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"});
         for (std::size_t i = 0; i < 3; ++i)
             list.SetSelected(i, true);
@@ -602,8 +604,8 @@ TEST_F(RunTest, EveryWayOfMovingGivesTheSameRun) {
                 return EPERM;
             return 0;
         });
-        const RunOutcome preview = PreviewRun(list, tmp.path(), "p", 4);
-        const RunOutcome outcome = RenumberSelectedFiles(list, tmp.path(), "p", 4);
+        const RunOutcome preview = korimba::testing::PreviewInFolder(list, tmp.path(), "p", 4);
+        const RunOutcome outcome = korimba::testing::RunInFolder(list, tmp.path(), "p", 4);
         platform::SetFaultHookForTesting(nullptr);
         ExpectSameDecisions(preview, outcome);
         EXPECT_EQ(outcome.Count(RowAction::Move), 2u);

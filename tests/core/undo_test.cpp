@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/run_journal.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
+#include "tests/core/run_in_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
@@ -46,8 +46,6 @@ struct NoHookAfter {
 // that the records the runs write can be looked at.
 class UndoTest : public ::testing::Test {
   protected:
-    void SetUp() override { sortDirection = IDC_ASCENDING; }
-
     std::string StateFolder() const { return state_ / "korimba"; }
 
     // Makes the files and lists them in the given order, all selected.
@@ -59,7 +57,7 @@ class UndoTest : public ::testing::Test {
     // Lists the folder afresh with the rows in the order of `names` (others
     // last) and selects just those.
     void Show(const Names& names) {
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path()), 0);
+        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list_, names);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             list_.SetSelected(i, korimba::testing::RankIn(names, list_.Text(i, 0)) <
@@ -67,7 +65,7 @@ class UndoTest : public ::testing::Test {
         }
     }
     RunOutcome Run(const std::string& added, MoveObserver* observer = nullptr) {
-        return RenumberSelectedFiles(list_, tmp_.path(), added, 4, observer);
+        return korimba::testing::RunInFolder(list_, tmp_.path(), added, 4, observer);
     }
     // The undo previewed, then executed: the preview must foresee each step.
     UndoOutcome Undo() {
@@ -350,7 +348,7 @@ TEST_F(UndoTest, ARunThatMovesNothingAddsNoRecordAndHidesNone) {
     tmp_.MakeFile("x.jpg");
     tmp_.MakeFile("q0001.jpg");
     Show({"x.jpg"});
-    EXPECT_EQ(RenumberSelectedFiles(list_, tmp_.path(), "q", 4).Count(RowAction::Fail), 1u);
+    EXPECT_EQ(korimba::testing::RunInFolder(list_, tmp_.path(), "q", 4).Count(RowAction::Fail), 1u);
 
     EXPECT_EQ(History().size(), 1u);
     EXPECT_EQ(HistoryFolder().Records().size(), 1u);
@@ -404,12 +402,12 @@ TEST_F(UndoTest, TheStateFolderItselfIsRenamedWithoutARecordInsideIt) {
     for (const char* name : {"x.txt", "y.txt"})
         std::ofstream(folder + "/" + name) << name;
     FileList list;
-    ASSERT_EQ(RefreshFileList(list, folder), 0);
+    ASSERT_EQ(RefreshFileList(list, folder, SortDirection::Ascending), 0);
     list.SetAllSelected(true);
-    const RunOutcome outcome = RenumberSelectedFiles(list, folder, "p", 4);
+    const RunOutcome outcome = korimba::testing::RunInFolder(list, folder, "p", 4);
     EXPECT_EQ(outcome.Count(RowAction::Move), 2u);
     EXPECT_EQ(outcome.undoRecordError, EBUSY);
-    ASSERT_EQ(RefreshFileList(list, folder), 0);
+    ASSERT_EQ(RefreshFileList(list, folder, SortDirection::Ascending), 0);
     EXPECT_EQ(list.Count(), 2u);  // no record appeared among the files
 }
 
@@ -532,9 +530,9 @@ TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
     for (const char* name : {"a.jpg", "b.jpg"})
         std::ofstream(import + "/" + name) << name;
     FileList list;
-    ASSERT_EQ(RefreshFileList(list, import), 0);
+    ASSERT_EQ(RefreshFileList(list, import, SortDirection::Ascending), 0);
     list.SetAllSelected(true);
-    ASSERT_EQ(RenumberSelectedFiles(list, import, "photo", 4).Count(RowAction::Move), 2u);
+    ASSERT_EQ(korimba::testing::RunInFolder(list, import, "photo", 4).Count(RowAction::Move), 2u);
 
     // The folder is moved away and a new one takes its name, with files of
     // the same names.
@@ -666,7 +664,7 @@ class UndoCrashTest : public UndoTest {
         waitpid(pid, &status, 0);
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
-    void RunInChild() { RenumberSelectedFiles(list_, tmp_.path(), "p", 4); }
+    void RunInChild() { korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4); }
     static void UndoInChild(const std::string& folder) { UndoLastRun(folder, true); }
 };
 
@@ -709,7 +707,8 @@ TEST_F(UndoCrashTest, AnUndoKilledAtAnyPointFinishesExactlyWhenRunAgain) {
     for (const Point& p : points) {
         SCOPED_TRACE((p.point == FaultPoint::Move ? "move " : "progress write ") +
                      std::to_string(p.calls));
-        ASSERT_EQ(RenumberSelectedFiles(list_, tmp_.path(), "p", 4).Count(RowAction::Move), 4u);
+        ASSERT_EQ(korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4).Count(RowAction::Move),
+                  4u);
         ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
         const std::string folder = tmp_.path();
         ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { UndoInChild(folder); }));
@@ -756,7 +755,8 @@ TEST_F(UndoCrashTest, AStopEndsRunAndUndoBetweenMoves) {
     StopAfter observer;
     observer.control = &stop;
     observer.left = 2;
-    const RunOutcome run = RenumberSelectedFiles(list_, tmp_.path(), "p", 4, &observer, &stop);
+    const RunOutcome run =
+        korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4, &observer, &stop);
     EXPECT_EQ(run.ending, RunEnding::Cancelled);
     EXPECT_EQ(run.Count(RowAction::Move), 2u);
     EXPECT_EQ(History().front().summary.state, RecordState::Complete);

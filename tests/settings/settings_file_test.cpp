@@ -554,5 +554,11 @@ TEST_F(SettingsFileTest, SaveToALocationMakesItsConfigFolderFirst) {
     EXPECT_FALSE(dir_.Exists("never"));
 }
 
+TEST(SortIdTest, OnlyTheAscendingButtonsIdMeansAscending) {
+    EXPECT_EQ(SortDirectionOf(IDC_ASCENDING), SortDirection::Ascending);
+    for (const int id : {IDC_DESCENDING, 0, 1003, -1004})
+        EXPECT_EQ(SortDirectionOf(id), SortDirection::Descending) << id;
+}
+
 }  // namespace
 }  // namespace korimba

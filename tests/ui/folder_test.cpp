@@ -7,8 +7,8 @@
 #include <QSysInfo>
 #include <QTest>
 
-#include "core/control_ids.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/control_ids.h"
 #include "ui/folder_edit.h"
 
 namespace korimba::testing {

@@ -6,22 +6,22 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QInputMethodEvent>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 
-#include "core/control_ids.h"
 #include "core/ordering.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
 #include "ui/file_list_model.h"
@@ -90,7 +90,7 @@ TEST_F(DialogOpenTest, OpensWithTheSettingsInItsControlsAndTheListByDate) {
     EXPECT_EQ(dlg->windowTitle(), "Korimba");
     EXPECT_TRUE(qobject_cast<QRadioButton*>(dlg->GetDlgItem(IDC_DESCENDING))->isChecked());
     EXPECT_FALSE(qobject_cast<QRadioButton*>(dlg->GetDlgItem(IDC_ASCENDING))->isChecked());
-    EXPECT_EQ(sortDirection, IDC_DESCENDING);
+    EXPECT_EQ(ui::sortDirection, IDC_DESCENDING);
     EXPECT_EQ(dlg->settings().sort, IDC_DESCENDING);
     EXPECT_EQ(AddedName(*dlg)->text(), "photo");
     EXPECT_EQ(Digits(*dlg)->edit()->text(), "7");
@@ -124,7 +124,7 @@ TEST_F(DialogOpenTest, WithoutASettingsFileOpensOnTheDefaults) {
     EXPECT_EQ(AddedName(*dlg)->text(), "");
     EXPECT_EQ(Digits(*dlg)->edit()->text(), "4");
     EXPECT_TRUE(qobject_cast<QRadioButton*>(dlg->GetDlgItem(IDC_ASCENDING))->isChecked());
-    EXPECT_EQ(sortDirection, IDC_ASCENDING);
+    EXPECT_EQ(ui::sortDirection, IDC_ASCENDING);
 }
 
 TEST_F(DialogOpenTest, AFolderThatCannotBeEnteredOpensAnEmptyListSilently) {
@@ -250,14 +250,14 @@ TEST_F(DialogSortTest, AHeaderClickSortsThatColumnInTheChosenDirectionEveryTime)
 
     // Choosing a direction re-sorts nothing; the next click uses it.
     QTest::mouseClick(dlg->GetDlgItem(IDC_DESCENDING), Qt::LeftButton);
-    EXPECT_EQ(sortDirection, IDC_DESCENDING);
+    EXPECT_EQ(ui::sortDirection, IDC_DESCENDING);
     EXPECT_EQ(dlg->settings().sort, IDC_DESCENDING);
     EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"a.txt", "b.txt", "C.txt"}));
     click(1);
     EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
 
     QTest::mouseClick(dlg->GetDlgItem(IDC_ASCENDING), Qt::LeftButton);
-    EXPECT_EQ(sortDirection, IDC_ASCENDING);
+    EXPECT_EQ(ui::sortDirection, IDC_ASCENDING);
     EXPECT_EQ(dlg->settings().sort, IDC_ASCENDING);
     click(1);
     EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"b.txt", "a.txt", "C.txt"}));
@@ -364,7 +364,8 @@ TEST_F(DialogDigitsTest, TheDigitsFieldHoldsItselfToOneToTen) {
     const auto commit = [](const char16_t* text) {
         return [text](DigitsSpinBox& spin) {
             const QString start = spin.edit()->text();
-            for (QWidget* target : {static_cast<QWidget*>(&spin), static_cast<QWidget*>(spin.edit())}) {
+            for (QWidget* target :
+                 {static_cast<QWidget*>(&spin), static_cast<QWidget*>(spin.edit())}) {
                 spin.edit()->setText(start);
                 spin.edit()->end(false);
                 QInputMethodEvent event;
@@ -384,8 +385,10 @@ TEST_F(DialogDigitsTest, TheDigitsFieldHoldsItselfToOneToTen) {
             QStyleOptionSpinBox option;
             option.initFrom(&spin);
             option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-            const QRect button = spin.style()->subControlRect(QStyle::CC_SpinBox, &option, part, &spin);
+            option.stepEnabled =
+                QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            const QRect button =
+                spin.style()->subControlRect(QStyle::CC_SpinBox, &option, part, &spin);
             QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, button.center());
         };
     };
@@ -413,7 +416,10 @@ TEST_F(DialogDigitsTest, TheDigitsFieldHoldsItselfToOneToTen) {
         {"input method commits a digit", "1", commit(u"0"), "10"},
         {"input method commits a full-width digit", "4", commit(u"\uff17"), "4"},
         {"input method commits kana", "4", commit(u"\u3042"), "4"},
-        {"input method commits a full-width digit and a digit", "1", commit(u"\uff15" "0"), "10"},
+        {"input method commits a full-width digit and a digit", "1",
+         commit(u"\uff15"
+                "0"),
+         "10"},
         {"composing shows but enters nothing", "4", compose(u"\uff17"), "4"},
         {"up arrow button", "4", arrow(QStyle::SC_SpinBoxUp), "5"},
         {"down arrow button at 1", "1", arrow(QStyle::SC_SpinBoxDown), "10"},

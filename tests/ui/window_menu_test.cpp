@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "core/control_ids.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
 #include "platform/directory.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/control_ids.h"
 #include "ui/file_list_model.h"
 
 namespace korimba::testing {

@@ -1,0 +1,56 @@
+// The run as the window makes it, for the tests of the core: the folder
+// opened, the selected rows walked against it as it is now and recorded for
+// undo, and the list rebuilt where the run completed or was stopped on
+// request (a stop at a name that would not change keeps the rows and their
+// selection).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/listing.h"
+#include "core/run.h"
+#include "core/run_journal.h"
+#include "core/undo_history.h"
+#include "platform/directory.h"
+
+namespace korimba::testing {
+
+inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::string_view addedName,
+                              int digits, MoveObserver* observer = nullptr,
+                              RunControl* control = nullptr,
+                              const std::string& stateFolder = UndoStateFolder()) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen()) {
+        RunOutcome outcome;
+        outcome.ending = RunEnding::FolderNotEntered;
+        outcome.folderError = error;
+        return outcome;
+    }
+    const std::vector<SelectedRow> rows = SelectedRows(list);
+    RunJournal journal(dir, observer, stateFolder);
+    RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
+                                    Naming{std::string(addedName), digits}, journal, control);
+    if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
+        RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+    return outcome;
+}
+
+// The same run walked against a simulated copy of the folder.
+inline RunOutcome PreviewInFolder(const FileList& list, const std::string& folder,
+                                  std::string_view addedName, int digits) {
+    int error = 0;
+    const platform::Directory dir = platform::Directory::Open(folder, error);
+    if (!dir.isOpen()) {
+        RunOutcome outcome;
+        outcome.ending = RunEnding::FolderNotEntered;
+        outcome.folderError = error;
+        return outcome;
+    }
+    return PreviewRun(SelectedRows(list), dir, FolderSnapshot::Take(dir),
+                      Naming{std::string(addedName), digits});
+}
+
+}  // namespace korimba::testing
