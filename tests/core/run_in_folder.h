@@ -17,10 +17,10 @@
 
 namespace korimba::testing {
 
-inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::string_view addedName,
-                              int digits, MoveObserver* observer = nullptr,
-                              RunControl* control = nullptr,
-                              const std::string& stateFolder = UndoStateFolder()) {
+// Opens `folder` and hands it to `walk`; a folder that cannot be opened ends
+// the run before anything happens.
+template <typename Walk>
+RunOutcome InFolder(const std::string& folder, Walk&& walk) {
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(folder, error);
     if (!dir.isOpen()) {
@@ -29,28 +29,31 @@ inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::st
         outcome.folderError = error;
         return outcome;
     }
-    const std::vector<SelectedRow> rows = SelectedRows(list);
-    RunJournal journal(dir, observer, stateFolder);
-    RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
-                                    Naming{std::string(addedName), digits}, journal, control);
-    if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
-        RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
-    return outcome;
+    return walk(dir);
+}
+
+inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::string_view addedName,
+                              int digits, MoveObserver* observer = nullptr,
+                              RunControl* control = nullptr,
+                              const std::string& stateFolder = UndoStateFolder()) {
+    return InFolder(folder, [&](const platform::Directory& dir) {
+        const std::vector<SelectedRow> rows = SelectedRows(list);
+        RunJournal journal(dir, observer, stateFolder);
+        RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
+                                        Naming{std::string(addedName), digits}, journal, control);
+        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
+            RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+        return outcome;
+    });
 }
 
 // The same run walked against a simulated copy of the folder.
 inline RunOutcome PreviewInFolder(const FileList& list, const std::string& folder,
                                   std::string_view addedName, int digits) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
-        RunOutcome outcome;
-        outcome.ending = RunEnding::FolderNotEntered;
-        outcome.folderError = error;
-        return outcome;
-    }
-    return PreviewRun(SelectedRows(list), dir, FolderSnapshot::Take(dir),
-                      Naming{std::string(addedName), digits});
+    return InFolder(folder, [&](const platform::Directory& dir) {
+        return PreviewRun(SelectedRows(list), dir, FolderSnapshot::Take(dir),
+                          Naming{std::string(addedName), digits});
+    });
 }
 
 }  // namespace korimba::testing
