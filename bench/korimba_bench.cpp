@@ -203,6 +203,7 @@ class ProgressReader {
 void BM_RunWithProgress(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(n);
+    BenchFolder stateFolder(0);  // the records go here, not into the user's state
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -216,7 +217,7 @@ void BM_RunWithProgress(benchmark::State& state) {
         const std::vector<SelectedRow> rows = SelectedRows(list);
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(folder.path(), error);
-        RunJournal journal(dir, nullptr);
+        RunJournal journal(dir, nullptr, stateFolder.path());
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
@@ -290,6 +291,7 @@ void MakeNumberedPhotos(const BenchFolder& folder, std::size_t n) {
 void BM_Renumber(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(0);
+    BenchFolder stateFolder(0);  // the records go here, not into the user's state
     MakeNumberedPhotos(folder, n);
     std::int64_t start = 2;
     for (auto _ : state) {
@@ -302,7 +304,7 @@ void BM_Renumber(benchmark::State& state) {
         SortByColumn(list, kColumnFile, SortDirection::Ascending);
         list.SetAllSelected(true);
         state.ResumeTiming();
-        RunJournal journal(dir, nullptr);
+        RunJournal journal(dir, nullptr, stateFolder.path());
         const RenumberOutcome outcome = ExecuteRenumber(
             SelectedRows(list), dir, std::move(snapshot), Naming{"photo", 6, start++}, journal);
         if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
