@@ -222,7 +222,7 @@ void BM_RunWithProgress(benchmark::State& state) {
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
         FileList rebuilt;
-        RefreshFileList(rebuilt, dir, SortDirection::Ascending, MovedFiles(rows, outcome), nullptr,
+        RefreshFileList(rebuilt, dir, SortDirection::Ascending, MovedFiles(rows, outcome),
                         &listing);
         if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
             state.SkipWithError("not every file moved");
@@ -298,15 +298,14 @@ void BM_Renumber(benchmark::State& state) {
         state.PauseTiming();
         int error = 0;
         const platform::Directory dir = platform::Directory::Open(folder.path(), error);
-        FileList list;
-        FolderSnapshot snapshot;
-        RefreshFileList(list, dir, SortDirection::Ascending, {}, &snapshot);
-        SortByColumn(list, kColumnFile, SortDirection::Ascending);
-        list.SetAllSelected(true);
+        FolderListing listing = ListFolder(dir, SortDirection::Ascending);
+        SortByColumn(listing.list, kColumnFile, SortDirection::Ascending);
+        listing.list.SetAllSelected(true);
         state.ResumeTiming();
         RunJournal journal(dir, nullptr, stateFolder.path());
-        const RenumberOutcome outcome = ExecuteRenumber(
-            SelectedRows(list), dir, std::move(snapshot), Naming{"photo", 6, start++}, journal);
+        const RenumberOutcome outcome =
+            ExecuteRenumber(SelectedRows(listing.list), dir, std::move(listing.snapshot),
+                            Naming{"photo", 6, start++}, journal);
         if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
             state.SkipWithError("not every file moved up");
         benchmark::DoNotOptimize(outcome);

@@ -181,18 +181,17 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         return kExitInterrupted;
     // One pass over the folder gives both the list and the run's view of
     // what the folder holds.
-    FileList list;
-    FolderSnapshot snapshot;
     progress.Begin("listing " + Quote(options.folder), 0);
-    const int listError = RefreshFileList(list, dir, direction, {}, &snapshot);
+    FolderListing listing = ListFolder(dir, direction);
     progress.End();
-    if (listError != 0) {
+    if (const int listError = listing.error; listError != 0) {
         // Not entered (mode 0444: names without their files) or not read to
         // its end: a plan from part of the folder would mislead.
         Complain(err,
                  "cannot read folder " + Quote(options.folder) + ": " + std::strerror(listError));
         return kExitUsage;
     }
+    FileList& list = listing.list;
     if (options.sortColumn != kColumnDate)
         SortListBy(list, options.sortColumn, direction);
 
@@ -206,7 +205,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
     const std::size_t listed = list.Count();
     const std::vector<SelectedRow> rows = SelectedRows(list);
     if (options.renumber) {
-        return Renumber(options, out, err, rows, dir, std::move(snapshot),
+        return Renumber(options, out, err, rows, dir, std::move(listing.snapshot),
                         RunContext{options, listed, selected}, progress, stop);
     }
     const Naming naming{options.addedName, options.digits, options.start};
@@ -217,11 +216,11 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         ProgressObserver observer(progress, err);
         progress.Begin("renaming", selected);
         RunJournal journal(dir, &observer);  // every executed run is recorded for undo
-        outcome = ExecuteRun(rows, dir, std::move(snapshot), naming, journal, stop);
+        outcome = ExecuteRun(rows, dir, std::move(listing.snapshot), naming, journal, stop);
         progress.End();
         warned = observer.warned();
     } else {
-        outcome = PreviewRun(rows, dir, std::move(snapshot), naming);
+        outcome = PreviewRun(rows, dir, std::move(listing.snapshot), naming);
     }
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));

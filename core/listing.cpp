@@ -171,11 +171,18 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known, FolderSnapshot* snapshot, RunControl* control) {
+                    const KnownFiles& known, RunControl* control) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder, known, snapshot, control);
+    const int error = FillFileList(list, folder, known, nullptr, control);
     SortByColumn(list, kColumnDate, direction);
     return error;
+}
+
+FolderListing ListFolder(const platform::Directory& folder, SortDirection direction) {
+    FolderListing listing;
+    listing.error = FillFileList(listing.list, folder, {}, &listing.snapshot);
+    SortByColumn(listing.list, kColumnDate, direction);
+    return listing;
 }
 
 int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
@@ -186,7 +193,7 @@ int RefreshFileList(FileList& list, const std::string& folder, SortDirection dir
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         return error;
     }
-    return RefreshFileList(list, dir, direction, {}, nullptr, control);
+    return RefreshFileList(list, dir, direction, {}, control);
 }
 
 }  // namespace korimba

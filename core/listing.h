@@ -51,8 +51,17 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
 int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
                     RunControl* control = nullptr);
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known = {}, FolderSnapshot* snapshot = nullptr,
-                    RunControl* control = nullptr);
+                    const KnownFiles& known = {}, RunControl* control = nullptr);
+
+// A folder listed for a run: its rows as RefreshFileList orders them, and
+// every name it holds, folders included, from the same pass (the run's view
+// of the folder agrees with the list).
+struct FolderListing {
+    FileList list;
+    FolderSnapshot snapshot;
+    int error = 0;  // as FillFileList
+};
+FolderListing ListFolder(const platform::Directory& folder, SortDirection direction);
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);

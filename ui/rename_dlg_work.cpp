@@ -39,7 +39,7 @@ int ListFolder(FileList& fresh, const std::string& folder, SortDirection directi
     const platform::Directory dir = platform::Directory::Open(folder, error);
     if (!dir.isOpen())
         return error;
-    error = korimba::RefreshFileList(fresh, dir, direction, {}, nullptr, &control);
+    error = korimba::RefreshFileList(fresh, dir, direction, {}, &control);
     platform::FolderIdentity found;
     if (platform::IdentityOf(dir, found) == 0)
         identity = found;
@@ -106,7 +106,7 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
         if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
             rebuilt = true;
             listError = korimba::RefreshFileList(fresh, dir, direction, MovedFiles(rows, outcome),
-                                                 nullptr, &steps.Begin(WorkKind::Listing));
+                                                 &steps.Begin(WorkKind::Listing));
         }
     });
     if (!ran)

@@ -196,12 +196,12 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
     int error = 0;
     const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
-    FolderSnapshot snapshot;
-    ASSERT_EQ(RefreshFileList(list_, dir, direction_, {}, &snapshot), 0);
-    EXPECT_EQ(list_.Count(), 1u);
-    EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
-    EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
-    EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);
+    const FolderListing listing = ListFolder(dir, direction_);
+    ASSERT_EQ(listing.error, 0);
+    EXPECT_EQ(listing.list.Count(), 1u);
+    EXPECT_EQ(listing.snapshot.KindOf("a.jpg"), EntryKind::File);
+    EXPECT_EQ(listing.snapshot.KindOf("sub"), EntryKind::Directory);
+    EXPECT_EQ(listing.snapshot.KindOf("link-to-dir"), EntryKind::Directory);
 }
 
 TEST_F(FillTest, EmptyFolderOrOnlyFoldersGiveNoRows) {

@@ -651,9 +651,9 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         const platform::Directory dir = platform::Directory::Open(folder, error);
         ASSERT_TRUE(dir.isOpen());
         ASSERT_TRUE(FolderSnapshot::Take(dir).IgnoresCase());
-        FileList list;
-        FolderSnapshot snapshot;
-        ASSERT_EQ(RefreshFileList(list, dir, SortDirection::Ascending, {}, &snapshot), 0);
+        FolderListing listing = ListFolder(dir, SortDirection::Ascending);
+        ASSERT_EQ(listing.error, 0);
+        FileList& list = listing.list;
         korimba::testing::PutInOrder(list, c.order);
         for (std::size_t i = 0; i < list.Count(); ++i) {
             const std::string name(list.Text(i, 0));
@@ -665,7 +665,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
             PreviewRenumber(rows, dir, FolderSnapshot::Take(dir), Naming{"photo", 4, 1});
         RunJournal journal(dir, nullptr);
         const RenumberOutcome outcome =
-            ExecuteRenumber(rows, dir, std::move(snapshot), Naming{"photo", 4, 1}, journal);
+            ExecuteRenumber(rows, dir, std::move(listing.snapshot), Naming{"photo", 4, 1}, journal);
         EXPECT_EQ(Letters(outcome.rows), c.actions);
         EXPECT_EQ(Letters(preview.rows), c.actions);
         EXPECT_EQ(outcome.moves, c.moves);
