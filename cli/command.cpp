@@ -29,10 +29,6 @@
 namespace korimba::cli {
 namespace {
 
-std::string Quote(std::string_view name) {
-    return QuoteName(name, platform::CodePage::Process());
-}
-
 void Complain(std::FILE* err, const std::string& message) {
     std::fprintf(err, "korimba-cli: %s\n", message.c_str());
 }
@@ -47,7 +43,7 @@ class ProgressObserver final : public MoveObserver {
             return;
         warned_ = true;
         Complain(err_, "warning: this run will not be recorded for undo (in " +
-                           Quote(UndoStateFolder()) + "): " + std::strerror(unrecorded));
+                           QuoteName(UndoStateFolder()) + "): " + std::strerror(unrecorded));
     }
     void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {}
     void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
@@ -71,10 +67,10 @@ std::string CannotOpen(const std::string& folder, int error) {
                                             : parent.substr(0, slash);
         struct stat st;
         if (stat(parent.c_str(), &st) != 0 && errno == ENOENT)
-            return "cannot open folder " + Quote(folder) + ": its parent folder " + Quote(parent) +
-                   " does not exist";
+            return "cannot open folder " + QuoteName(folder) + ": its parent folder " +
+                   QuoteName(parent) + " does not exist";
     }
-    return "cannot open folder " + Quote(folder) + ": " + std::strerror(error);
+    return "cannot open folder " + QuoteName(folder) + ": " + std::strerror(error);
 }
 
 // Takes the lock of `folder`'s history, waiting (and saying so) while
@@ -85,7 +81,9 @@ bool TakeTurn(const platform::Directory& dir, const std::string& folder, FolderL
               std::FILE* err, RunControl* stop) {
     const int error = lock.Acquire(
         HistoryOf(dir), FolderLock::Wait::Yes,
-        [&] { Complain(err, "waiting for another run or undo in " + Quote(folder) + " to end"); },
+        [&] {
+            Complain(err, "waiting for another run or undo in " + QuoteName(folder) + " to end");
+        },
         stop);
     if (error == EINTR) {
         Complain(err, "interrupted while waiting; nothing was changed");
@@ -108,7 +106,7 @@ int Report(const Options& options, std::FILE* out, std::FILE* err, const std::st
     const int writeError = errno;
     if (recordError != 0) {
         Complain(err, std::string("warning: ") + recordProblem + " (in " +
-                          Quote(UndoStateFolder()) + "): " + std::strerror(recordError));
+                          QuoteName(UndoStateFolder()) + "): " + std::strerror(recordError));
     }
     if (!written) {
         Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
@@ -181,14 +179,14 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         return kExitInterrupted;
     // One pass over the folder gives both the list and the run's view of
     // what the folder holds.
-    progress.Begin("listing " + Quote(options.folder), 0);
+    progress.Begin("listing " + QuoteName(options.folder), 0);
     FolderListing listing = ListFolder(dir, direction);
     progress.End();
     if (const int listError = listing.error; listError != 0) {
         // Not entered (mode 0444: names without their files) or not read to
         // its end: a plan from part of the folder would mislead.
-        Complain(err,
-                 "cannot read folder " + Quote(options.folder) + ": " + std::strerror(listError));
+        Complain(err, "cannot read folder " + QuoteName(options.folder) + ": " +
+                          std::strerror(listError));
         return kExitUsage;
     }
     FileList& list = listing.list;
@@ -313,12 +311,12 @@ int Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* s
         return Write(out, "No run recorded for " + folder + ": nothing to forget.\n") ? kExitDone
                                                                                       : kExitUsage;
     if (error != 0) {
-        Complain(err, "cannot drop the undo record " + Quote(forgotten.recordPath) + ": " +
+        Complain(err, "cannot drop the undo record " + QuoteName(forgotten.recordPath) + ": " +
                           std::strerror(error));
         return kExitSomeFailed;
     }
     const std::string what = forgotten.summary.state == RecordState::Damaged
-                                 ? "the damaged record " + Quote(forgotten.recordPath)
+                                 ? "the damaged record " + QuoteName(forgotten.recordPath)
                                  : "the run of " + RunText(forgotten);
     return Write(out, "Forgot " + what + " in " + folder +
                           "; its files keep their names and can no longer be undone.\n")

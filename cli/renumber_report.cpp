@@ -10,10 +10,6 @@
 namespace korimba::cli {
 namespace {
 
-std::string Quote(std::string_view name) {
-    return QuoteName(name, platform::CodePage::Process());
-}
-
 // What the plan does with a file: its JSON name and the word of a plan's
 // and of an outcome's text. A file that moves has the word of where it
 // ends up (its state) instead.
@@ -65,9 +61,9 @@ static_assert(ListsEachOnce(kEndings));
 std::string ConflictReason(const RenumberRow& row) {
     switch (row.error) {
         case EEXIST:
-            return Quote(row.heldBy) + " is a file that is not renamed";
+            return QuoteName(row.heldBy) + " is a file that is not renamed";
         case EISDIR:
-            return Quote(row.heldBy) + " is a folder";
+            return QuoteName(row.heldBy) + " is a folder";
         case ENAMETOOLONG:
             return "the new name is too long";
         default:
@@ -90,15 +86,15 @@ const char* RowWord(const RenumberRow& row, bool execute) {
 // What the text shows of a row after its word: the names, and why where it
 // matters.
 std::string RowText(const RenumberRow& row, const RenumberOutcome& outcome, bool execute) {
-    const std::string arrow = Quote(row.oldName) + " -> " + Quote(row.newName);
+    const std::string arrow = QuoteName(row.oldName) + " -> " + QuoteName(row.newName);
     const bool viaTemporary = row.action == RenumberAction::ViaTemporary;
     switch (row.action) {
         case RenumberAction::Skip:
-            return Quote(row.oldName) + ": " + Reason(row.error);
+            return QuoteName(row.oldName) + ": " + Reason(row.error);
         case RenumberAction::Conflict:
             return arrow + ": " + ConflictReason(row);
         case RenumberAction::Stay:
-            return Quote(row.oldName);
+            return QuoteName(row.oldName);
         case RenumberAction::Move:
         case RenumberAction::ViaTemporary:
             break;
@@ -118,7 +114,7 @@ std::string RowText(const RenumberRow& row, const RenumberOutcome& outcome, bool
         case RenumberState::MovedBack:
             return arrow + ": its cycle could not be finished; back under its own name";
         case RenumberState::Temporary:
-            return arrow + ": under the temporary name " + Quote(outcome.temporaryName) +
+            return arrow + ": under the temporary name " + QuoteName(outcome.temporaryName) +
                    " (it could be moved neither on nor back)";
     }
     return arrow;
@@ -163,7 +159,7 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
         const std::size_t stay = outcome.Count(RenumberAction::Stay);
         if (outcome.ending == RenumberEnding::MoveFailed) {
             out += std::string(execute ? "The run stopped: " : "The run would stop: ") +
-                   Quote(outcome.failedFrom) + " -> " + Quote(outcome.failedTo) + " " +
+                   QuoteName(outcome.failedFrom) + " -> " + QuoteName(outcome.failedTo) + " " +
                    (execute ? "failed" : "fails") + ": " + Reason(outcome.failedError) + ".\n";
             const std::size_t done = outcome.Count(RenumberState::Done) - stay;
             out += execute ? Plural(done, "file renamed", "files renamed")
@@ -184,11 +180,11 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
         out += "; " + Plural(outcome.moves, "move", "moves");
         if (outcome.cycles > 0)
             out += " (" + Plural(outcome.cycles, "cycle", "cycles") + " through " +
-                   Quote(outcome.temporaryName) + ")";
+                   QuoteName(outcome.temporaryName) + ")";
         out += ".\n";
         if (const std::size_t left = outcome.Count(RenumberState::Temporary); left > 0)
-            out +=
-                "A file is left under " + Quote(outcome.temporaryName) + ": undo brings it back.\n";
+            out += "A file is left under " + QuoteName(outcome.temporaryName) +
+                   ": undo brings it back.\n";
     }
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";

@@ -9,10 +9,6 @@
 namespace korimba::cli {
 namespace {
 
-std::string Quote(std::string_view name) {
-    return QuoteName(name, platform::CodePage::Process());
-}
-
 // What a run does with a row: its JSON name and the word of a plan's and
 // of an outcome's text.
 struct RowActionNames {
@@ -92,32 +88,33 @@ std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
 
 // What the text shows of a row after its word.
 std::string RowText(const RowOutcome& row) {
-    const std::string arrow = Quote(row.oldName) + " -> " + Quote(row.newName);
+    const std::string arrow = QuoteName(row.oldName) + " -> " + QuoteName(row.newName);
     switch (row.action) {
         case RowAction::Move:
             return arrow;
         case RowAction::Fail:
             return arrow + ": " + Reason(row.error);
         case RowAction::Skip:
-            return Quote(row.oldName) + ": " + Reason(row.error);
+            return QuoteName(row.oldName) + ": " + Reason(row.error);
         case RowAction::Stop:
-            return Quote(row.oldName) + ": it already has its new name; the run stops here";
+            return QuoteName(row.oldName) + ": it already has its new name; the run stops here";
     }
     return arrow;
 }
 
 // What the text shows of an undo's step after its word.
 std::string StepText(const UndoStep& step) {
-    const std::string arrow = Quote(step.name) + " -> " + Quote(step.oldName);
+    const std::string arrow = QuoteName(step.name) + " -> " + QuoteName(step.oldName);
     switch (step.action) {
         case UndoAction::MoveBack:
             return arrow;
         case UndoAction::AlreadyBack:
-            return Quote(step.oldName);
+            return QuoteName(step.oldName);
         case UndoAction::Gone:
-            return Quote(step.name) + " (was " + Quote(step.oldName) + "): " + Reason(step.error);
+            return QuoteName(step.name) + " (was " + QuoteName(step.oldName) +
+                   "): " + Reason(step.error);
         case UndoAction::NotTheFile:
-            return Quote(step.name) + " is not the file that run renamed";
+            return QuoteName(step.name) + " is not the file that run renamed";
         case UndoAction::Fail:
             return arrow + ": " +
                    (step.error == EEXIST ? std::string("its old name is taken")
@@ -130,7 +127,7 @@ std::string StepText(const UndoStep& step) {
 
 // The folder for a person: the root folder's path is empty in the outcome.
 std::string FolderText(const std::string& path) {
-    return Quote(path.empty() ? std::string("/") : path);
+    return QuoteName(path.empty() ? std::string("/") : path);
 }
 
 std::string ErrorName(int error) {
@@ -295,7 +292,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
-            out += Quote(outcome.rows[*outcome.stop].oldName);
+            out += QuoteName(outcome.rows[*outcome.stop].oldName);
             if (rest > 0)
                 out += " (" + Plural(rest, "selected file", "selected files") + " after it " +
                        (execute ? "left as they were" : "not reached") + ")";
@@ -434,7 +431,8 @@ std::string RunText(const RecordedRun& run) {
 }
 
 std::string DamageText(const RecordedRun& run) {
-    return "the undo record " + Quote(run.recordPath) + " cannot be used: " + run.summary.problem;
+    return "the undo record " + QuoteName(run.recordPath) +
+           " cannot be used: " + run.summary.problem;
 }
 
 std::string ShellFolder(const std::string& path) {

@@ -68,6 +68,10 @@ std::string QuoteName(std::string_view name, const platform::CodePage& codePage)
     return out;
 }
 
+std::string QuoteName(std::string_view name) {
+    return QuoteName(name, platform::CodePage::Process());
+}
+
 std::string ShellQuote(std::string_view name, const platform::CodePage& codePage) {
     std::string quoted = QuoteName(name, codePage);
     if (quoted.size() != name.size() + 2)  // something was escaped

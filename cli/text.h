@@ -22,8 +22,10 @@
 
 namespace korimba::cli {
 
-// The name between single quotes, escaped for a terminal.
+// The name between single quotes, escaped for a terminal; in the process's
+// code page where none is given.
 std::string QuoteName(std::string_view name, const platform::CodePage& codePage);
+std::string QuoteName(std::string_view name);
 
 // The name as one word for a shell: between single quotes where it needs no
 // escape; else in the $'...' form (bash, zsh, ksh and POSIX sh since 2024),
