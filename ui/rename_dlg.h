@@ -127,8 +127,15 @@ class CRenameDlg : public QDialog {
     // Each label becomes the buddy of its control, which takes the label's
     // text as its accessible name; the radio buttons name their group.
     void NameControlsForScreenReaders();
+    // Lays the folder field over the placeholder and connects its drops.
     void CreateFolderField();
+    // These two share their names with the core's functions, which the
+    // dialog always calls qualified: a call without korimba:: is the
+    // dialog's. Adds the list's columns (korimba::InsertListColumns) as a
+    // change of the model.
     void InsertListColumns();
+    // Rebuilds the list from the working folder as long work
+    // (ListWorkingFolder, which reads it with korimba::RefreshFileList).
     void RefreshFileList();
     // Runs `change` on the list as a reset of its model, keeping the rows'
     // selected flags on screen and, unless the rows were rebuilt, the scroll
