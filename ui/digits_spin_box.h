@@ -28,6 +28,11 @@ class DigitsSpinBox final : public QSpinBox {
     explicit DigitsSpinBox(QWidget* parent);
 
     QLineEdit* edit() const { return lineEdit(); }
+    // The number the edit's text reads as (signed), 0 where it reads as
+    // none: the value the dialog holds to 1..10, and runs and saves with.
+    int TextValue() const { return ReadInt(edit()->text()).value_or(0); }
+    // Writes `value` into the edit as its text.
+    void SetTextValue(int value) { edit()->setText(QString::number(value)); }
 
   protected:
     QValidator::State validate(QString& input, int& pos) const override;

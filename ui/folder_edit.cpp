@@ -8,8 +8,6 @@
 #include <QSysInfo>
 #include <QUrl>
 
-#include "ui/rename_dlg.h"
-
 namespace korimba::ui {
 
 namespace {
@@ -134,9 +132,8 @@ CFolderEdit::CFolderEdit(QWidget* parent) : QLineEdit(parent) {
     setDragEnabled(false);
 }
 
-void CFolderEdit::SetOwner(int ownerId, CRenameDlg* owner) {
+void CFolderEdit::SetOwner(int ownerId) {
     ownerId_ = ownerId;
-    owner_ = owner;
 }
 
 void CFolderEdit::dragEnterEvent(QDragEnterEvent* event) {
@@ -159,10 +156,10 @@ void CFolderEdit::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // Nothing of the drop goes into the text; the dialog decides.
+    // Nothing of the drop goes into the text; the receiver decides.
     const std::optional<std::string> path = FirstLocalPath(*event->mimeData());
-    if (path && owner_ != nullptr)
-        owner_->OnFolderDropped(ownerId_, *path);
+    if (path)
+        emit folderDropped(ownerId_, *path);
 }
 
 void CFolderEdit::mousePressEvent(QMouseEvent* event) {

@@ -12,8 +12,6 @@ class QMimeData;
 
 namespace korimba::ui {
 
-class CRenameDlg;
-
 // The local path of the first item of a text/uri-list (RFC 2483), as bytes:
 // comment lines skipped, percent escapes decoded, a trailing '/' dropped
 // (except for the root). nullopt where the first item is not a file: URL of
@@ -30,8 +28,14 @@ class CFolderEdit final : public QLineEdit {
   public:
     explicit CFolderEdit(QWidget* parent);
 
-    // The identifier drops are reported under, and the dialog told of them.
-    void SetOwner(int ownerId, CRenameDlg* owner);
+    // The identifier drops are reported under (folderDropped).
+    void SetOwner(int ownerId);
+
+  signals:
+    // A drop whose first item is a local path, reported under `ownerId`;
+    // whether that is a folder is for the receiver to find out. Nothing of
+    // the drop goes into the field's text.
+    void folderDropped(int ownerId, const std::string& path);
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -45,7 +49,6 @@ class CFolderEdit final : public QLineEdit {
 
   private:
     int ownerId_ = 0;
-    CRenameDlg* owner_ = nullptr;
 };
 
 }  // namespace korimba::ui

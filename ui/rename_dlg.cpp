@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
-#include <system_error>
 #include <utility>
 
 #include "core/listing.h"
@@ -32,6 +31,7 @@
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
+#include "ui/failure_text.h"
 #include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
 #include "ui/long_work.h"
@@ -48,27 +48,129 @@ constexpr int kDialogWidth = 319;
 constexpr int kDialogHeight = 223;
 constexpr int kStatic = -1;
 
-// Failed moves named in the message itself; the rest are in its details.
-constexpr qsizetype kFailuresShown = 10;
+// What a control of the template is.
+enum class ControlKind {
+    Label,
+    Placeholder,  // hidden and disabled: only its rectangle is used
+    Button,
+    FileList,
+    Edit,
+    Digits,
+    DigitsArrows,  // part of the digits widget, under an identifier of their own
+    Group,
+    Radio,
+};
 
-QString ReasonText(int error) {
-    switch (error) {
-        case EEXIST:
-        case ENOTEMPTY:
-            return text::Q(text::kReasonExists);
-        case EACCES:
-        case EPERM:
-            return text::Q(text::kReasonDenied);
-        case ENAMETOOLONG:
-            return text::Q(text::kReasonTooLong);
-        case EROFS:
-            return text::Q(text::kReasonReadOnly);
-        case ENOSPC:
-        case EDQUOT:
-            return text::Q(text::kReasonNoSpace);
-        default:
-            return QString::fromStdString(std::generic_category().message(error));
+// What a control's row adds to its kind.
+enum ControlStyle : unsigned {
+    kPlain = 0,
+    kDefaultButton = 1u << 0,  // pressed by Enter when no push button has the focus
+    kNoTabStop = 1u << 1,      // reached by a click, not by Tab
+};
+
+// One control of the template: identifier, kind, text and rectangle (dialog
+// units).
+struct TemplateControl {
+    int id;
+    ControlKind kind;
+    const char* text;
+    int x, y, width, height;
+    unsigned style = kPlain;
+};
+
+// Dialog template 102. Its order is the order of the dialog's children and,
+// over the tab stops, the tab order.
+constexpr TemplateControl kMainTemplate[] = {
+    {kStatic, ControlKind::Label, text::kCurrentFolder, 7, 7, 50, 8},
+    {IDC_FOLDER_PLACEHOLDER, ControlKind::Placeholder, "", 7, 17, 177, 12},
+    {IDC_BROWSE, ControlKind::Button, text::kBrowse, 187, 17, 30, 11},
+    {kStatic, ControlKind::Label, text::kFileListLabel, 7, 33, 48, 8},
+    {IDC_FILE_LIST, ControlKind::FileList, "", 7, 43, 212, 173},
+    {kStatic, ControlKind::Label, text::kAddedNameLabel, 223, 7, 48, 8},
+    {IDC_ADD_NAME, ControlKind::Edit, "", 223, 17, 89, 12},
+    {kStatic, ControlKind::Label, text::kDigitsLabel, 224, 33, 18, 8},
+    {IDC_DIGITS, ControlKind::Digits, "", 224, 43, 22, 12},
+    {IDC_DIGITS_SPIN, ControlKind::DigitsArrows, "", 246, 43, 9, 12},
+    {kStatic, ControlKind::Group, text::kSortDirection, 224, 61, 88, 25},
+    // Only the first of the pair is a tab stop.
+    {IDC_ASCENDING, ControlKind::Radio, text::kAscending, 233, 73, 30, 10},
+    {IDC_DESCENDING, ControlKind::Radio, text::kDescending, 272, 73, 30, 10, kNoTabStop},
+    {IDOK, ControlKind::Button, text::kExecute, 224, 202, 43, 14, kDefaultButton},
+    {IDCANCEL, ControlKind::Button, text::kExit, 269, 202, 43, 14},
+    {IDC_SELECT_ALL, ControlKind::Button, text::kSelectAll, 224, 92, 43, 14},
+    {IDC_DESELECT_ALL, ControlKind::Button, text::kDeselectAll, 269, 91, 43, 14},
+};
+
+// The widget of one template row, placed and set up, a child of `dialog`.
+// DigitsArrows have no widget of their own: nullptr.
+QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget* dialog) {
+    const QRect rect = du.Rect(row.x, row.y, row.width, row.height);
+    switch (row.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(text::Q(row.text), dialog);
+            label->setTextFormat(Qt::PlainText);
+            // A label is never narrower than its text: the Japanese glyphs
+            // are wider than the dialog units allow for, and a cut-off label
+            // reads wrong. Every label has free space to its right.
+            label->setGeometry(rect.x(), rect.y(),
+                               std::max(rect.width(), label->sizeHint().width()), rect.height());
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::Placeholder: {
+            auto* placeholder = new QLineEdit(dialog);
+            placeholder->setGeometry(rect);
+            placeholder->setEnabled(false);
+            placeholder->setAcceptDrops(false);
+            placeholder->hide();
+            return placeholder;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(text::Q(row.text), dialog);
+            button->setGeometry(rect);
+            button->setAutoDefault(true);
+            button->setDefault((row.style & kDefaultButton) != 0);
+            return button;
+        }
+        case ControlKind::FileList: {
+            auto* list = new FileListView(dialog);
+            list->setGeometry(rect);
+            return list;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(dialog);
+            edit->setGeometry(rect);
+            edit->setAcceptDrops(false);
+            return edit;
+        }
+        case ControlKind::Digits: {
+            // The edit and its arrows are one widget; the arrows sit inside
+            // the edit's width, at its right edge.
+            auto* digits = new DigitsSpinBox(dialog);
+            digits->setGeometry(rect);
+            digits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            digits->setWrapping(true);
+            digits->setGroupSeparatorShown(false);
+            digits->setAcceptDrops(false);
+            digits->edit()->setAcceptDrops(false);
+            return digits;
+        }
+        case ControlKind::Group: {
+            auto* group = new QGroupBox(text::Q(row.text), dialog);
+            group->setGeometry(rect);
+            return group;
+        }
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(text::Q(row.text), dialog);
+            radio->setGeometry(rect);
+            if ((row.style & kNoTabStop) != 0)
+                radio->setFocusPolicy(Qt::ClickFocus);
+            return radio;
+        }
+        case ControlKind::DigitsArrows:
+            break;
     }
+    return nullptr;
 }
 
 QString Shown(const std::string& bytes) {
@@ -102,6 +204,8 @@ CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
     model_ = std::make_unique<FileListModel>(list_, nullptr);
     work_ = std::make_unique<LongWork>(*this, prompter_->Clock());
     CreateControls();
+    ConnectHandlers();
+    SetTabOrderAndShortcuts();
     OnInitDialog();
 }
 
@@ -127,73 +231,39 @@ void CRenameDlg::CreateControls() {
     setFixedSize(du.Size(kDialogWidth, kDialogHeight));
     setSizeGripEnabled(false);
 
-    const auto label = [&](const char* caption, QRect rect) {
-        auto* widget = AddControl(kStatic, new QLabel(text::Q(caption), this));
-        widget->setTextFormat(Qt::PlainText);
-        // A label is never narrower than its text: the Japanese glyphs are
-        // wider than the dialog units allow for, and a cut-off label reads
-        // wrong. Every label has free space to its right.
-        rect.setWidth(std::max(rect.width(), widget->sizeHint().width()));
-        widget->setGeometry(rect);
-        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return widget;
-    };
-    const auto button = [&](int id, const char* caption, QRect rect) {
-        auto* widget = AddControl(id, new QPushButton(text::Q(caption), this));
-        widget->setGeometry(rect);
-        widget->setAutoDefault(true);
-        return widget;
-    };
+    for (const TemplateControl& row : kMainTemplate) {
+        if (row.kind == ControlKind::DigitsArrows)
+            controls_.emplace_back(row.id, controls_.back().second);  // the digits widget
+        else
+            AddControl(row.id, MakeControl(row, du, this));
+    }
+    placeholder_ = TemplateControlOf<QLineEdit>(IDC_FOLDER_PLACEHOLDER);
+    browse_ = TemplateControlOf<QPushButton>(IDC_BROWSE);
+    listView_ = TemplateControlOf<FileListView>(IDC_FILE_LIST);
+    addName_ = TemplateControlOf<QLineEdit>(IDC_ADD_NAME);
+    digits_ = TemplateControlOf<DigitsSpinBox>(IDC_DIGITS);
+    ascending_ = TemplateControlOf<QRadioButton>(IDC_ASCENDING);
+    descending_ = TemplateControlOf<QRadioButton>(IDC_DESCENDING);
+    execute_ = TemplateControlOf<QPushButton>(IDOK);
+    exit_ = TemplateControlOf<QPushButton>(IDCANCEL);
+    selectAll_ = TemplateControlOf<QPushButton>(IDC_SELECT_ALL);
+    deselectAll_ = TemplateControlOf<QPushButton>(IDC_DESELECT_ALL);
 
-    label(text::kCurrentFolder, du.Rect(7, 7, 50, 8));
-
-    // Only its rectangle is used: the folder field is laid over it.
-    auto* placeholder = AddControl(IDC_FOLDER_PLACEHOLDER, new QLineEdit(this));
-    placeholder->setGeometry(du.Rect(7, 17, 177, 12));
-    placeholder->setEnabled(false);
-    placeholder->setAcceptDrops(false);
-    placeholder->hide();
-
-    browse_ = button(IDC_BROWSE, text::kBrowse, du.Rect(187, 17, 30, 11));
-    connect(browse_, &QPushButton::clicked, this, &CRenameDlg::OnClickBrowse);
-
-    label(text::kFileListLabel, du.Rect(7, 33, 48, 8));
-
-    listView_ = AddControl(IDC_FILE_LIST, new FileListView(this));
-    listView_->setGeometry(du.Rect(7, 43, 212, 173));
     listView_->setModel(model_.get());
+}
+
+template <typename Widget>
+Widget* CRenameDlg::TemplateControlOf(int id) const {
+    auto* widget = qobject_cast<Widget*>(GetDlgItem(id));
+    Q_ASSERT(widget != nullptr);
+    return widget;
+}
+
+void CRenameDlg::ConnectHandlers() {
+    connect(browse_, &QPushButton::clicked, this, &CRenameDlg::OnClickBrowse);
     connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &CRenameDlg::OnColumnClickFileList);
-
-    label(text::kAddedNameLabel, du.Rect(223, 7, 48, 8));
-
-    addName_ = AddControl(IDC_ADD_NAME, new QLineEdit(this));
-    addName_->setGeometry(du.Rect(223, 17, 89, 12));
-    addName_->setAcceptDrops(false);
-
-    label(text::kDigitsLabel, du.Rect(224, 33, 18, 8));
-
-    // The edit and its arrows are one widget; the arrows sit inside the
-    // edit's width, at its right edge.
-    digits_ = AddControl(IDC_DIGITS, new DigitsSpinBox(this));
-    controls_.emplace_back(IDC_DIGITS_SPIN, digits_);
-    digits_->setGeometry(du.Rect(224, 43, 22, 12));
-    digits_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    digits_->setWrapping(true);
-    digits_->setGroupSeparatorShown(false);
-    digits_->setAcceptDrops(false);
-    digits_->edit()->setAcceptDrops(false);
     connect(digits_->edit(), &QLineEdit::textChanged, this, &CRenameDlg::OnChangeDigits);
-
-    auto* group = AddControl(kStatic, new QGroupBox(text::Q(text::kSortDirection), this));
-    group->setGeometry(du.Rect(224, 61, 88, 25));
-
-    ascending_ = AddControl(IDC_ASCENDING, new QRadioButton(text::Q(text::kAscending), this));
-    ascending_->setGeometry(du.Rect(233, 73, 30, 10));
-    descending_ = AddControl(IDC_DESCENDING, new QRadioButton(text::Q(text::kDescending), this));
-    descending_->setGeometry(du.Rect(272, 73, 30, 10));
-    // Only the first of the pair is a tab stop.
-    descending_->setFocusPolicy(Qt::ClickFocus);
     connect(ascending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickAscending);
     connect(descending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickDescending);
     // Arrow keys move the check within the pair without a click.
@@ -205,20 +275,17 @@ void CRenameDlg::CreateControls() {
         if (on)
             OnClickDescending();
     });
+    connect(execute_, &QPushButton::clicked, this, &CRenameDlg::RenumberSelectedFiles);
+    connect(exit_, &QPushButton::clicked, this, &CRenameDlg::SaveAndClose);
+    connect(selectAll_, &QPushButton::clicked, this, &CRenameDlg::OnClickSelectAll);
+    connect(deselectAll_, &QPushButton::clicked, this, &CRenameDlg::OnClickDeselectAll);
+    // The folder field comes later, with CreateFolderField, which connects it.
+}
 
-    auto* execute = button(IDOK, text::kExecute, du.Rect(224, 202, 43, 14));
-    execute->setDefault(true);
-    connect(execute, &QPushButton::clicked, this, &CRenameDlg::RenumberSelectedFiles);
-    auto* exit = button(IDCANCEL, text::kExit, du.Rect(269, 202, 43, 14));
-    connect(exit, &QPushButton::clicked, this, &CRenameDlg::SaveAndClose);
-    auto* selectAll = button(IDC_SELECT_ALL, text::kSelectAll, du.Rect(224, 92, 43, 14));
-    connect(selectAll, &QPushButton::clicked, this, &CRenameDlg::OnClickSelectAll);
-    auto* deselectAll = button(IDC_DESELECT_ALL, text::kDeselectAll, du.Rect(269, 91, 43, 14));
-    connect(deselectAll, &QPushButton::clicked, this, &CRenameDlg::OnClickDeselectAll);
-
+void CRenameDlg::SetTabOrderAndShortcuts() {
     // Tab order is template order over the tab stops.
-    QWidget* const tabStops[] = {browse_, listView_, addName_,  digits_,    ascending_,
-                                 execute, exit,      selectAll, deselectAll};
+    QWidget* const tabStops[] = {browse_,  listView_, addName_,   digits_,     ascending_,
+                                 execute_, exit_,     selectAll_, deselectAll_};
     for (std::size_t i = 1; i < std::size(tabStops); ++i)
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
 
@@ -327,19 +394,11 @@ QWidget* CRenameDlg::GetDlgItem(int id) const {
 }
 
 int CRenameDlg::GetDlgItemInt(int id) const {
-    QString textOf;
     if (const auto* spin = qobject_cast<const DigitsSpinBox*>(GetDlgItem(id)))
-        textOf = spin->edit()->text();
-    else if (const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(id)))
-        textOf = edit->text();
-    return ReadInt(textOf).value_or(0);
-}
-
-void CRenameDlg::SetDlgItemInt(int id, int value) {
-    if (auto* spin = qobject_cast<DigitsSpinBox*>(GetDlgItem(id)))
-        spin->edit()->setText(QString::number(value));
-    else if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)))
-        edit->setText(QString::number(value));
+        return spin->TextValue();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(GetDlgItem(id)))
+        return ReadInt(edit->text()).value_or(0);
+    return 0;
 }
 
 QString CRenameDlg::ApplicationTitle() {
@@ -371,11 +430,11 @@ void CRenameDlg::OnColumnClickFileList(int column) {
 }
 
 void CRenameDlg::OnChangeDigits() {
-    const int value = GetDlgItemInt(IDC_DIGITS);
+    const int value = digits_->TextValue();
     if (value < 1)
-        SetDlgItemInt(IDC_DIGITS, 1);
+        digits_->SetTextValue(1);
     if (value > 10)
-        SetDlgItemInt(IDC_DIGITS, 10);
+        digits_->SetTextValue(10);
 }
 
 void CRenameDlg::OnClickAscending() {
@@ -402,11 +461,12 @@ void CRenameDlg::OnClickDeselectAll() {
 
 void CRenameDlg::CreateFolderField() {
     folderField_ = new CFolderEdit(this);
-    folderField_->setGeometry(GetDlgItem(IDC_FOLDER_PLACEHOLDER)->geometry());
-    folderField_->SetOwner(IDC_ADD_NAME, this);
+    folderField_->setGeometry(placeholder_->geometry());
+    folderField_->SetOwner(IDC_ADD_NAME);
+    connect(folderField_, &CFolderEdit::folderDropped, this, &CRenameDlg::OnFolderDropped);
     folderField_->setText(Shown(settings_.executeFolder));
     // Created after the template, the field comes last: every lookup of
-    // 1003 still finds the added-name edit.
+    // 1003, as this one for the font, still finds the added-name edit.
     AddControl(IDC_ADD_NAME, folderField_);
     folderField_->setFont(GetDlgItem(IDC_ADD_NAME)->font());
 }
@@ -487,7 +547,7 @@ void CRenameDlg::RenumberSelectedFiles() {
     FolderLock lock;
     if (!TakeTurn(lock))
         return;
-    RunSelectedFiles(AddedNameBytes(), GetDlgItemInt(IDC_DIGITS));
+    RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
 }
 
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
@@ -516,23 +576,19 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
                            {});
     }
 
-    QStringList failures;
+    std::vector<FailedMove> failures;
     for (const RowOutcome& row : outcome.rows) {
         if (row.action == RowAction::Fail)
-            failures << QStringLiteral("%1 → %2: %3")
-                            .arg(Shown(row.oldName), Shown(row.newName), ReasonText(row.error));
+            failures.push_back({row.oldName, row.newName, ReasonText(row.error)});
     }
     ShowFailures(text::Q(text::kMovesFailed), failures);
 }
 
-void CRenameDlg::ShowFailures(const QString& heading, const QStringList& failures) {
-    if (failures.isEmpty())
+void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMove>& failures) {
+    if (failures.empty())
         return;
-    QString summary =
-        heading + QStringLiteral("\n\n") + failures.mid(0, kFailuresShown).join(u'\n');
-    if (failures.size() > kFailuresShown)
-        summary += u'\n' + text::Q(text::kMovesFailedMore).arg(failures.size() - kFailuresShown);
-    prompter_->Warning(this, ApplicationTitle(), summary, failures.join(u'\n'));
+    const FailureList list = BuildFailureList(heading, failures);
+    prompter_->Warning(this, ApplicationTitle(), list.summary, list.details);
 }
 
 bool CRenameDlg::TakeTurn(FolderLock& lock) {
@@ -594,7 +650,7 @@ void CRenameDlg::OnUndoLastRun() {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoNotTheFolder), {});
         return;
     }
-    QStringList failures;
+    std::vector<FailedMove> failures;
     for (const UndoStep& step : outcome.steps) {
         if (step.action != UndoAction::Gone && step.action != UndoAction::Fail &&
             step.action != UndoAction::NotTheFile)
@@ -604,8 +660,7 @@ void CRenameDlg::OnUndoLastRun() {
                                    ? text::Q(text::kReasonNotTheFile)
                                : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
                                                       : ReasonText(step.error);
-        failures
-            << QStringLiteral("%1 → %2: %3").arg(Shown(step.name), Shown(step.oldName), reason);
+        failures.push_back({step.name, step.oldName, reason});
     }
     ShowFailures(text::Q(text::kUndoIncomplete), failures);
     if (listingCancelled)
@@ -621,7 +676,7 @@ void CRenameDlg::SaveAndClose() {
     }
     closing_ = true;
     settings_.addFileName = AddedNameBytes();
-    settings_.dataLength = GetDlgItemInt(IDC_DIGITS);
+    settings_.dataLength = digits_->TextValue();
     settings_.Save(start_.settings);
     QDialog::done(QDialog::Rejected);
 }

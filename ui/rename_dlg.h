@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "core/undo_history.h"
 #include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
+#include "ui/failure_text.h"
 #include "ui/prompter.h"
 
 class QLineEdit;
@@ -86,8 +86,8 @@ class CRenameDlg : public QDialog {
     // confirmed or not, the field shows the working folder and the list is
     // rebuilt.
     void OnClickBrowse();
-    // A drop on the folder field (reported under `ownerId`, 1003): a folder
-    // becomes the working folder, anything else changes nothing.
+    // A drop on the folder field (its folderDropped, under `ownerId`, 1003):
+    // a folder becomes the working folder, anything else changes nothing.
     void OnFolderDropped(int ownerId, const std::string& path);
     // The window menu: 閉じる and 元に戻す, then the About entry.
     void BuildWindowMenu(QMenu& menu);
@@ -116,7 +116,13 @@ class CRenameDlg : public QDialog {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // Builds the dialog and its controls from the template table, in its
+    // order, and binds the typed members to them.
     void CreateControls();
+    // The controls' signals to their handlers.
+    void ConnectHandlers();
+    // Tab order over the tab stops, Alt+Space for the window menu, F1.
+    void SetTabOrderAndShortcuts();
     void OnInitDialog();
     // Takes the start folder in place of the saved one; where it is no
     // folder, keeps the saved one and prepares a warning saying why, which
@@ -126,8 +132,15 @@ class CRenameDlg : public QDialog {
     // Each label becomes the buddy of its control, which takes the label's
     // text as its accessible name; the radio buttons name their group.
     void NameControlsForScreenReaders();
+    // Lays the folder field over the placeholder and connects its drops.
     void CreateFolderField();
+    // These two share their names with the core's functions, which the
+    // dialog always calls qualified: a call without korimba:: is the
+    // dialog's. Adds the list's columns (korimba::InsertListColumns) as a
+    // change of the model.
     void InsertListColumns();
+    // Rebuilds the list from the working folder as long work
+    // (ListWorkingFolder, which reads it with korimba::RefreshFileList).
     void RefreshFileList();
     // Runs `change` on the list as a reset of its model, keeping the rows'
     // selected flags on screen and, unless the rows were rebuilt, the scroll
@@ -135,8 +148,8 @@ class CRenameDlg : public QDialog {
     void ChangeList(const std::function<void()>& change);
     void ShowRunOutcome(const RunOutcome& outcome);
     // One warning box: `heading`, the first few failures, all of them in the
-    // details.
-    void ShowFailures(const QString& heading, const QStringList& failures);
+    // details (BuildFailureList); none, no box.
+    void ShowFailures(const QString& heading, const std::vector<FailedMove>& failures);
     // Long work (rename_dlg_work.cpp): on a thread of its own, with the
     // progress window after half a second; the list is replaced only once
     // the work has ended.
@@ -169,7 +182,9 @@ class CRenameDlg : public QDialog {
 
     template <typename Widget>
     Widget* AddControl(int id, Widget* widget);
-    void SetDlgItemInt(int id, int value);
+    // The template's control `id`, as the type it was made as.
+    template <typename Widget>
+    Widget* TemplateControlOf(int id) const;
 
     std::unique_ptr<Prompter> ownPrompter_;
     Prompter* prompter_;
@@ -186,14 +201,22 @@ class CRenameDlg : public QDialog {
     std::unique_ptr<LongWork> work_;
     bool closeAfterWork_ = false;
 
-    // Controls in template order with their identifiers.
+    // Controls in template order with their identifiers; the folder field
+    // last. GetDlgItem looks them up by identifier; inside the dialog they
+    // are reached through the members below, except where the shared 1003
+    // is looked up on purpose.
     std::vector<std::pair<int, QPointer<QWidget>>> controls_;
+    QLineEdit* placeholder_ = nullptr;
     QPushButton* browse_ = nullptr;
     FileListView* listView_ = nullptr;
     QLineEdit* addName_ = nullptr;
-    DigitsSpinBox* digits_ = nullptr;
+    DigitsSpinBox* digits_ = nullptr;  // the digits edit and its arrows
     QRadioButton* ascending_ = nullptr;
     QRadioButton* descending_ = nullptr;
+    QPushButton* execute_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QPushButton* selectAll_ = nullptr;
+    QPushButton* deselectAll_ = nullptr;
     CFolderEdit* folderField_ = nullptr;
 };
 

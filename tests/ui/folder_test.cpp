@@ -189,6 +189,48 @@ TEST_F(FolderDropTest, OnlyALocalFolderFirstInTheDropBecomesTheFolder) {
     }
 }
 
+// The field itself only reports the first local path of a drop, under the
+// identifier it was given; what that path is, is for the dialog to find out.
+TEST_F(FolderDropTest, TheFieldSignalsTheFirstLocalPathOfADrop) {
+    TempDir target;
+    target.MakeDir("first");
+    target.MakeFile("plain.txt");
+    struct Case {
+        const char* name;
+        QByteArray list;
+        std::optional<std::string> reported;
+    };
+    const std::string first = target / "first";
+    const Case cases[] = {
+        {"a folder", FileUrl(first) + "\r\n", first},
+        {"a file, then a folder", FileUrl(target / "plain.txt") + "\r\n" + FileUrl(first) + "\r\n",
+         target / "plain.txt"},
+        {"a missing path", FileUrl(target / "gone") + "\r\n", target / "gone"},
+        {"a web address", "https://example.com/folder\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::CFolderEdit field(nullptr);
+        field.SetOwner(1003);
+        field.setText("shown");
+        std::vector<std::pair<int, std::string>> reports;
+        QObject::connect(
+            &field, &ui::CFolderEdit::folderDropped,
+            [&](int ownerId, const std::string& path) { reports.emplace_back(ownerId, path); });
+        QMimeData data;
+        data.setData("text/uri-list", c.list);
+        EXPECT_TRUE(Drop(&field, data));
+        if (c.reported) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].first, 1003);
+            EXPECT_EQ(reports[0].second, *c.reported);
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+        EXPECT_EQ(field.text(), "shown");
+    }
+}
+
 // A drag of URLs that a file manager offers only in Qt's own conversion.
 TEST_F(FolderDropTest, UrlsWithoutARawUriListWorkToo) {
     TempDir target;

@@ -24,6 +24,7 @@
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
+#include "ui/failure_text.h"
 #include "ui/file_list_model.h"
 
 namespace korimba::testing {
@@ -575,6 +576,50 @@ TEST_F(DialogRunTest, MovesThatFailAreListedInOneWarningAfterTheRun) {
         << message.text.toStdString();
     EXPECT_FALSE(message.text.contains("a.txt"));
     EXPECT_EQ(dlg->fileList().Count(), 4u);
+}
+
+// The warning for failed moves, of a run and of an undo alike: the first ten
+// in the message, a count of the rest, every one in the details.
+TEST_F(DialogRunTest, AFailureListNamesTenMovesAndCountsTheRest) {
+    const QString heading = QStringLiteral("heading");
+    const QString reason = QStringLiteral("why");
+    const auto moves = [&](int count) {
+        std::vector<ui::FailedMove> failures;
+        for (int i = 1; i <= count; ++i)
+            failures.push_back({"f" + std::to_string(i), "t" + std::to_string(i), reason});
+        return failures;
+    };
+    const auto lines = [](int from, int to) {
+        QStringList text;
+        for (int i = from; i <= to; ++i)
+            text << QStringLiteral("f%1 → t%1: why").arg(i);
+        return text.join(u'\n');
+    };
+    struct Case {
+        int count;
+        QString summary;
+    };
+    const Case cases[] = {
+        {1, "heading\n\nf1 → t1: why"},
+        {10, "heading\n\n" + lines(1, 10)},
+        {11, "heading\n\n" + lines(1, 10) + QString::fromUtf8("\nほか 1 件")},
+        {25, "heading\n\n" + lines(1, 10) + QString::fromUtf8("\nほか 15 件")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const ui::FailureList list = ui::BuildFailureList(heading, moves(c.count));
+        EXPECT_EQ(list.summary, c.summary);
+        EXPECT_EQ(list.details, lines(1, c.count));
+    }
+
+    // Names are shown as the file system's encoding decodes them, bytes
+    // that are not UTF-8 with a mark; a name that looks like a placeholder
+    // stays as it is.
+    const ui::FailureList odd = ui::BuildFailureList(
+        heading, {{"50%2 off.jpg", "bad\xff.jpg", QString::fromUtf8("理由 %1")}});
+    EXPECT_EQ(odd.details, QFile::decodeName("50%2 off.jpg") + QString::fromUtf8(" → ") +
+                               QFile::decodeName("bad\xff.jpg") + QString::fromUtf8(": 理由 %1"));
+    EXPECT_TRUE(odd.details.contains(QChar::ReplacementCharacter)) << odd.details.toStdString();
 }
 
 TEST_F(DialogRunTest, AFolderSwappedSinceItWasListedIsNotRenamed) {
