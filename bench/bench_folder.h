@@ -28,9 +28,4 @@ class BenchFolder {
 // names with mixed extensions.
 std::string RealisticName(std::size_t i);
 
-// A folder of `files` empty files with realistic names.
-inline BenchFolder MakeFolder(std::size_t files) {
-    return BenchFolder(files);
-}
-
 }  // namespace korimba::bench

@@ -21,10 +21,7 @@
 #include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
-
-#ifndef KORIMBA_VERSION
-#define KORIMBA_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace korimba::cli {
 namespace {

@@ -46,7 +46,6 @@ class Reader {
     Reader(std::string_view bytes, std::size_t pos) : bytes_(bytes), pos_(pos) {}
     std::size_t pos() const { return pos_; }
     bool AtEnd() const { return pos_ >= bytes_.size(); }
-    char Peek() const { return AtEnd() ? '\0' : bytes_[pos_]; }
 
     // True where a check failed only because the bytes ended: more of them
     // could have made the text whole.

@@ -7,4 +7,4 @@ bash scripts/setup.sh --test
 dir="${1:-build}"
 shift || true
 bash scripts/build.sh "$dir" -DKORIMBA_BUILD_TESTS=ON -DKORIMBA_BUILD_BENCH=ON "$@"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "version.h"
+
 namespace korimba::ui::text {
 
 // Main dialog
@@ -73,7 +75,7 @@ inline constexpr char kReasonGone[] = "ファイルがありません";
 inline constexpr char kReasonOldNameTaken[] = "元の名前のファイルが既にあります";
 inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";
 inline constexpr char kAboutCaption[] = "Korimbaのﾊﾞｰｼﾞｮﾝ情報";
-inline constexpr char kVersion[] = "Korimba Version 1.01";
+inline constexpr char kVersion[] = "Korimba Version " KORIMBA_VERSION;
 inline constexpr char kCredit1[] = "連番リネーム";
 inline constexpr char kCredit2[] = "(C) Korimba 開発者";
 

@@ -22,6 +22,7 @@
 #include "platform/directory.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -371,7 +372,7 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_NE(help.out.find("korimba-cli --undo"), std::string::npos);
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korimba-cli 1.01\n");
+    EXPECT_EQ(version.out, "korimba-cli " KORIMBA_VERSION "\n");
 }
 
 TEST_F(CliTest, EveryJsonDocumentParsesWhateverTheNames) {

@@ -1,10 +1,11 @@
 #!/bin/bash
-# check_package.sh BUILD_DIR
+# check_package.sh BUILD_DIR VERSION
 # Packs the build with `cpack -G DEB` into a temporary folder and checks the
-# package: what it holds, its control fields, stripped programs, and that
-# lintian reports no error (warnings are shown, not failed on).
+# package: what it holds, its control fields (its version is VERSION, the
+# project's), stripped programs, and that lintian reports no error (warnings
+# are shown, not failed on).
 set -u
-build=$1
+build=$1 version=$2
 skip=77
 for tool in dpkg-deb dpkg-shlibdeps; do
     if ! command -v $tool >/dev/null; then
@@ -41,6 +42,7 @@ done
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == korimba ]] || fail "Package is $(field Package)"
+[[ $(field Version) == "$version"-* ]] || fail "Version is $(field Version), not $version-..."
 [[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *libc6* ]] ||
     fail "Depends does not come from dpkg-shlibdeps: $(field Depends)"
 [[ $(field Description) == "batch renamer"* ]] || fail "no short description"

@@ -23,9 +23,9 @@ class TempDir {
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-    // Creates a file with `content`; with `birthTime`/`modTime` >= 0 the
-    // modification time is set to it (tests that need distinct dates set the
-    // modification time, which is what file systems without birth times show).
+    // Creates a file with `content`; with `modTime` >= 0 the modification
+    // time is set to it (tests that need distinct dates set the modification
+    // time, which is what file systems without birth times show).
     void MakeFile(const std::string& name, const std::string& content = "",
                   std::int64_t modTime = -1) const;
     void MakeDir(const std::string& name) const;

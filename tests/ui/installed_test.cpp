@@ -17,6 +17,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "version.h"
 
 namespace korimba::testing {
 namespace {
@@ -126,7 +127,7 @@ TEST_F(InstalledTest, HelpVersionAndBadUsageNeedNoDisplay) {
         int status;
         const char* out;
     } cases[] = {
-        {"--version", 0, "Korimba Version 1.01\n"},
+        {"--version", 0, "Korimba Version " KORIMBA_VERSION "\n"},
         {"--help", 0, "Usage: korimba [FOLDER]\n"},
         {"--bogus", 2, ""},
     };

@@ -23,6 +23,7 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/file_list_model.h"
+#include "version.h"
 
 namespace korimba::testing {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(WindowMenuTest, TheAboutBoxShowsNameVersionIconAndOk) {
                 texts << label->text();
         }
         EXPECT_EQ(texts.size(), 3);
-        EXPECT_TRUE(texts.contains("Korimba Version 1.01"));
+        EXPECT_TRUE(texts.contains("Korimba Version " KORIMBA_VERSION));
         const auto buttons = about.findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), "OK");
