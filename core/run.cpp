@@ -39,10 +39,6 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
     return error;
 }
 
-SimulatedFolderView SimulatedFolderView::Snapshot(const platform::Directory& dir) {
-    return SimulatedFolderView(FolderSnapshot::Take(dir), dir.IsWritable());
-}
-
 int SimulatedFolderView::Move(const std::string& from, const std::string& to,
                               const KnownFile* /*listed*/) {
     if (!snapshot_.Contains(from))

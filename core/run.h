@@ -122,7 +122,6 @@ class RealFolderView final : public FolderView {
 // allows is refused.
 class SimulatedFolderView final : public FolderView {
   public:
-    static SimulatedFolderView Snapshot(const platform::Directory& dir);
     SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
