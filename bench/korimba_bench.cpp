@@ -210,8 +210,7 @@ void BM_RunWithProgress(benchmark::State& state) {
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
         const PreparedRun run = PrepareRun(list);
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         const RunOutcome outcome =
             ExecutePrepared(run, dir, FolderSnapshot::Take(dir), added, 6, nullptr, &moves);
         current = &listing;
@@ -289,8 +288,7 @@ void BM_Renumber(benchmark::State& state) {
     std::int64_t start = 2;
     for (auto _ : state) {
         state.PauseTiming();
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         FileList list;
         FolderSnapshot snapshot;
         RefreshFileList(list, dir, {}, &snapshot);

@@ -114,49 +114,50 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     using platform::Directory;
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
-    if (const int error = folder.CheckEnterable(); error != 0)
-        return error;
+    if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
+        return enterable.error().code();
     DateFormatter dates;
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
-    const int readError = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
-        if (control) {
-            if (control->StopRequested()) {
-                stopped = true;
-                return false;
+    const platform::Result<void> read =
+        folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+            if (control) {
+                if (control->StopRequested()) {
+                    stopped = true;
+                    return false;
+                }
+                control->Report(list.Count(), 0, {});  // the count alone: cheap per file
             }
-            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
-        }
-        if (type == Directory::NameType::Directory) {
-            if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
-            return true;
-        }
-        if (!known.empty()) {
-            if (const KnownFile* file = known.Find(name)) {
+            if (type == Directory::NameType::Directory) {
                 if (snapshot)
-                    snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
-                          file->inode);
+                    snapshot->Set(name, EntryKind::Directory);
                 return true;
             }
-        }
-        const Directory::Status status = folder.StatusOf(name.data());
-        if (status.kind == Directory::Kind::Missing)
-            return true;  // gone already
-        if (status.kind == Directory::Kind::Directory) {
+            if (!known.empty()) {
+                if (const KnownFile* file = known.Find(name)) {
+                    if (snapshot)
+                        snapshot->Set(name, EntryKind::File);
+                    AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
+                              file->inode);
+                    return true;
+                }
+            }
+            const Directory::Status status = folder.StatusOf(name.data());
+            if (status.kind == Directory::Kind::Missing)
+                return true;  // gone already
+            if (status.kind == Directory::Kind::Directory) {
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::Directory);
+                return true;
+            }
             if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
+                snapshot->Set(name, EntryKind::File);
+            // The status of a link, or of a name of untold type, may be that of
+            // the file it leads to: its inode tells nothing of the name's own file.
+            const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
+            AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
             return true;
-        }
-        if (snapshot)
-            snapshot->Set(name, EntryKind::File);
-        // The status of a link, or of a name of untold type, may be that of
-        // the file it leads to: its inode tells nothing of the name's own file.
-        const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
-        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
-        return true;
-    });
+        });
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();
@@ -164,10 +165,13 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     }
     if (control)
         control->Report(list.Count(), 0, {});
-    if (snapshot)
+    if (snapshot) {
+        if (!read)
+            snapshot->MarkIncomplete();
         snapshot->LearnCase(folder);
+    }
     list.ShrinkToFit();
-    return readError;
+    return platform::ErrnoOf(read);
 }
 
 int FillFileList(FileList& list, const platform::Directory& folder) {
@@ -175,11 +179,10 @@ int FillFileList(FileList& list, const platform::Directory& folder) {
 }
 
 int FillFileList(FileList& list, const std::string& folder) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return error;
-    return FillFileList(list, dir);
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir)
+        return dir.error().code();
+    return FillFileList(list, *dir);
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
@@ -191,13 +194,12 @@ int RefreshFileList(FileList& list, const platform::Directory& folder, const Kno
 }
 
 int RefreshFileList(FileList& list, const std::string& folder, RunControl* control) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir) {
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
-        return error;
+        return dir.error().code();
     }
-    return RefreshFileList(list, dir, {}, nullptr, control);
+    return RefreshFileList(list, *dir, {}, nullptr, control);
 }
 
 }  // namespace korimba

@@ -24,14 +24,15 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
       snapshot_(std::move(snapshot)),
       mover_(dir, [this](const std::string& to, const std::string& from) {
           // A folder that heeds case holds another file of exactly that name;
-          // in one that ignores case the snapshot tells.
-          return !snapshot_.IgnoresCase() || snapshot_.IsTaken(to, from);
+          // in one that ignores case the snapshot tells, where it was read
+          // whole (a name it missed might be the one).
+          return !snapshot_.IgnoresCase() || !snapshot_.complete() || snapshot_.IsTaken(to, from);
       }) {}
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
     if (observer_)
         observer_->BeforeMove(from, to, listed);
-    const int error = mover_.Move(from, to);
+    const int error = platform::ErrnoOf(mover_.Move(from, to));
     if (observer_)
         observer_->AfterMove(from, to, error);
     if (error == 0)
@@ -176,15 +177,14 @@ namespace {
 // before anything happens.
 template <typename Walk>
 RunOutcome InFolder(const std::string& folder, Walk&& walk) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir) {
         RunOutcome outcome;
         outcome.ending = RunEnding::FolderNotEntered;
-        outcome.folderError = error;
+        outcome.folderError = dir.error().code();
         return outcome;
     }
-    return walk(dir);
+    return walk(*dir);
 }
 
 // The walk of an executed run: every executed run keeps a record of its

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 // An open directory (RAII over its file descriptor). Operations on names in
@@ -20,10 +22,9 @@ class Directory {
     Directory& operator=(const Directory&) = delete;
     ~Directory();
 
-    // Opens `path` (relative paths against the current directory). On failure
-    // the result is not open and `error` holds the errno (ENOENT, ENOTDIR,
-    // EACCES, ...).
-    static Directory Open(const std::string& path, int& error);
+    // Opens `path` (relative paths against the current directory), or says
+    // why it cannot be (ENOENT, ENOTDIR, EACCES, ...).
+    static Result<Directory> Open(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -36,8 +37,10 @@ class Directory {
     // Link or an Unknown, StatusOf tells what it is. `name` is valid only
     // during the call and ends in a NUL byte (name.data() is a C string).
     // A `visit` that returns bool ends the enumeration by returning false.
+    // Fails where the directory cannot be read, or not to its end (the names
+    // before the error have been visited).
     template <typename Visit>
-    int ForEachName(Visit&& visit) const;
+    Result<void> ForEachName(Visit&& visit) const;
 
     // What a name in this directory is right now.
     enum class Kind { Missing, File, Directory };
@@ -61,9 +64,9 @@ class Directory {
     // True where the process may create and remove names in the directory.
     bool IsWritable() const;
 
-    // 0 where the process may look up names in the directory (enter it), or
-    // the errno why not (a folder of mode 0444 can be read, not entered).
-    int CheckEnterable() const;
+    // Succeeds where the process may look up names in the directory (enter
+    // it); a folder of mode 0444 can be read, not entered.
+    Result<void> CheckEnterable() const;
 
   private:
     explicit Directory(int fd) : fd_(fd) {}
@@ -71,11 +74,11 @@ class Directory {
 
     // False ends the enumeration.
     using NameSink = bool (*)(void* context, std::string_view name, NameType type);
-    int ForEachNameImpl(NameSink sink, void* context) const;
+    Result<void> ForEachNameImpl(NameSink sink, void* context) const;
 };
 
 template <typename Visit>
-int Directory::ForEachName(Visit&& visit) const {
+Result<void> Directory::ForEachName(Visit&& visit) const {
     return ForEachNameImpl(
         [](void* context, std::string_view name, NameType type) {
             auto& v = *static_cast<std::remove_reference_t<Visit>*>(context);

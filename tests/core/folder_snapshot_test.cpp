@@ -69,9 +69,8 @@ TEST(FolderSnapshotTest, TakesFilesFoldersAndLinksByWhatTheyPointTo) {
     ASSERT_EQ(symlink("sub", (tmp / "link-to-dir").c_str()), 0);
     ASSERT_EQ(symlink("a.jpg", (tmp / "link.jpg").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
-    int error = 0;
     const FolderSnapshot snapshot =
-        FolderSnapshot::Take(platform::Directory::Open(tmp.path(), error));
+        FolderSnapshot::Take(platform::Directory::Open(tmp.path()).value());
     EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
     EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
     EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);

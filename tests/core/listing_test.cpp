@@ -195,8 +195,7 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
     tmp_.MakeFile("a.jpg");
     tmp_.MakeDir("sub");
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
     FolderSnapshot snapshot;
     ASSERT_EQ(RefreshFileList(list_, dir, {}, &snapshot), 0);
     EXPECT_EQ(list_.Count(), 1u);

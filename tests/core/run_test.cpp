@@ -535,8 +535,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     EXPECT_EQ(list_.Text(0, 1), "7");  // x.jpg's size, not the vanished file's
     platform::Directory::Status status;
     {
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
         status = dir.StatusOf("photo0002.jpg");
     }
     EXPECT_EQ(list_.Text(0, 2), DateText(CreatedFromBirthTime(status.birthTime)));
