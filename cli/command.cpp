@@ -34,6 +34,7 @@ std::string Quote(std::string_view name) {
 }
 
 void Complain(std::FILE* err, const std::string& message) {
+    // Where stderr takes nothing there is no one left to tell.
     std::fprintf(err, "korimba-cli: %s\n", message.c_str());
 }
 

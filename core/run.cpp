@@ -276,6 +276,8 @@ RunOutcome RenumberSelectedFiles(FileList& list, const platform::Directory& dir,
     // What the folder holds now, not when the list was made.
     RunOutcome outcome = ExecutePrepared(run, dir, FolderSnapshot::Take(dir), addedName, digits,
                                          observer, control, stateFolder);
+    // The outcome tells of the moves; a rebuild cut short by a read error
+    // still shows every file it read, as a listing does.
     if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
         RefreshFileList(list, dir, MovedFiles(run, outcome));
     return outcome;

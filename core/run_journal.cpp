@@ -171,6 +171,8 @@ int RunJournal::Close() {
     if (map_ == nullptr)
         return made_ > 0 ? error_ : 0;
     int error = made_ > 0 ? Append(EndLine(made_)) : 0;
+    // munmap only fails for a range that is not mapped; what was written to
+    // the map reaches the file with the fdatasync below.
     munmap(map_, capacity_);
     map_ = nullptr;
     if (made_ == 0) {

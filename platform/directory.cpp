@@ -16,6 +16,7 @@ namespace korimba::platform {
 namespace {
 
 struct DirCloser {
+    // Only ever read from: a close that fails loses nothing.
     void operator()(DIR* dir) const { closedir(dir); }
 };
 

@@ -25,6 +25,24 @@ namespace {
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
 
+TEST(RealFolderViewTest, ACaseOnlyRenameIsRefusedWhereTheFolderWasNotReadWhole) {
+    // A folder that ignores case, read only in part: the name that was not
+    // read may be another file's, so the plain rename that a case change
+    // takes there must not be risked. (Two files here stand for the other
+    // spelling that the unread part held.)
+    TempDir tmp;
+    tmp.MakeFile("a.jpg", "mine");
+    tmp.MakeFile("A.JPG", "another file");
+    const platform::Directory dir = platform::Directory::Open(tmp.path()).value();
+    FolderSnapshot partial{{"a.jpg", EntryKind::File}};
+    partial.SetIgnoresCase(true);
+    partial.MarkIncomplete();
+    RealFolderView view(dir, std::move(partial));
+    EXPECT_EQ(view.Move("a.jpg", "A.JPG", nullptr), EEXIST);
+    EXPECT_EQ(tmp.Read("A.JPG"), "another file");
+    EXPECT_EQ(tmp.Read("a.jpg"), "mine");
+}
+
 TEST(NewNameTest, AddedNameNumberAndExtension) {
     const struct {
         const char* oldName;

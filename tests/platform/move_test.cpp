@@ -263,6 +263,15 @@ TEST(CaseOnlyMoveTest, FolderScanFindsOtherSpellingsIgnoringCase) {
     EXPECT_TRUE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "x.jpg").value());
     EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "Été.jpg").value());
     EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "ete.jpg", "x.jpg").value());
+
+    // A folder not read to its end cannot tell that no entry has the name.
+    SetFaultHookForTesting(
+        [](FaultPoint point) { return point == FaultPoint::ReadEntry ? EIO : 0; });
+    const Result<bool> unread = FolderHasOtherEntryNamed(dir, "ete.jpg", "x.jpg");
+    SetFaultHookForTesting(nullptr);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().code(), EIO);
+    EXPECT_STREQ(unread.error().call(), "readdir");
 }
 
 }  // namespace
