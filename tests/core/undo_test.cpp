@@ -25,6 +25,7 @@
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
@@ -622,6 +623,31 @@ TEST_F(UndoTest, RunsAndUndosInOneFolderTakeTurns) {
     close(toChild[1]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(second.Acquire(history, FolderLock::Wait::No));
+}
+
+TEST_F(UndoTest, NoRecordIsMadeInAHistoryThatCannotBeRead) {
+    // The new record must be numbered after every other; where the records
+    // cannot be listed, its number cannot be known and the run goes
+    // unrecorded rather than make a record that undo would take for older.
+    AddRecord("korimba-undo 2\n");
+    const std::string history = HistoryFolder().path();
+    ASSERT_EQ(chmod(history.c_str(), 0300), 0);  // names may be made, not listed
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            const platform::Result<FolderHistory::NewRecordFile> record =
+                HistoryFolder().NewRecord();
+            if (record)
+                return "a record was made: " + record->path;
+            if (record.error().code() != EACCES)
+                return std::string("it failed otherwise, in ") + record.error().call();
+            return "";
+        },
+        korimba::testing::Privileges::DropRoot, state_.path());
+    ASSERT_EQ(chmod(history.c_str(), 0700), 0);
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(HistoryFolder().Records().size(), 1u);
 }
 
 // Crashes, at every point that matters. The fixture's run moves a file onto
