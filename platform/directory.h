@@ -54,11 +54,13 @@ class Directory {
         std::uint64_t inode = 0;  // of the file a link leads to, for a link
     };
     // Follows a link to judge it by what it points to; a dangling link is a
-    // file of its own.
+    // file of its own. A name that cannot be looked at (statx fails: gone,
+    // or an I/O error) is Missing; a listing passes it over as gone.
     Status StatusOf(const char* name) const;
 
     // The absolute path of the directory, without a trailing '/': empty for
-    // the root folder. Empty where it cannot be found out.
+    // the root folder. Empty too where it cannot be found out (no /proc):
+    // IdentityOf tells the two apart where it matters.
     std::string AbsolutePath() const;
 
     // True where the process may create and remove names in the directory.
