@@ -25,24 +25,23 @@ FolderSnapshot::FolderSnapshot(
 FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
     using platform::Directory;
     FolderSnapshot snapshot;
-    const platform::Result<void> read =
-        dir.ForEachName([&](std::string_view name, Directory::NameType type) {
-            EntryKind kind = EntryKind::File;
-            if (type == Directory::NameType::Directory) {
-                kind = EntryKind::Directory;
-            } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
-                switch (dir.StatusOf(name.data()).kind) {
-                    case Directory::Kind::Directory:
-                        kind = EntryKind::Directory;
-                        break;
-                    case Directory::Kind::Missing:
-                        return;  // gone already
-                    case Directory::Kind::File:
-                        break;
-                }
+    const auto read = dir.ForEachName([&](std::string_view name, Directory::NameType type) {
+        EntryKind kind = EntryKind::File;
+        if (type == Directory::NameType::Directory) {
+            kind = EntryKind::Directory;
+        } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
+            switch (dir.StatusOf(name.data()).kind) {
+                case Directory::Kind::Directory:
+                    kind = EntryKind::Directory;
+                    break;
+                case Directory::Kind::Missing:
+                    return;  // gone already
+                case Directory::Kind::File:
+                    break;
             }
-            snapshot.Set(name, kind);
-        });
+        }
+        snapshot.Set(name, kind);
+    });
     if (!read)
         snapshot.MarkIncomplete();
     snapshot.LearnCase(dir);

@@ -119,45 +119,44 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     DateFormatter dates;
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
-    const platform::Result<void> read =
-        folder.ForEachName([&](std::string_view name, Directory::NameType type) {
-            if (control) {
-                if (control->StopRequested()) {
-                    stopped = true;
-                    return false;
-                }
-                control->Report(list.Count(), 0, {});  // the count alone: cheap per file
+    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+        if (control) {
+            if (control->StopRequested()) {
+                stopped = true;
+                return false;
             }
-            if (type == Directory::NameType::Directory) {
-                if (snapshot)
-                    snapshot->Set(name, EntryKind::Directory);
-                return true;
-            }
-            if (!known.empty()) {
-                if (const KnownFile* file = known.Find(name)) {
-                    if (snapshot)
-                        snapshot->Set(name, EntryKind::File);
-                    AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
-                              file->inode);
-                    return true;
-                }
-            }
-            const Directory::Status status = folder.StatusOf(name.data());
-            if (status.kind == Directory::Kind::Missing)
-                return true;  // gone already
-            if (status.kind == Directory::Kind::Directory) {
-                if (snapshot)
-                    snapshot->Set(name, EntryKind::Directory);
-                return true;
-            }
+            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
+        }
+        if (type == Directory::NameType::Directory) {
             if (snapshot)
-                snapshot->Set(name, EntryKind::File);
-            // The status of a link, or of a name of untold type, may be that of
-            // the file it leads to: its inode tells nothing of the name's own file.
-            const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
-            AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
+                snapshot->Set(name, EntryKind::Directory);
             return true;
-        });
+        }
+        if (!known.empty()) {
+            if (const KnownFile* file = known.Find(name)) {
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::File);
+                AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
+                          file->inode);
+                return true;
+            }
+        }
+        const Directory::Status status = folder.StatusOf(name.data());
+        if (status.kind == Directory::Kind::Missing)
+            return true;  // gone already
+        if (status.kind == Directory::Kind::Directory) {
+            if (snapshot)
+                snapshot->Set(name, EntryKind::Directory);
+            return true;
+        }
+        if (snapshot)
+            snapshot->Set(name, EntryKind::File);
+        // The status of a link, or of a name of untold type, may be that of
+        // the file it leads to: its inode tells nothing of the name's own file.
+        const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
+        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
+        return true;
+    });
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();
