@@ -53,8 +53,8 @@ void BM_ListFill(benchmark::State& state) {
     for (auto _ : state) {
         FileList list;
         const std::size_t before = mallinfo2().uordblks;
-        int error = 0;
-        FillFileList(list, platform::Directory::Open(folder.path(), error));
+        benchmark::DoNotOptimize(
+            FillFileList(list, platform::Directory::Open(folder.path()).value()));
         SortByColumn(list, kColumnDate, SortDirection::Ascending);
         heapPerRow = (mallinfo2().uordblks - before) / std::max<std::size_t>(list.Count(), 1);
         benchmark::DoNotOptimize(list);
@@ -157,8 +157,7 @@ void BM_Run(benchmark::State& state) {
         state.ResumeTiming();
         // The run as the window makes it: its rows taken from the list, the
         // moves, then the list rebuilt.
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         const std::vector<SelectedRow> rows = SelectedRows(list);
         RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
         const RunOutcome outcome =
@@ -215,8 +214,7 @@ void BM_RunWithProgress(benchmark::State& state) {
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
         const std::vector<SelectedRow> rows = SelectedRows(list);
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         RunJournal journal(dir, nullptr, stateFolder.path());
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
@@ -296,8 +294,7 @@ void BM_Renumber(benchmark::State& state) {
     std::int64_t start = 2;
     for (auto _ : state) {
         state.PauseTiming();
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         FolderListing listing = ListFolder(dir, SortDirection::Ascending);
         SortByColumn(listing.list, kColumnFile, SortDirection::Ascending);
         listing.list.SetAllSelected(true);

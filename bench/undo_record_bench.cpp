@@ -38,8 +38,7 @@ void BM_UndoRecord(benchmark::State& state) {
     const Moves moves(n);
     BenchFolder folder(0);
     BenchFolder stateFolder(0);  // the records go here, not into the user's state
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder.path(), error);
+    const platform::Directory dir = platform::Directory::Open(folder.path()).value();
     for (auto _ : state) {
         RunJournal journal(dir, nullptr, stateFolder.path());
         std::size_t reserve = 0;

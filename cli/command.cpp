@@ -27,6 +27,7 @@ namespace korimba::cli {
 namespace {
 
 void Complain(std::FILE* err, const std::string& message) {
+    // Where stderr takes nothing there is no one left to tell.
     std::fprintf(err, "korimba-cli: %s\n", message.c_str());
 }
 
@@ -76,16 +77,18 @@ std::string CannotOpen(const std::string& folder, int error) {
 // is gone without: the run then cannot be recorded either, and says so.
 bool TakeTurn(const platform::Directory& dir, const std::string& folder, FolderLock& lock,
               std::FILE* err, RunControl* stop) {
-    const int error = lock.Acquire(
+    const platform::Result<void> taken = lock.Acquire(
         HistoryOf(dir), FolderLock::Wait::Yes,
         [&] {
             Complain(err, "waiting for another run or undo in " + QuoteName(folder) + " to end");
         },
         stop);
-    if (error == EINTR) {
+    if (!taken && taken.error().code() == EINTR) {
         Complain(err, "interrupted while waiting; nothing was changed");
         return false;
     }
+    // Any other failure leaves the run without a lock and without a record,
+    // which it says itself before it starts.
     return true;
 }
 
@@ -97,8 +100,8 @@ bool Write(std::FILE* out, const std::string& text) {
 // about the undo record (`recordError`, an errno, 0 for none) and a failure
 // to print. A plan that could not be printed has failed; an outcome that
 // could not be printed still happened, and keeps its status.
-int Report(const Options& options, std::FILE* out, std::FILE* err, const std::string& text,
-           const char* recordProblem, int recordError, int status) {
+ExitStatus Report(const Options& options, std::FILE* out, std::FILE* err, const std::string& text,
+                  const char* recordProblem, int recordError, ExitStatus status) {
     const bool written = Write(out, text);
     const int writeError = errno;
     if (recordError != 0) {
@@ -109,7 +112,7 @@ int Report(const Options& options, std::FILE* out, std::FILE* err, const std::st
         Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
                           ": " + std::strerror(writeError));
         if (!options.execute)
-            return kExitUsage;
+            return ExitStatus::Usage;
     }
     return status;
 }
@@ -127,10 +130,10 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
 
 // The --renumber run on the listed folder: planned as a whole, then carried
 // out (or, for a preview, walked against a copy of the folder in memory).
-int Renumber(const Options& options, std::FILE* out, std::FILE* err,
-             const std::vector<SelectedRow>& rows, const platform::Directory& dir,
-             FolderSnapshot snapshot, const RunContext& context, Progress& progress,
-             RunControl* stop) {
+ExitStatus Renumber(const Options& options, std::FILE* out, std::FILE* err,
+                    const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                    FolderSnapshot snapshot, const RunContext& context, Progress& progress,
+                    RunControl* stop) {
     const Naming naming{options.addedName, options.digits, options.start};
     RenumberOutcome outcome;
     if (options.execute) {
@@ -145,7 +148,7 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err,
     }
     if (outcome.ending == RenumberEnding::AddedNameRefused) {
         Complain(err, "--name may not hold '/'");
-        return kExitUsage;
+        return ExitStatus::Usage;
     }
     std::string text;
     if (options.json)
@@ -153,27 +156,27 @@ int Renumber(const Options& options, std::FILE* out, std::FILE* err,
     else
         AppendRenumberText(text, outcome, context);
     return Report(options, out, err, text, "this run could not be recorded for undo",
-                  options.execute ? outcome.undoRecordError : 0, ExitStatus(outcome));
+                  options.execute ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
 }
 
-int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
     const SortDirection direction =
         options.descending ? SortDirection::Descending : SortDirection::Ascending;
     Progress progress(fileno(err));
 
     // The list as the window shows it: ordered by date, then by the column
     // asked for (rows equal there by name, the same order every time).
-    int openError = 0;
-    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
-    if (!dir.isOpen()) {
-        Complain(err, CannotOpen(options.folder, openError));
-        return kExitUsage;
+    platform::Result<platform::Directory> opened = platform::Directory::Open(options.folder);
+    if (!opened) {
+        Complain(err, CannotOpen(options.folder, opened.error().code()));
+        return ExitStatus::Usage;
     }
+    const platform::Directory dir = std::move(opened).value();
     // A run waits for the one before it in this folder to end, and lists
     // the folder as that one left it.
     FolderLock lock;
     if (options.execute && !TakeTurn(dir, options.folder, lock, err, stop))
-        return kExitInterrupted;
+        return ExitStatus::Interrupted;
     // One pass over the folder gives both the list and the run's view of
     // what the folder holds.
     progress.Begin("listing " + QuoteName(options.folder), 0);
@@ -184,7 +187,7 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
         // its end: a plan from part of the folder would mislead.
         Complain(err, "cannot read folder " + QuoteName(options.folder) + ": " +
                           std::strerror(listError));
-        return kExitUsage;
+        return ExitStatus::Usage;
     }
     FileList& list = listing.list;
     if (options.sortColumn != kColumnDate)
@@ -219,11 +222,11 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
     }
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));
-        return kExitUsage;
+        return ExitStatus::Usage;
     }
     if (outcome.ending == RunEnding::AddedNameRefused) {
         Complain(err, "--name may not hold '/'");
-        return kExitUsage;
+        return ExitStatus::Usage;
     }
 
     const RunContext context{options, listed, selected};
@@ -233,26 +236,25 @@ int Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop
     else
         AppendRunText(text, outcome, context);
     return Report(options, out, err, text, "this run could not be recorded for undo",
-                  options.execute && !warned ? outcome.undoRecordError : 0, ExitStatus(outcome));
+                  options.execute && !warned ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
 }
 
-int Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+ExitStatus Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
     FolderLock lock;
     if (options.execute) {
-        int openError = 0;
-        const platform::Directory dir = platform::Directory::Open(options.folder, openError);
-        if (!dir.isOpen()) {
-            Complain(err, CannotOpen(options.folder, openError));
-            return kExitUsage;
+        const platform::Result<platform::Directory> dir = platform::Directory::Open(options.folder);
+        if (!dir) {
+            Complain(err, CannotOpen(options.folder, dir.error().code()));
+            return ExitStatus::Usage;
         }
-        if (!TakeTurn(dir, options.folder, lock, err, stop))
-            return kExitInterrupted;
+        if (!TakeTurn(*dir, options.folder, lock, err, stop))
+            return ExitStatus::Interrupted;
     }
     const UndoOutcome outcome = UndoLastRun(options.folder, options.execute, stop);
     switch (outcome.ending) {
         case UndoEnding::FolderNotEntered:
             Complain(err, CannotOpen(options.folder, outcome.error));
-            return kExitUsage;
+            return ExitStatus::Usage;
         case UndoEnding::RecordUnreadable:
             Complain(err, DamageText(outcome.run) +
                               "; nothing was moved. It stays until it is dropped with "
@@ -274,69 +276,79 @@ int Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* sto
              outcome.ending != UndoEnding::NotTheFolder)
         AppendUndoText(text, outcome, options.execute);
     return Report(options, out, err, text, "the undo could not keep its progress",
-                  outcome.recordError, ExitStatus(outcome));
+                  outcome.recordError, ExitStatusOf(outcome));
 }
 
-int History(const Options& options, std::FILE* out, std::FILE* err) {
-    int error = 0;
-    const std::vector<RecordedRun> runs = RunHistory(options.folder, error);
-    if (error != 0) {
-        Complain(err, CannotOpen(options.folder, error));
-        return kExitUsage;
+ExitStatus History(const Options& options, std::FILE* out, std::FILE* err) {
+    const platform::Result<std::vector<RecordedRun>> runs = RunHistory(options.folder);
+    if (!runs) {
+        Complain(err, CannotOpen(options.folder, runs.error().code()));
+        return ExitStatus::Usage;
     }
-    int openError = 0;
-    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(options.folder);
+    if (!dir) {
+        Complain(err, CannotOpen(options.folder, dir.error().code()));
+        return ExitStatus::Usage;
+    }
     std::string text;
-    AppendHistoryText(text, dir.AbsolutePath(), runs);
-    return Write(out, text) ? kExitDone : kExitUsage;
+    AppendHistoryText(text, dir->AbsolutePath(), *runs);
+    return Write(out, text) ? ExitStatus::Done : ExitStatus::Usage;
 }
 
-int Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    int openError = 0;
-    const platform::Directory dir = platform::Directory::Open(options.folder, openError);
-    if (!dir.isOpen()) {
-        Complain(err, CannotOpen(options.folder, openError));
-        return kExitUsage;
+ExitStatus Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    platform::Result<platform::Directory> opened = platform::Directory::Open(options.folder);
+    if (!opened) {
+        Complain(err, CannotOpen(options.folder, opened.error().code()));
+        return ExitStatus::Usage;
     }
+    const platform::Directory dir = std::move(opened).value();
     FolderLock lock;
     if (!TakeTurn(dir, options.folder, lock, err, stop))
-        return kExitInterrupted;
-    RecordedRun forgotten;
-    const int error = ForgetNewestRun(options.folder, forgotten);
+        return ExitStatus::Interrupted;
+    const ForgetOutcome forgot = ForgetNewestRun(options.folder);
     const std::string folder = FolderText(dir.AbsolutePath());
-    if (error == ENOENT)
-        return Write(out, "No run recorded for " + folder + ": nothing to forget.\n") ? kExitDone
-                                                                                      : kExitUsage;
-    if (error != 0) {
+    if (!forgot.run) {
+        if (forgot.error != 0) {
+            Complain(err, CannotOpen(options.folder, forgot.error));
+            return ExitStatus::Usage;
+        }
+        return Write(out, "No run recorded for " + folder + ": nothing to forget.\n")
+                   ? ExitStatus::Done
+                   : ExitStatus::Usage;
+    }
+    const RecordedRun& forgotten = *forgot.run;
+    if (forgot.error != 0) {
         Complain(err, "cannot drop the undo record " + QuoteName(forgotten.recordPath) + ": " +
-                          std::strerror(error));
-        return kExitSomeFailed;
+                          std::strerror(forgot.error));
+        return ExitStatus::SomeFailed;
     }
     const std::string what = forgotten.summary.state == RecordState::Damaged
                                  ? "the damaged record " + QuoteName(forgotten.recordPath)
                                  : "the run of " + RunText(forgotten);
     return Write(out, "Forgot " + what + " in " + folder +
                           "; its files keep their names and can no longer be undone.\n")
-               ? kExitDone
-               : kExitUsage;
+               ? ExitStatus::Done
+               : ExitStatus::Usage;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, RunControl* stop) {
+ExitStatus RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+                  RunControl* stop) {
     platform::CodePage::Process();  // takes the locale, for names and for fnmatch
 
     const auto parsed = ParseOptions(args);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         Complain(err, usage->message);
-        return kExitUsage;
+        return ExitStatus::Usage;
     }
     const Options& options = std::get<Options>(parsed);
     switch (options.mode) {
         case Mode::Help:
-            return Write(out, std::string(UsageText())) ? kExitDone : kExitUsage;
+            return Write(out, std::string(UsageText())) ? ExitStatus::Done : ExitStatus::Usage;
         case Mode::Version:
-            return Write(out, "korimba-cli " KORIMBA_VERSION "\n") ? kExitDone : kExitUsage;
+            return Write(out, "korimba-cli " KORIMBA_VERSION "\n") ? ExitStatus::Done
+                                                                   : ExitStatus::Usage;
         case Mode::Undo:
             return Undo(options, out, err, stop);
         case Mode::History:

@@ -23,6 +23,7 @@ void CatchInterrupts() {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART
+    // sigaction fails only for a signal that cannot be caught; these can.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
 }

@@ -9,5 +9,6 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     korimba::cli::CatchInterrupts();
-    return korimba::cli::RunCli(args, stdout, stderr, &korimba::cli::InterruptControl());
+    return korimba::cli::ExitCode(
+        korimba::cli::RunCli(args, stdout, stderr, &korimba::cli::InterruptControl()));
 }

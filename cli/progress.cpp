@@ -46,7 +46,8 @@ void Progress::End() {
 
 void Progress::Clear() {
     if (shown_) {
-        WriteAll(fd_, "\r\x1b[K");
+        // A terminal that takes no more is not worth failing the run for.
+        (void)WriteAll(fd_, "\r\x1b[K");
         shown_ = false;
     }
 }
@@ -86,7 +87,7 @@ void Progress::Show(std::stop_token stop) {
         line += ' ';
         line += std::to_string(seconds);
         line += 's';
-        WriteAll(fd_, line);
+        (void)WriteAll(fd_, line);  // only a progress line: as in Clear
         shown_ = true;
         changed_.wait_for(lock, stop, 200ms, [&] { return !active_; });
     }

@@ -122,20 +122,20 @@ std::string RowText(const RenumberRow& row, const RenumberOutcome& outcome, bool
 
 }  // namespace
 
-int ExitStatus(const RenumberOutcome& outcome) {
+ExitStatus ExitStatusOf(const RenumberOutcome& outcome) {
     switch (outcome.ending) {
         case RenumberEnding::FolderNotEntered:
         case RenumberEnding::AddedNameRefused:
-            return kExitUsage;
+            return ExitStatus::Usage;
         case RenumberEnding::Conflicts:
         case RenumberEnding::MoveFailed:
-            return kExitSomeFailed;
+            return ExitStatus::SomeFailed;
         case RenumberEnding::Cancelled:
-            return kExitInterrupted;
+            return ExitStatus::Interrupted;
         case RenumberEnding::Completed:
             break;
     }
-    return outcome.Count(RenumberAction::Skip) > 0 ? kExitSomeFailed : kExitDone;
+    return outcome.Count(RenumberAction::Skip) > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
 }
 
 void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
@@ -241,7 +241,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
         ErrorMembers(json, outcome.failedError, Reason(outcome.failedError));
         json.EndObject();
     }
-    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatus(outcome));
+    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatusOf(outcome));
 }
 
 }  // namespace korimba::cli

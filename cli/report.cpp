@@ -209,7 +209,7 @@ void ErrorMembers(JsonWriter& json, int error, const std::string& reason) {
 }
 
 void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
-                int status) {
+                ExitStatus status) {
     if (context.options.execute) {
         json.BoolMember("undo_recorded", undoRecordError == 0);
         if (undoRecordError != 0)
@@ -218,40 +218,41 @@ void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, i
     EndJson(out, json, status);
 }
 
-void EndJson(std::string& out, JsonWriter& json, int status) {
-    json.NumberMember("exit_status", status);
+void EndJson(std::string& out, JsonWriter& json, ExitStatus status) {
+    json.NumberMember("exit_status", ExitCode(status));
     json.EndObject();
     out += '\n';
 }
 
-int ExitStatus(const RunOutcome& outcome) {
+ExitStatus ExitStatusOf(const RunOutcome& outcome) {
     switch (outcome.ending) {
         case RunEnding::FolderNotEntered:
         case RunEnding::AddedNameRefused:
-            return kExitUsage;
+            return ExitStatus::Usage;
         case RunEnding::StoppedAtSameName:
-            return kExitStopped;
+            return ExitStatus::Stopped;
         case RunEnding::Cancelled:
-            return kExitInterrupted;
+            return ExitStatus::Interrupted;
         case RunEnding::Completed:
             break;
     }
-    return outcome.Count(RowAction::Fail) + outcome.Count(RowAction::Skip) > 0 ? kExitSomeFailed
-                                                                               : kExitDone;
+    return outcome.Count(RowAction::Fail) + outcome.Count(RowAction::Skip) > 0
+               ? ExitStatus::SomeFailed
+               : ExitStatus::Done;
 }
 
-int ExitStatus(const UndoOutcome& outcome) {
+ExitStatus ExitStatusOf(const UndoOutcome& outcome) {
     switch (outcome.ending) {
         case UndoEnding::FolderNotEntered:
-            return kExitUsage;
+            return ExitStatus::Usage;
         case UndoEnding::RecordUnreadable:
         case UndoEnding::NotTheFolder:
-            return kExitSomeFailed;
+            return ExitStatus::SomeFailed;
         case UndoEnding::NothingToUndo:
-            return kExitDone;
+            return ExitStatus::Done;
         case UndoEnding::Cancelled:
             // A progress that could not be written stopped it: not a signal.
-            return outcome.recordError != 0 ? kExitSomeFailed : kExitInterrupted;
+            return outcome.recordError != 0 ? ExitStatus::SomeFailed : ExitStatus::Interrupted;
         case UndoEnding::Done:
             break;
     }
@@ -259,8 +260,8 @@ int ExitStatus(const UndoOutcome& outcome) {
                           outcome.Count(UndoAction::NotTheFile) >
                       0;
     return left || outcome.recordError != 0 || outcome.run.summary.state == RecordState::Partial
-               ? kExitSomeFailed
-               : kExitDone;
+               ? ExitStatus::SomeFailed
+               : ExitStatus::Done;
 }
 
 void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
@@ -334,7 +335,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
         json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
     json.NumberMember("not_reached", NotReached(outcome, context));
-    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatus(outcome));
+    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatusOf(outcome));
 }
 
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) {
@@ -480,7 +481,7 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
     json.EndObject();
     if (execute && outcome.recordError != 0)
         json.StringMember("record_error", ErrorName(outcome.recordError));
-    EndJson(out, json, ExitStatus(outcome));
+    EndJson(out, json, ExitStatusOf(outcome));
 }
 
 }  // namespace korimba::cli

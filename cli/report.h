@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/text.h"
 #include "core/renumber.h"
@@ -15,13 +16,6 @@
 #include "core/undo.h"
 
 namespace korimba::cli {
-
-// Exit statuses.
-inline constexpr int kExitDone = 0;           // every file renamed (moved back)
-inline constexpr int kExitSomeFailed = 1;     // some could not be
-inline constexpr int kExitUsage = 2;          // bad usage, or a folder that cannot be opened
-inline constexpr int kExitStopped = 3;        // the run stops at a file that keeps its name
-inline constexpr int kExitInterrupted = 130;  // ended by Ctrl-C, SIGTERM or SIGHUP
 
 // What the command knows of a run besides its outcome.
 struct RunContext {
@@ -32,9 +26,9 @@ struct RunContext {
 
 // The status that a run with this outcome ends with; for a preview, the one
 // that the same run executed would end with.
-int ExitStatus(const RunOutcome& outcome);
-int ExitStatus(const UndoOutcome& outcome);
-int ExitStatus(const RenumberOutcome& outcome);
+ExitStatus ExitStatusOf(const RunOutcome& outcome);
+ExitStatus ExitStatusOf(const UndoOutcome& outcome);
+ExitStatus ExitStatusOf(const RenumberOutcome& outcome);
 
 // A short reason for an errno, as the rows show it.
 std::string Reason(int error);
@@ -113,9 +107,9 @@ void ErrorMembers(JsonWriter& json, int error, const std::string& reason);
 // Whether an executed run was recorded for undo, then the exit status; ends
 // the document.
 void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
-                int status);
+                ExitStatus status);
 // The exit status; ends the document.
-void EndJson(std::string& out, JsonWriter& json, int status);
+void EndJson(std::string& out, JsonWriter& json, ExitStatus status);
 
 // A recorded run in a few words: its time, and how many moves it made.
 std::string RunText(const RecordedRun& run);

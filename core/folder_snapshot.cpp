@@ -25,7 +25,7 @@ FolderSnapshot::FolderSnapshot(
 FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
     using platform::Directory;
     FolderSnapshot snapshot;
-    dir.ForEachName([&](std::string_view name, Directory::NameType type) {
+    const auto read = dir.ForEachName([&](std::string_view name, Directory::NameType type) {
         EntryKind kind = EntryKind::File;
         if (type == Directory::NameType::Directory) {
             kind = EntryKind::Directory;
@@ -42,6 +42,8 @@ FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
         }
         snapshot.Set(name, kind);
     });
+    if (!read)
+        snapshot.MarkIncomplete();
     snapshot.LearnCase(dir);
     return snapshot;
 }

@@ -33,8 +33,14 @@ class FolderSnapshot {
 
     // One pass over the directory; only links and entries of unknown type
     // are looked at further (a link is judged by what it points to). Then
-    // LearnCase.
+    // LearnCase. A directory that cannot be read to its end gives the names
+    // read, and a snapshot that is not complete().
     static FolderSnapshot Take(const platform::Directory& dir);
+
+    // False where the pass that filled the snapshot ended early on an error:
+    // a name it does not hold may still be taken.
+    bool complete() const { return complete_; }
+    void MarkIncomplete() { complete_ = false; }
 
     // Finds out whether `dir`, whose names this snapshot holds, ignores case:
     // one of its names is looked up with the case of its letters swapped.
@@ -72,6 +78,7 @@ class FolderSnapshot {
     // Names with letters, to look up with their case swapped.
     std::vector<std::string> probes_;
     bool ignoresCase_ = false;
+    bool complete_ = true;
     // Where the folder ignores case: how many names fold to each key, and
     // the spelling of one of them.
     struct Folded {

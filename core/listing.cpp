@@ -114,12 +114,12 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     using platform::Directory;
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
-    if (const int error = folder.CheckEnterable(); error != 0)
-        return error;
+    if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
+        return enterable.error().code();
     DateFormatter dates;
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
-    const int readError = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
         if (control) {
             if (control->StopRequested()) {
                 stopped = true;
@@ -164,10 +164,13 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     }
     if (control)
         control->Report(list.Count(), 0, {});
-    if (snapshot)
+    if (snapshot) {
+        if (!read)
+            snapshot->MarkIncomplete();
         snapshot->LearnCase(folder);
+    }
     list.ShrinkToFit();
-    return readError;
+    return platform::ErrnoOf(read);
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
@@ -187,13 +190,12 @@ FolderListing ListFolder(const platform::Directory& folder, SortDirection direct
 
 int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
                     RunControl* control) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir) {
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
-        return error;
+        return dir.error().code();
     }
-    return RefreshFileList(list, dir, direction, {}, control);
+    return RefreshFileList(list, *dir, direction, {}, control);
 }
 
 }  // namespace korimba

@@ -24,14 +24,15 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
       snapshot_(std::move(snapshot)),
       mover_(dir, [this](const std::string& to, const std::string& from) {
           // A folder that heeds case holds another file of exactly that name;
-          // in one that ignores case the snapshot tells.
-          return !snapshot_.IgnoresCase() || snapshot_.IsTaken(to, from);
+          // in one that ignores case the snapshot tells, where it was read
+          // whole (a name it missed might be the one).
+          return !snapshot_.IgnoresCase() || !snapshot_.complete() || snapshot_.IsTaken(to, from);
       }) {}
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
     if (observer_)
         observer_->BeforeMove(from, to, listed);
-    const int error = mover_.Move(from, to);
+    const int error = platform::ErrnoOf(mover_.Move(from, to));
     if (observer_)
         observer_->AfterMove(from, to, error);
     if (error == 0)

@@ -37,15 +37,22 @@ RunJournal::~RunJournal() {
 
 int RunJournal::Open(std::size_t reserve) {
     opened_ = true;
-    RecordedFolder recorded;
-    int error = RecordedFolderOf(folder_, recorded);
+    const platform::Result<RecordedFolder> folder = RecordedFolderOf(folder_);
+    const RecordedFolder recorded = folder ? *folder : RecordedFolder{};
+    int error = platform::ErrnoOf(folder);
     if (error == 0 && stateFolder_.empty())
         error = ENOENT;  // no home folder to keep records in
     if (error == 0 && (IsFolder(folder_, stateFolder_) || IsFolder(folder_, history_.path())))
         error = EBUSY;  // the record would be one of the files being renamed
     platform::UniqueFd fd;
-    if (error == 0)
-        fd = history_.NewRecord(recordPath_, error);
+    if (error == 0) {
+        platform::Result<FolderHistory::NewRecordFile> record = history_.NewRecord();
+        error = platform::ErrnoOf(record);
+        if (record) {
+            fd = std::move(record->fd);
+            recordPath_ = std::move(record->path);
+        }
+    }
     const std::string header = error == 0 ? RecordHeader(recorded, std::time(nullptr)) : "";
     const std::size_t capacity = header.size() + reserve + EndLine(~0ull).size();
     if (error == 0)
@@ -64,13 +71,15 @@ int RunJournal::Open(std::size_t reserve) {
         error = Append(header);
     if (error != 0) {
         // Nothing of this run is kept; the earlier records stay as they were.
+        // An empty record left behind (the unlink failed) hides nothing: undo
+        // passes over records without moves.
         if (map_ != nullptr)
             munmap(map_, capacity_);
         map_ = nullptr;
         fd_.Reset();
         fd.Reset();
         if (!recordPath_.empty())
-            unlink(recordPath_.c_str());
+            (void)unlink(recordPath_.c_str());
         recordPath_.clear();
         error_ = error;
     }
@@ -121,10 +130,15 @@ void RunJournal::BeforeMove(const std::string& from, const std::string& to,
     moveLineLength_ = 0;
     if (map_ != nullptr && error_ == 0) {
         FileIdentity file;
-        if (listed)
+        if (listed) {
             file = IdentityAsListed(*listed, inodesStable_);
-        else
-            IdentityOfName(folder_.fd(), from, inodesStable_, file);
+        } else if (const platform::Result<FileIdentity> found =
+                       IdentityOfName(folder_.fd(), from, inodesStable_)) {
+            file = *found;
+        }
+        // A file that cannot be looked at is recorded with an identity of
+        // zeros: its move fails too, or undo takes it for another file and
+        // leaves it where it is; it never moves a file the run did not.
         line_.clear();
         AppendMoveLine(line_, from, to, file);
         if (const int error = Append(line_); error != 0)
@@ -157,13 +171,16 @@ int RunJournal::Close() {
     if (map_ == nullptr)
         return made_ > 0 ? error_ : 0;
     int error = made_ > 0 ? Append(EndLine(made_)) : 0;
+    // munmap only fails for a range that is not mapped; what was written to
+    // the map reaches the file with the fdatasync below.
     munmap(map_, capacity_);
     map_ = nullptr;
     if (made_ == 0) {
         // Nothing to undo in this run: it leaves no record, and the last
         // run that moved files stays the one that undo reverses.
         fd_.Reset();
-        unlink(recordPath_.c_str());
+        // Left behind, an empty record hides nothing (see Open).
+        (void)unlink(recordPath_.c_str());
         recordPath_.clear();
         return 0;
     }
@@ -173,8 +190,8 @@ int RunJournal::Close() {
     // disk together (its name was made before the first move).
     if (error == 0 && fdatasync(fd_.get()) != 0)
         error = errno;
-    if (const int closeError = fd_.Close(); error == 0)
-        error = closeError;
+    if (const platform::Result<void> closed = fd_.Close(); error == 0)
+        error = platform::ErrnoOf(closed);
     history_.Prune(std::time(nullptr));
     if (error_ == 0)
         error_ = error;

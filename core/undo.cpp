@@ -45,10 +45,13 @@ bool ParseIndex(std::string_view text, std::uint64_t& value) {
 // whole (the undo was killed while writing it) ends the reading.
 Progress ReadProgress(const std::string& path) {
     Progress progress;
-    platform::MappedFile file;
-    if (file.Open(path) != 0)
+    // No progress file: no undo of this run has begun. One that cannot be
+    // read counts the same: undo then walks the run again from its last
+    // move, and a file that is back already is found so and left alone.
+    const platform::Result<platform::MappedFile> file = platform::MappedFile::Open(path);
+    if (!file)
         return progress;
-    std::string_view bytes = file.bytes();
+    std::string_view bytes = file->bytes();
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos)
@@ -107,16 +110,16 @@ bool IsEmpty(const RecordSummary& summary) {
 template <typename Visit>
 void ForEachRecord(const FolderHistory& history, const std::string& key, Visit&& visit) {
     for (const std::string& path : history.Records()) {
-        platform::MappedFile file;
+        const platform::Result<platform::MappedFile> file = platform::MappedFile::Open(path);
         RecordedRun run;
-        if (const int error = file.Open(path); error != 0) {
+        if (!file) {
             run.recordPath = path;
-            run.summary.problem = std::string("it cannot be read: ") + std::strerror(error);
+            run.summary.problem = "it cannot be read: " + file.error().Message();
             if (!visit(run, nullptr))
                 return;
             continue;
         }
-        const RecordView view(file.bytes());
+        const RecordView view(file->bytes());
         if (IsEmpty(view.summary()))
             continue;
         if (view.summary().state != RecordState::Damaged && view.summary().folder.path != key)
@@ -132,8 +135,9 @@ void ForEachRecord(const FolderHistory& history, const std::string& key, Visit&&
 class UndoFolder {
   public:
     virtual ~UndoFolder() = default;
-    // 0 with the identity of the file `name` names, ENOENT, EISDIR or another errno.
-    virtual int Identity(const std::string& name, FileIdentity& identity) = 0;
+    // The identity of the file `name` names; ENOENT, EISDIR or another errno.
+    virtual platform::Result<FileIdentity> Identity(const std::string& name) = 0;
+    // 0 or the errno of the move.
     virtual int Move(const std::string& from, const std::string& to) = 0;
 };
 
@@ -141,11 +145,11 @@ class RealUndoFolder final : public UndoFolder {
   public:
     RealUndoFolder(const platform::Directory& dir, bool inodesStable)
         : dir_(dir), inodesStable_(inodesStable) {}
-    int Identity(const std::string& name, FileIdentity& identity) override {
-        return IdentityOfName(dir_.fd(), name, inodesStable_, identity);
+    platform::Result<FileIdentity> Identity(const std::string& name) override {
+        return IdentityOfName(dir_.fd(), name, inodesStable_);
     }
     int Move(const std::string& from, const std::string& to) override {
-        return platform::MoveNoReplace(dir_, from, to);
+        return platform::ErrnoOf(platform::MoveNoReplace(dir_, from, to));
     }
 
   private:
@@ -158,19 +162,18 @@ class SimulatedUndoFolder final : public UndoFolder {
   public:
     SimulatedUndoFolder(const platform::Directory& dir, bool inodesStable)
         : dir_(dir), inodesStable_(inodesStable), writable_(dir.IsWritable()) {}
-    int Identity(const std::string& name, FileIdentity& identity) override {
+    platform::Result<FileIdentity> Identity(const std::string& name) override {
         const auto it = overlay_.find(name);
         if (it == overlay_.end())
-            return IdentityOfName(dir_.fd(), name, inodesStable_, identity);
+            return IdentityOfName(dir_.fd(), name, inodesStable_);
         if (!it->second)
-            return ENOENT;
-        return IdentityOfName(dir_.fd(), *it->second, inodesStable_, identity);
+            return platform::Error(ENOENT, "fstatat");  // moved away by the preview
+        return IdentityOfName(dir_.fd(), *it->second, inodesStable_);
     }
     int Move(const std::string& from, const std::string& to) override {
-        FileIdentity ignored;
         if (!writable_)
             return EACCES;
-        if (const int error = Identity(to, ignored); error != ENOENT)
+        if (platform::ErrnoOf(Identity(to)) != ENOENT)
             return EEXIST;
         const auto it = overlay_.find(from);
         std::optional<std::string> source = it == overlay_.end() ? from : it->second;
@@ -194,17 +197,23 @@ class SimulatedUndoFolder final : public UndoFolder {
 // Each line is one write(), so it outlives the process once written.
 class ProgressWriter {
   public:
-    int Open(const std::string& path) {
+    platform::Result<void> Open(const std::string& path) {
         fd_ = platform::UniqueFd(
             open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        return fd_.valid() ? 0 : errno;
+        if (!fd_.valid())
+            return platform::Error::FromErrno("open");
+        return {};
     }
-    int Line(const std::string& line) {
+    platform::Result<void> Line(const std::string& line) {
         if (const int injected = platform::InjectedFault(platform::FaultPoint::RecordWrite))
-            return injected;
+            return platform::Error(injected, "write");
         return platform::WriteAll(fd_.get(), line);
     }
-    int Sync() { return fsync(fd_.get()) == 0 ? 0 : errno; }
+    platform::Result<void> Sync() {
+        if (fsync(fd_.get()) != 0)
+            return platform::Error::FromErrno("fsync");
+        return {};
+    }
 
   private:
     platform::UniqueFd fd_;
@@ -212,9 +221,8 @@ class ProgressWriter {
 
 // Judges and, through `folder`, makes the undo step of one recorded move.
 std::optional<UndoStep> StepFor(UndoFolder& folder, const RecordedMove& move) {
-    FileIdentity now;
-    const int atNew = folder.Identity(move.to, now);
-    const bool newIsTheFile = atNew == 0 && IsSameFile(move.file, now);
+    const platform::Result<FileIdentity> atNew = folder.Identity(move.to);
+    const bool newIsTheFile = atNew.ok() && IsSameFile(move.file, *atNew);
     if (!move.result && !newIsTheFile)
         return std::nullopt;  // the run ended before this move, which never happened
     UndoStep step{move.to, move.from, UndoAction::MoveBack, 0, !move.result};
@@ -225,17 +233,19 @@ std::optional<UndoStep> StepFor(UndoFolder& folder, const RecordedMove& move) {
         }
         return step;
     }
-    if (atNew == 0) {
+    if (atNew.ok()) {
         step.action = UndoAction::NotTheFile;
         return step;
     }
-    FileIdentity atOld;
-    if (atNew == ENOENT && folder.Identity(move.from, atOld) == 0 && IsSameFile(move.file, atOld)) {
-        step.action = UndoAction::AlreadyBack;
-        return step;
+    if (atNew.error().code() == ENOENT) {
+        const platform::Result<FileIdentity> atOld = folder.Identity(move.from);
+        if (atOld.ok() && IsSameFile(move.file, *atOld)) {
+            step.action = UndoAction::AlreadyBack;
+            return step;
+        }
     }
     step.action = UndoAction::Gone;
-    step.error = atNew;
+    step.error = atNew.error().code();
     return step;
 }
 
@@ -253,13 +263,13 @@ FolderHistory HistoryOf(const platform::Directory& dir, const std::string& state
 UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* control,
                         const std::string& stateFolder) {
     UndoOutcome outcome;
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
+    platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
+    if (!opened) {
         outcome.ending = UndoEnding::FolderNotEntered;
-        outcome.error = error;
+        outcome.error = opened.error().code();
         return outcome;
     }
+    const platform::Directory dir = std::move(opened).value();
     const std::string key = FolderKey(dir);
     outcome.folderPath = key;
     const FolderHistory history(stateFolder, key);
@@ -281,24 +291,25 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
     if (!chosen)
         return outcome;
 
-    platform::MappedFile file;
-    if (error = file.Open(*chosen); error != 0) {
+    const platform::Result<platform::MappedFile> file = platform::MappedFile::Open(*chosen);
+    if (!file) {
         outcome.ending = UndoEnding::RecordUnreadable;
-        outcome.error = error;
+        outcome.error = file.error().code();
         outcome.run.recordPath = *chosen;
-        outcome.run.summary.problem = std::string("it cannot be read: ") + std::strerror(error);
+        outcome.run.summary.problem = "it cannot be read: " + file.error().Message();
         return outcome;
     }
-    const RecordView view(file.bytes());
+    const RecordView view(file->bytes());
     outcome.run = DescribeRun(*chosen, view);
     const RecordSummary& summary = view.summary();
 
-    RecordedFolder now;
-    if (error = RecordedFolderOf(dir, now); error != 0) {
+    const platform::Result<RecordedFolder> found = RecordedFolderOf(dir);
+    if (!found) {
         outcome.ending = UndoEnding::FolderNotEntered;
-        outcome.error = error;
+        outcome.error = found.error().code();
         return outcome;
     }
+    const RecordedFolder& now = *found;
     if (!IsSameFolder(summary.folder, now)) {
         outcome.ending = UndoEnding::NotTheFolder;
         return outcome;
@@ -313,13 +324,13 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
 
     ProgressWriter writer;
     if (execute) {
-        error = writer.Open(progressPath);
-        if (error == 0 && !progress.passOpen)
-            error = writer.Line("pass\n");
-        if (error != 0) {
+        platform::Result<void> begun = writer.Open(progressPath);
+        if (begun && !progress.passOpen)
+            begun = writer.Line("pass\n");
+        if (!begun) {
             // Without a way to keep its progress an undo could not be exact
             // after a crash: it moves nothing.
-            outcome.recordError = error;
+            outcome.recordError = begun.error().code();
             outcome.ending = UndoEnding::Done;
             return outcome;
         }
@@ -348,8 +359,8 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
         }
         const std::string index = std::to_string(move.index);
         if (execute) {
-            if (const int e = writer.Line("b " + index + "\n"); e != 0) {
-                outcome.recordError = e;
+            if (const platform::Result<void> written = writer.Line("b " + index + "\n"); !written) {
+                outcome.recordError = written.error().code();
                 outcome.ending = UndoEnding::Cancelled;
                 return false;
             }
@@ -361,8 +372,8 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
         if (execute) {
             const std::string line = "a " + index + " " + std::to_string(static_cast<int>(action)) +
                                      " " + std::to_string(step ? step->error : 0) + "\n";
-            if (const int e = writer.Line(line); e != 0) {
-                outcome.recordError = e;
+            if (const platform::Result<void> written = writer.Line(line); !written) {
+                outcome.recordError = written.error().code();
                 if (step)
                     outcome.steps.push_back(std::move(*step));
                 outcome.ending = UndoEnding::Cancelled;
@@ -374,10 +385,14 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
         return true;
     });
     if (execute && outcome.ending == UndoEnding::Done) {
-        if (const int e = writer.Line("done " + std::to_string(failed) + "\n"); e != 0)
-            outcome.recordError = e;
-        else
-            writer.Sync();
+        const platform::Result<void> written = writer.Line("done " + std::to_string(failed) + "\n");
+        if (!written) {
+            outcome.recordError = written.error().code();
+        } else {
+            // Unsynced, the done line is lost only in a crash, and an undo
+            // run again then finds every file back already.
+            (void)writer.Sync();
+        }
         outcome.run.undone = failed == 0 && outcome.recordError == 0;
         outcome.run.undoFailed = failed;
     }
@@ -388,14 +403,13 @@ UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder) 
     return UndoLastRun(folder, false, nullptr, stateFolder);
 }
 
-std::vector<RecordedRun> RunHistory(const std::string& folder, int& error,
-                                    const std::string& stateFolder) {
+platform::Result<std::vector<RecordedRun>> RunHistory(const std::string& folder,
+                                                      const std::string& stateFolder) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir)
+        return dir.error();
     std::vector<RecordedRun> runs;
-    error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return runs;
-    const std::string key = FolderKey(dir);
+    const std::string key = FolderKey(*dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
                       runs.push_back(run);
@@ -405,11 +419,10 @@ std::vector<RecordedRun> RunHistory(const std::string& folder, int& error,
 }
 
 std::optional<RecordedRun> RunToUndo(const std::string& folder, const std::string& stateFolder) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return std::nullopt;
-    const std::string key = FolderKey(dir);
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir)
+        return std::nullopt;  // nothing can be undone there: the window's undo stays off
+    const std::string key = FolderKey(*dir);
     std::optional<RecordedRun> found;
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
@@ -421,23 +434,22 @@ std::optional<RecordedRun> RunToUndo(const std::string& folder, const std::strin
     return found;
 }
 
-int ForgetNewestRun(const std::string& folder, RecordedRun& forgotten,
-                    const std::string& stateFolder) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return error;
-    const std::string key = FolderKey(dir);
-    std::optional<RecordedRun> newest;
+ForgetOutcome ForgetNewestRun(const std::string& folder, const std::string& stateFolder) {
+    ForgetOutcome outcome;
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir) {
+        outcome.error = dir.error().code();
+        return outcome;
+    }
+    const std::string key = FolderKey(*dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
-                      newest = run;
+                      outcome.run = run;
                       return false;
                   });
-    if (!newest)
-        return ENOENT;
-    forgotten = *newest;
-    return FolderHistory::RemoveRecord(newest->recordPath);
+    if (outcome.run)
+        outcome.error = platform::ErrnoOf(FolderHistory::RemoveRecord(outcome.run->recordPath));
+    return outcome;
 }
 
 }  // namespace korimba

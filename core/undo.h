@@ -87,20 +87,26 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
 UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
 
 // The recorded runs of a folder, newest first (runs that moved nothing left
-// out). `error` is set where the folder cannot be opened.
-std::vector<RecordedRun> RunHistory(const std::string& folder, int& error,
-                                    const std::string& stateFolder = UndoStateFolder());
+// out); fails where the folder cannot be opened.
+platform::Result<std::vector<RecordedRun>> RunHistory(
+    const std::string& folder, const std::string& stateFolder = UndoStateFolder());
 
 // The run that undo would take now: the newest not yet undone (or a damaged
 // one that stops undo); nullopt where there is none.
 std::optional<RecordedRun> RunToUndo(const std::string& folder,
                                      const std::string& stateFolder = UndoStateFolder());
 
-// Drops the folder's newest record (the way out of a damaged one). Returns
-// 0 (with the run dropped in `forgotten`), ENOENT where there is none, or
-// another errno. The caller holds the folder's FolderLock.
-int ForgetNewestRun(const std::string& folder, RecordedRun& forgotten,
-                    const std::string& stateFolder = UndoStateFolder());
+// What dropping the newest record did.
+struct ForgetOutcome {
+    std::optional<RecordedRun> run;  // the newest record; none where the folder has none
+    int error = 0;                   // errno where it could not be dropped, or the folder
+                                     // not opened
+};
+
+// Drops the folder's newest record (the way out of a damaged one). The
+// caller holds the folder's FolderLock.
+ForgetOutcome ForgetNewestRun(const std::string& folder,
+                              const std::string& stateFolder = UndoStateFolder());
 
 // The history of an open folder.
 FolderHistory HistoryOf(const platform::Directory& dir,

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <optional>
 
 #include "platform/user_folders.h"
 
@@ -34,17 +37,29 @@ std::string RecordName(std::uint64_t number) {
     return std::string(name) + std::string(kRecordSuffix);
 }
 
-// The names of the records in `folder`, newest first.
-std::vector<std::string> RecordNames(const std::string& folder) {
+// The names of the records in `folder`, newest first; none where the folder
+// does not exist yet.
+platform::Result<std::vector<std::string>> RecordNames(const std::string& folder) {
     std::vector<std::string> names;
-    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
-    if (dir == nullptr)
+    if (folder.empty())
         return names;
-    while (const dirent* entry = readdir(dir)) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
+    if (!dir) {
+        if (errno == ENOENT)
+            return names;
+        return platform::Error::FromErrno("opendir");
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                return platform::Error::FromErrno("readdir");
+            break;
+        }
         if (IsRecordName(entry->d_name))
             names.emplace_back(entry->d_name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
 }
@@ -72,57 +87,70 @@ FolderHistory::FolderHistory(std::string stateFolder, std::string_view folderPat
 
 std::vector<std::string> FolderHistory::Records() const {
     std::vector<std::string> paths;
-    for (const std::string& name : RecordNames(path_))
+    // A history that cannot be read shows no runs (nothing to undo), never a
+    // part of them that would leave out the newest.
+    const platform::Result<std::vector<std::string>> names = RecordNames(path_);
+    if (!names)
+        return paths;
+    for (const std::string& name : *names)
         paths.push_back(path_ + "/" + name);
     return paths;
 }
 
-platform::UniqueFd FolderHistory::NewRecord(std::string& recordPath, int& error) const {
-    if (path_.empty()) {
-        error = ENOENT;  // no home to keep records in
-        return platform::UniqueFd();
+platform::Result<FolderHistory::NewRecordFile> FolderHistory::NewRecord() const {
+    if (path_.empty())
+        return platform::Error(ENOENT, "mkdir");  // no home to keep records in
+    if (const platform::Result<void> made = platform::MakePrivateFolders(path_); !made)
+        return made.error();
+    // The new record must come after every other: without all their names
+    // its number cannot be known.
+    const platform::Result<std::vector<std::string>> names = RecordNames(path_);
+    if (!names)
+        return names.error();
+    std::uint64_t number = 1;
+    if (!names->empty()) {
+        // A record's name starts with its ten digits (IsRecordName).
+        const std::string& newest = names->front();
+        std::from_chars(newest.data(), newest.data() + kNumberDigits, number);
+        ++number;
     }
-    if (error = platform::MakePrivateFolders(path_); error != 0)
-        return platform::UniqueFd();
-    const std::vector<std::string> names = RecordNames(path_);
-    std::uint64_t number =
-        names.empty() ? 1 : std::stoull(names.front().substr(0, kNumberDigits)) + 1;
     for (int attempt = 0; attempt < 100; ++attempt, ++number) {
         const std::string path = path_ + "/" + RecordName(number);
         platform::UniqueFd fd(
             open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (fd.valid()) {
-            recordPath = path;
-            error = 0;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            return platform::UniqueFd();
-        }
+        if (fd.valid())
+            return NewRecordFile{std::move(fd), path};
+        if (errno != EEXIST)
+            return platform::Error::FromErrno("open");
     }
-    error = EEXIST;
-    return platform::UniqueFd();
+    return platform::Error(EEXIST, "open");
 }
 
 void FolderHistory::Prune(std::time_t now) const {
-    const std::vector<std::string> names = RecordNames(path_);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string path = path_ + "/" + names[i];
+    // Pruning is housekeeping: a history that cannot be read now is pruned by
+    // a later run.
+    const platform::Result<std::vector<std::string>> names = RecordNames(path_);
+    if (!names)
+        return;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const std::string path = path_ + "/" + (*names)[i];
         struct stat st;
         const bool old = stat(path.c_str(), &st) == 0 && st.st_mtime < now - kRunsKeptSeconds;
+        // One that cannot be removed now is tried again by the next run.
         if (i >= kRunsKept || old)
-            RemoveRecord(path);
+            (void)RemoveRecord(path);
     }
 }
 
-int FolderHistory::RemoveRecord(const std::string& recordPath) {
-    int error = 0;
+platform::Result<void> FolderHistory::RemoveRecord(const std::string& recordPath) {
+    std::optional<platform::Error> error;
     if (unlink(recordPath.c_str()) != 0 && errno != ENOENT)
-        error = errno;
-    if (unlink(ProgressPath(recordPath).c_str()) != 0 && errno != ENOENT && error == 0)
-        error = errno;
-    return error;
+        error = platform::Error::FromErrno("unlink");
+    if (unlink(ProgressPath(recordPath).c_str()) != 0 && errno != ENOENT && !error)
+        error = platform::Error::FromErrno("unlink");
+    if (error)
+        return *error;
+    return {};
 }
 
 std::string FolderHistory::ProgressPath(const std::string& recordPath) {
@@ -130,44 +158,46 @@ std::string FolderHistory::ProgressPath(const std::string& recordPath) {
            std::string(kProgressSuffix);
 }
 
-int FolderLock::Acquire(const FolderHistory& history, Wait wait,
-                        const std::function<void()>& waiting, const RunControl* stop) {
+platform::Result<void> FolderLock::Acquire(const FolderHistory& history, Wait wait,
+                                           const std::function<void()>& waiting,
+                                           const RunControl* stop) {
+    using platform::Error;
     fd_.Reset();
     if (history.path().empty())
-        return ENOENT;
-    if (const int error = platform::MakePrivateFolders(history.path()); error != 0)
-        return error;
+        return Error(ENOENT, "mkdir");
+    if (const platform::Result<void> made = platform::MakePrivateFolders(history.path()); !made)
+        return made.error();
     const std::string path = history.path() + "/lock";
     platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
-        return errno;
+        return Error::FromErrno("open");
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
-            return errno;
+            return Error::FromErrno("flock");
         if (wait == Wait::No)
-            return EWOULDBLOCK;
+            return Error(EWOULDBLOCK, "flock");
         if (waiting)
             waiting();
         if (stop == nullptr) {
             if (flock(fd.get(), LOCK_EX) != 0)
-                return errno;
+                return Error::FromErrno("flock");
         } else {
             // A signal that sets `stop` just before a blocking flock would
             // be lost, so the lock is tried again now and then instead.
             for (;;) {
                 if (stop->StopRequested())
-                    return EINTR;
+                    return Error(EINTR, "flock");
                 if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
                     break;
                 if (errno != EWOULDBLOCK)
-                    return errno;
+                    return Error::FromErrno("flock");
                 const timespec pause{0, 50'000'000};
-                nanosleep(&pause, nullptr);
+                (void)nanosleep(&pause, nullptr);  // a signal only shortens the pause
             }
         }
     }
     fd_ = std::move(fd);
-    return 0;
+    return {};
 }
 
 }  // namespace korimba

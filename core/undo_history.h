@@ -46,17 +46,24 @@ class FolderHistory {
     // The records, newest first, by their paths.
     std::vector<std::string> Records() const;
 
+    // A record just made: open for reading and writing, and where it is.
+    struct NewRecordFile {
+        platform::UniqueFd fd;
+        std::string path;
+    };
     // Makes the folder's history folder where needed and a new, empty record
-    // after the newest one. Returns the open file (or an invalid one, with
-    // `error` set) and its path in `recordPath`.
-    platform::UniqueFd NewRecord(std::string& recordPath, int& error) const;
+    // after the newest one.
+    platform::Result<NewRecordFile> NewRecord() const;
 
     // Drops records beyond the last kRunsKept, and records older than
-    // kRunsKeptSeconds before `now`, with their undo progress.
+    // kRunsKeptSeconds before `now`, with their undo progress. A record that
+    // cannot be dropped stays until a later run prunes again: nothing is
+    // said.
     void Prune(std::time_t now) const;
 
-    // Removes a record together with its undo progress. Returns 0 or an errno.
-    static int RemoveRecord(const std::string& recordPath);
+    // Removes a record together with its undo progress (either may be gone
+    // already).
+    static platform::Result<void> RemoveRecord(const std::string& recordPath);
 
     // Where the progress of an undo of the record at `recordPath` is kept.
     static std::string ProgressPath(const std::string& recordPath);
@@ -76,11 +83,12 @@ class FolderLock {
     // Takes the lock of `history`'s folder (made where needed). With
     // Wait::Yes a lock held by another process is waited for: `waiting` is
     // called once first (say so to the user); the wait ends early with EINTR
-    // once `stop` is set. Returns 0, EWOULDBLOCK where the lock is held and
-    // Wait::No was given, or another errno where no lock can be had (then
-    // the caller goes on without one).
-    int Acquire(const FolderHistory& history, Wait wait, const std::function<void()>& waiting = {},
-                const RunControl* stop = nullptr);
+    // once `stop` is set. Fails with EWOULDBLOCK where the lock is held and
+    // Wait::No was given, or with another errno where no lock can be had
+    // (then the caller goes on without one).
+    platform::Result<void> Acquire(const FolderHistory& history, Wait wait,
+                                   const std::function<void()>& waiting = {},
+                                   const RunControl* stop = nullptr);
     bool held() const { return fd_.valid(); }
 
   private:

@@ -156,17 +156,19 @@ std::string MoveNumber(std::uint64_t index) {
 
 }  // namespace
 
-int IdentityOfName(int dirFd, const std::string& name, bool inodesStable, FileIdentity& identity) {
+platform::Result<FileIdentity> IdentityOfName(int dirFd, const std::string& name,
+                                              bool inodesStable) {
     struct stat st;
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
+        return platform::Error::FromErrno("fstatat");
     if (S_ISDIR(st.st_mode))
-        return EISDIR;
+        return platform::Error(EISDIR, "fstatat");
+    FileIdentity identity;
     identity.size = static_cast<std::uint64_t>(st.st_size);
     identity.mtimeSeconds = st.st_mtim.tv_sec;
     identity.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
     identity.inode = inodesStable ? st.st_ino : 0;
-    return 0;
+    return identity;
 }
 
 FileIdentity IdentityAsListed(const KnownFile& file, bool inodesStable) {
@@ -188,14 +190,14 @@ bool IsSameFile(const FileIdentity& recorded, const FileIdentity& now) {
     return recorded.inode == 0 || now.inode == 0 || recorded.inode == now.inode;
 }
 
-int RecordedFolderOf(const platform::Directory& dir, RecordedFolder& folder) {
-    platform::FolderIdentity identity;
-    if (const int error = platform::IdentityOf(dir, identity); error != 0)
-        return error;
+platform::Result<RecordedFolder> RecordedFolderOf(const platform::Directory& dir) {
+    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
+    if (!identity)
+        return identity.error();
     struct statfs fs;
     if (fstatfs(dir.fd(), &fs) != 0)
-        return errno;
-    folder = RecordedFolder{};
+        return platform::Error::FromErrno("fstatfs");
+    RecordedFolder folder;
     std::string path = dir.AbsolutePath();
     folder.path = path.empty() ? std::string(1, '/') : std::move(path);
     folder.fsType = static_cast<std::uint64_t>(fs.f_type);
@@ -203,10 +205,10 @@ int RecordedFolderOf(const platform::Directory& dir, RecordedFolder& folder) {
     static_assert(sizeof fs.f_fsid <= sizeof fsid);
     std::memcpy(&fsid, &fs.f_fsid, sizeof fs.f_fsid);
     folder.fsid = fsid;
-    folder.device = identity.device;
-    folder.inode = identity.inode;
-    folder.inodesStable = identity.inode != 0;
-    return 0;
+    folder.device = identity->device;
+    folder.inode = identity->inode;
+    folder.inodesStable = identity->inode != 0;
+    return folder;
 }
 
 bool IsSameFolder(const RecordedFolder& recorded, const RecordedFolder& now) {

@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace korimba {
 
 struct KnownFile;
@@ -48,9 +50,10 @@ struct FileIdentity {
 };
 
 // The identity of `name` in the open folder `dirFd` (the name itself, a link
-// is not followed). Returns 0 or an errno; the inode is left 0 unless
+// is not followed); EISDIR for a folder. The inode is left 0 unless
 // `inodesStable`.
-int IdentityOfName(int dirFd, const std::string& name, bool inodesStable, FileIdentity& identity);
+platform::Result<FileIdentity> IdentityOfName(int dirFd, const std::string& name,
+                                              bool inodesStable);
 
 // The identity of a file as a row of the list holds it (see KnownFile).
 FileIdentity IdentityAsListed(const KnownFile& file, bool inodesStable);
@@ -78,8 +81,8 @@ struct RecordedFolder {
     bool operator==(const RecordedFolder&) const = default;
 };
 
-// What the record says of the open folder `dir`. Returns 0 or an errno.
-int RecordedFolderOf(const platform::Directory& dir, RecordedFolder& folder);
+// What the record says of the open folder `dir`.
+platform::Result<RecordedFolder> RecordedFolderOf(const platform::Directory& dir);
 
 // True where `now` is the folder that `recorded` describes.
 bool IsSameFolder(const RecordedFolder& recorded, const RecordedFolder& now);

@@ -89,6 +89,8 @@ bool FileSystemIgnoresCase(const Directory& dir) {
     constexpr long kMsdos = 0x4d44;
     constexpr long kExfat = 0x2011BAB0;
     struct statfs fs;
+    // Unknown counts as heeding case: a case-only rename is then refused as
+    // taken, and a name taken ignoring case is refused by the move itself.
     if (fstatfs(dir.fd(), &fs) != 0)
         return false;
     const long type = static_cast<long>(fs.f_type);

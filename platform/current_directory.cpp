@@ -16,7 +16,7 @@ CurrentDirectoryGuard::~CurrentDirectoryGuard() {
         // Nothing can be done here if it fails; the descriptor keeps the
         // directory alive, so it only fails when access was taken away.
         [[maybe_unused]] const int ignored = fchdir(savedFd_);
-        close(savedFd_);
+        close(savedFd_);  // a directory only read: nothing to lose
     }
 }
 

@@ -16,6 +16,7 @@ namespace korimba::platform {
 namespace {
 
 struct DirCloser {
+    // Only ever read from: a close that fails loses nothing.
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
@@ -35,6 +36,8 @@ Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, 
 
 Directory& Directory::operator=(Directory&& other) noexcept {
     if (this != &other) {
+        // A directory is only read through its descriptor: a close that
+        // fails loses nothing.
         if (fd_ >= 0)
             close(fd_);
         fd_ = std::exchange(other.fd_, -1);
@@ -44,44 +47,42 @@ Directory& Directory::operator=(Directory&& other) noexcept {
 
 Directory::~Directory() {
     if (fd_ >= 0)
-        close(fd_);
+        close(fd_);  // as in the move: nothing written, nothing to lose
 }
 
-Directory Directory::Open(const std::string& path, int& error) {
-    error = 0;
-    if (path.empty()) {
-        error = ENOENT;
-        return Directory();
-    }
+Result<Directory> Directory::Open(const std::string& path) {
+    if (path.empty())
+        return Error(ENOENT, "open");
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return Directory();
-    }
+    if (fd < 0)
+        return Error::FromErrno("open");
     return Directory(fd);
 }
 
-int Directory::ForEachNameImpl(NameSink sink, void* context) const {
+Result<void> Directory::ForEachNameImpl(NameSink sink, void* context) const {
     // readdir needs a descriptor of its own: fdopendir takes ownership.
     const int dupFd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dupFd < 0)
-        return errno;
+        return Error::FromErrno("openat");
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(dupFd));
     if (!dir) {
-        const int error = errno;
-        close(dupFd);
+        const Error error = Error::FromErrno("fdopendir");
+        close(dupFd);  // only ever read from: nothing to lose if it fails
         return error;
     }
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir.get());
-        if (d == nullptr)
-            return errno;
+        if (d == nullptr) {
+            if (errno != 0)
+                return Error::FromErrno("readdir");
+            return {};
+        }
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         if (const int fault = InjectedFault(FaultPoint::ReadEntry); fault != 0)
-            return fault;
+            return Error(fault, "readdir");
         NameType type = NameType::Other;
         switch (d->d_type) {
             case DT_DIR:
@@ -98,7 +99,7 @@ int Directory::ForEachNameImpl(NameSink sink, void* context) const {
         }
         // d_name is NUL-terminated, so the view can be handed on as a C string.
         if (!sink(context, std::string_view(name), type))
-            return 0;
+            return {};
     }
 }
 
@@ -127,8 +128,10 @@ std::string Directory::AbsolutePath() const {
     return path;
 }
 
-int Directory::CheckEnterable() const {
-    return faccessat(fd_, ".", X_OK, AT_EACCESS) == 0 ? 0 : errno;
+Result<void> Directory::CheckEnterable() const {
+    if (faccessat(fd_, ".", X_OK, AT_EACCESS) != 0)
+        return Error::FromErrno("faccessat");
+    return {};
 }
 
 bool Directory::IsWritable() const {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 // An open directory (RAII over its file descriptor). Operations on names in
@@ -20,10 +22,9 @@ class Directory {
     Directory& operator=(const Directory&) = delete;
     ~Directory();
 
-    // Opens `path` (relative paths against the current directory). On failure
-    // the result is not open and `error` holds the errno (ENOENT, ENOTDIR,
-    // EACCES, ...).
-    static Directory Open(const std::string& path, int& error);
+    // Opens `path` (relative paths against the current directory), or says
+    // why it cannot be (ENOENT, ENOTDIR, EACCES, ...).
+    static Result<Directory> Open(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -36,8 +37,10 @@ class Directory {
     // Link or an Unknown, StatusOf tells what it is. `name` is valid only
     // during the call and ends in a NUL byte (name.data() is a C string).
     // A `visit` that returns bool ends the enumeration by returning false.
+    // Fails where the directory cannot be read, or not to its end (the names
+    // before the error have been visited).
     template <typename Visit>
-    int ForEachName(Visit&& visit) const;
+    Result<void> ForEachName(Visit&& visit) const;
 
     // What a name in this directory is right now.
     enum class Kind { Missing, File, Directory };
@@ -51,19 +54,21 @@ class Directory {
         std::uint64_t inode = 0;  // of the file a link leads to, for a link
     };
     // Follows a link to judge it by what it points to; a dangling link is a
-    // file of its own.
+    // file of its own. A name that cannot be looked at (statx fails: gone,
+    // or an I/O error) is Missing; a listing passes it over as gone.
     Status StatusOf(const char* name) const;
 
     // The absolute path of the directory, without a trailing '/': empty for
-    // the root folder. Empty where it cannot be found out.
+    // the root folder. Empty too where it cannot be found out (no /proc):
+    // IdentityOf tells the two apart where it matters.
     std::string AbsolutePath() const;
 
     // True where the process may create and remove names in the directory.
     bool IsWritable() const;
 
-    // 0 where the process may look up names in the directory (enter it), or
-    // the errno why not (a folder of mode 0444 can be read, not entered).
-    int CheckEnterable() const;
+    // Succeeds where the process may look up names in the directory (enter
+    // it); a folder of mode 0444 can be read, not entered.
+    Result<void> CheckEnterable() const;
 
   private:
     explicit Directory(int fd) : fd_(fd) {}
@@ -71,11 +76,11 @@ class Directory {
 
     // False ends the enumeration.
     using NameSink = bool (*)(void* context, std::string_view name, NameType type);
-    int ForEachNameImpl(NameSink sink, void* context) const;
+    Result<void> ForEachNameImpl(NameSink sink, void* context) const;
 };
 
 template <typename Visit>
-int Directory::ForEachName(Visit&& visit) const {
+Result<void> Directory::ForEachName(Visit&& visit) const {
     return ForEachNameImpl(
         [](void* context, std::string_view name, NameType type) {
             auto& v = *static_cast<std::remove_reference_t<Visit>*>(context);

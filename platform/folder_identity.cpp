@@ -37,15 +37,15 @@ bool InodesAreStable(int fd) {
     }
 }
 
-int IdentityOf(const Directory& dir, FolderIdentity& identity) {
+Result<FolderIdentity> IdentityOf(const Directory& dir) {
     struct stat st;
     if (fstat(dir.fd(), &st) != 0)
-        return errno;
-    identity = FolderIdentity{};
+        return Error::FromErrno("fstat");
+    FolderIdentity identity;
     identity.device = st.st_dev;
     if (InodesAreStable(dir.fd())) {
         identity.inode = st.st_ino;
-        return 0;
+        return identity;
     }
     identity.path = dir.AbsolutePath();
     if (identity.path.empty() && st.st_ino != 0) {
@@ -53,9 +53,9 @@ int IdentityOf(const Directory& dir, FolderIdentity& identity) {
         // whose path cannot be named has no identity to compare.
         struct stat root;
         if (stat("/", &root) != 0 || root.st_dev != st.st_dev || root.st_ino != st.st_ino)
-            return ENOENT;
+            return Error(ENOENT, "readlink");
     }
-    return 0;
+    return identity;
 }
 
 }  // namespace korimba::platform

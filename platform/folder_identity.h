@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 class Directory;
@@ -27,7 +29,7 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
-// The identity of `dir`. Returns 0 or the errno that kept it from being found.
-int IdentityOf(const Directory& dir, FolderIdentity& identity);
+// The identity of `dir`, or why it cannot be found.
+Result<FolderIdentity> IdentityOf(const Directory& dir);
 
 }  // namespace korimba::platform

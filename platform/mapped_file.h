@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 class MappedFile {
@@ -17,9 +19,9 @@ class MappedFile {
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
 
-    // Maps the regular file at `path`. Returns 0 or an errno (EINVAL for
+    // Maps the regular file at `path`, or says why it cannot be (EINVAL for
     // something that is not a regular file).
-    int Open(const std::string& path);
+    static Result<MappedFile> Open(const std::string& path);
 
     std::string_view bytes() const { return {data_, size_}; }
 

@@ -17,45 +17,49 @@ bool IsCaseOnlyRename(const std::string& from, const std::string& to) {
     return from != to && EqualIgnoringCase(from, to);
 }
 
-bool FolderHasOtherEntryNamed(const Directory& dir, const std::string& to,
-                              const std::string& from) {
+Result<bool> FolderHasOtherEntryNamed(const Directory& dir, const std::string& to,
+                                      const std::string& from) {
     const std::string folded = FoldCase(to);
     bool found = false;
-    dir.ForEachName([&](std::string_view name, Directory::NameType) {
-        if (!found && name != from && FoldCase(name) == folded)
-            found = true;
+    const Result<void> read = dir.ForEachName([&](std::string_view name, Directory::NameType) {
+        found = name != from && FoldCase(name) == folded;
+        return !found;
     });
-    return found;
+    if (found)
+        return true;  // whatever could not be read after it
+    if (!read)
+        return read.error();
+    return false;
 }
 
-int NoReplaceMover::Move(const std::string& from, const std::string& to) {
+Result<void> NoReplaceMover::Move(const std::string& from, const std::string& to) {
     if (const int injected = InjectedFault(FaultPoint::Move))
-        return injected;
-    int error = 0;
+        return Error(injected, "renameat2");
+    Result<void> moved;
     switch (way_) {
         case MoveWay::Unknown:
         case MoveWay::RenameNoReplace:
-            error = TryRenameNoReplace(from, to);
+            moved = TryRenameNoReplace(from, to);
             break;
         case MoveWay::LinkUnlink:
-            error = TryLink(from, to);
+            moved = TryLink(from, to);
             break;
         case MoveWay::CheckThenRename:
-            error = CheckThenRename(from, to);
+            moved = CheckThenRename(from, to);
             break;
     }
-    if (error == EEXIST && IsCaseOnlyRename(from, to))
-        return CaseOnlyRename(from, to);
-    return error;
+    if (!moved && moved.error().code() == EEXIST && IsCaseOnlyRename(from, to))
+        return CaseOnlyRename(from, to, moved.error());
+    return moved;
 }
 
-int NoReplaceMover::TryRenameNoReplace(const std::string& from, const std::string& to) {
+Result<void> NoReplaceMover::TryRenameNoReplace(const std::string& from, const std::string& to) {
     const int fd = dir_.fd();
     int error = InjectedFault(FaultPoint::RenameNoReplace);
     if (error == 0) {
         if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) {
             way_ = MoveWay::RenameNoReplace;
-            return 0;
+            return {};
         }
         error = errno;
     }
@@ -65,81 +69,90 @@ int NoReplaceMover::TryRenameNoReplace(const std::string& from, const std::strin
     // the flag has worked here, an EINVAL is a real answer.
     if ((error == EINVAL || error == ENOSYS) && way_ == MoveWay::Unknown)
         return TryLink(from, to);
-    return error;
+    return Error(error, "renameat2");
 }
 
-int NoReplaceMover::TryLink(const std::string& from, const std::string& to) {
+Result<void> NoReplaceMover::TryLink(const std::string& from, const std::string& to) {
     const int fd = dir_.fd();
     struct stat st;
     if (fstatat(fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    int error = 0;
+        return Error::FromErrno("fstatat");
     if (S_ISDIR(st.st_mode)) {
         // Folders cannot be linked; that says nothing of the files here.
         const MoveWay learnt = way_;
-        error = CheckThenRename(from, to);
+        Result<void> moved = CheckThenRename(from, to);
         way_ = learnt;
-        return error;
+        return moved;
     }
-    error = InjectedFault(FaultPoint::Link);
+    int error = InjectedFault(FaultPoint::Link);
     if (error == 0 && linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0)
         error = errno;
     if (error == 0) {
         if (unlinkat(fd, from.c_str(), 0) != 0) {
             // The file now has both names; take the new one back so that
-            // nothing changed rather than leave a half-done move.
-            error = errno;
-            unlinkat(fd, to.c_str(), 0);
-            return error;
+            // nothing changed rather than leave a half-done move. Should that
+            // fail too, the file keeps both names (nothing is lost) and the
+            // move is reported failed with the first error.
+            const Error unlinked = Error::FromErrno("unlinkat");
+            (void)unlinkat(fd, to.c_str(), 0);
+            return unlinked;
         }
         way_ = MoveWay::LinkUnlink;
-        return 0;
+        return {};
     }
     if (error == EEXIST)
-        return error;  // found by the kernel before the file system is asked
+        return Error(error, "linkat");  // found by the kernel before the file system is asked
     // EPERM, EOPNOTSUPP: this file system has no hard links.
     if ((error == EPERM || error == EOPNOTSUPP) && way_ != MoveWay::LinkUnlink)
         return CheckThenRename(from, to);
-    return error;
+    return Error(error, "linkat");
 }
 
-int NoReplaceMover::CheckThenRename(const std::string& from, const std::string& to) {
+Result<void> NoReplaceMover::CheckThenRename(const std::string& from, const std::string& to) {
     const int fd = dir_.fd();
     struct stat st;
     if (fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
+        return Error(EEXIST, "fstatat");
     if (errno != ENOENT)
-        return errno;
+        return Error::FromErrno("fstatat");
     // This file system offers no rename that refuses an existing target and
     // no hard links: a check followed by a plain rename is the only way it
     // has. Should another process create `to` between the check and the
     // rename, the rename replaces it; that race exists only on such file
     // systems.
     if (renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-        return errno;
+        return Error::FromErrno("renameat");
     way_ = MoveWay::CheckThenRename;
-    return 0;
+    return {};
 }
 
-int NoReplaceMover::CaseOnlyRename(const std::string& from, const std::string& to) {
+Result<void> NoReplaceMover::CaseOnlyRename(const std::string& from, const std::string& to,
+                                            const Error& refused) {
     // The target found may be the file itself, under the other spelling (a
     // file system that ignores case). Where no other entry has the new name
     // ignoring case, it is; otherwise another file holds that name.
-    const bool taken =
-        otherEntryNamed_ ? otherEntryNamed_(to, from) : FolderHasOtherEntryNamed(dir_, to, from);
+    bool taken = false;
+    if (otherEntryNamed_) {
+        taken = otherEntryNamed_(to, from);
+    } else {
+        const Result<bool> held = FolderHasOtherEntryNamed(dir_, to, from);
+        if (!held.ok())
+            return held.error();
+        taken = held.value();
+    }
     if (taken)
-        return EEXIST;
+        return refused;
     // Only a file system that ignores case gets here, and there the plain
     // rename is the only way to change a name's case. Another process that
     // makes a new entry of that name between the look and the rename would be
     // replaced; that window exists only on such file systems.
     const int fd = dir_.fd();
     if (renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-        return errno;
-    return 0;
+        return Error::FromErrno("renameat");
+    return {};
 }
 
-int MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to) {
+Result<void> MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to) {
     NoReplaceMover mover(dir);
     return mover.Move(from, to);
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 class Directory;
@@ -17,7 +19,7 @@ enum class MoveWay {
 };
 
 // Renames files in one folder, never replacing an existing file: where the
-// target exists the result is EEXIST. The first move that gets an answer
+// target exists the move fails with EEXIST. The first move that gets an answer
 // from the file system learns which way the folder takes, and every later
 // move goes straight that way, so a run costs one system call per file
 // where the folder allows it. Nothing is ever created in the folder to find
@@ -37,16 +39,18 @@ class NoReplaceMover {
     explicit NoReplaceMover(const Directory& dir, OtherEntryNamed otherEntryNamed = nullptr)
         : dir_(dir), otherEntryNamed_(std::move(otherEntryNamed)) {}
 
-    // Renames `from` to `to`. Returns 0 or an errno.
-    int Move(const std::string& from, const std::string& to);
+    // Renames `from` to `to`, or says which call refused and why.
+    Result<void> Move(const std::string& from, const std::string& to);
 
     MoveWay way() const { return way_; }
 
   private:
-    int TryRenameNoReplace(const std::string& from, const std::string& to);
-    int TryLink(const std::string& from, const std::string& to);
-    int CheckThenRename(const std::string& from, const std::string& to);
-    int CaseOnlyRename(const std::string& from, const std::string& to);
+    Result<void> TryRenameNoReplace(const std::string& from, const std::string& to);
+    Result<void> TryLink(const std::string& from, const std::string& to);
+    Result<void> CheckThenRename(const std::string& from, const std::string& to);
+    // `refused`: the EEXIST that the move met.
+    Result<void> CaseOnlyRename(const std::string& from, const std::string& to,
+                                const Error& refused);
 
     const Directory& dir_;
     OtherEntryNamed otherEntryNamed_;
@@ -54,13 +58,15 @@ class NoReplaceMover {
 };
 
 // One move on its own (undo, tests): the same rules, learnt afresh.
-int MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to);
+Result<void> MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to);
 
 // True where the names differ only in the case of their letters.
 bool IsCaseOnlyRename(const std::string& from, const std::string& to);
 
 // True where an entry of `dir` other than `from` has the name `to` ignoring
-// case (one pass over the folder).
-bool FolderHasOtherEntryNamed(const Directory& dir, const std::string& to, const std::string& from);
+// case (one pass over the folder). Fails where the folder cannot be read to
+// its end: the entry not read might be the one.
+Result<bool> FolderHasOtherEntryNamed(const Directory& dir, const std::string& to,
+                                      const std::string& from);
 
 }  // namespace korimba::platform

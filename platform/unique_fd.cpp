@@ -6,31 +6,32 @@
 
 namespace korimba::platform {
 
-int UniqueFd::Close() {
+Result<void> UniqueFd::Close() {
     const int fd = std::exchange(fd_, -1);
     if (fd < 0 || close(fd) == 0 || errno == EINTR)
-        return 0;
-    return errno;
+        return {};
+    return Error::FromErrno("close");
 }
 
 void UniqueFd::Reset(int fd) {
+    // The holder chose not to hear of close's errors (see Close).
     if (fd_ >= 0)
-        close(fd_);
+        (void)close(fd_);
     fd_ = fd;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
+Result<void> WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return Error::FromErrno("write");
         if (n == 0)
-            return EIO;
+            return Error(EIO, "write");
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    return {};
 }
 
 }  // namespace korimba::platform

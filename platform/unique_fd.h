@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 class UniqueFd {
@@ -22,10 +24,12 @@ class UniqueFd {
     bool valid() const { return fd_ >= 0; }
     int get() const { return fd_; }
 
-    // Closes now; returns 0 or the errno of close. On Linux the descriptor
-    // is gone even when close reports an error, so it is never closed twice.
-    int Close();
-    // Closes the descriptor held (if any) and holds `fd` instead.
+    // Closes now, saying whether close reported an error (a write that did
+    // not reach the disk). On Linux the descriptor is gone even when close
+    // reports an error, so it is never closed twice.
+    Result<void> Close();
+    // Closes the descriptor held (if any), ignoring what close says, and
+    // holds `fd` instead. Where what was written matters, Close first.
     void Reset(int fd = -1);
 
   private:
@@ -33,8 +37,7 @@ class UniqueFd {
 };
 
 // Writes every byte of `bytes` to `fd`, going on after interruptions and
-// partial writes. Returns 0, or the errno that stopped it (EIO where the
-// file took nothing).
-int WriteAll(int fd, std::string_view bytes);
+// partial writes, or says what stopped it (EIO where the file took nothing).
+Result<void> WriteAll(int fd, std::string_view bytes);
 
 }  // namespace korimba::platform

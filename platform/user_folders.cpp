@@ -59,19 +59,24 @@ std::string UserStateHome() {
     return XdgFolder("XDG_STATE_HOME", ".local/state");
 }
 
-int MakePrivateFolders(const std::string& folder) {
+Result<void> MakePrivateFolders(const std::string& folder) {
     if (folder.empty())
-        return ENOENT;
+        return Error(ENOENT, "mkdir");
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {
         // Failures here show in the last mkdir or the final test.
-        mkdir(folder.substr(0, slash).c_str(), 0700);
+        (void)mkdir(folder.substr(0, slash).c_str(), 0700);
     }
     const int made = mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0)
-        return made != 0 && made != EEXIST ? made : errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (stat(folder.c_str(), &st) != 0) {
+        if (made != 0 && made != EEXIST)
+            return Error(made, "mkdir");
+        return Error::FromErrno("stat");
+    }
+    if (!S_ISDIR(st.st_mode))
+        return Error(ENOTDIR, "mkdir");
+    return {};
 }
 
 }  // namespace korimba::platform

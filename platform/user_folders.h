@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace korimba::platform {
 
 // The home folder: $HOME where it is an absolute path, else the home of the
@@ -20,8 +22,8 @@ std::string UserConfigHome();
 std::string UserStateHome();
 
 // Creates `folder` and any missing parents, each with mode 0700 (what the
-// program keeps of its own is private). Returns 0 where `folder` is a
-// directory afterwards, else an errno (ENOENT for an empty path).
-int MakePrivateFolders(const std::string& folder);
+// program keeps of its own is private). Succeeds where `folder` is a
+// directory afterwards (ENOENT for an empty path).
+Result<void> MakePrivateFolders(const std::string& folder);
 
 }  // namespace korimba::platform

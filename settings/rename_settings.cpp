@@ -38,6 +38,8 @@ constexpr char kEndOfFileByte = '\x1a';
 constexpr int kMinDigits = 1;
 constexpr int kMaxDigits = 10;
 
+using platform::Error;
+using platform::Result;
 using platform::UniqueFd;
 using platform::WriteAll;
 
@@ -187,12 +189,24 @@ std::string SettingsText(const CRenameSettings& s) {
     return text;
 }
 
-// A fresh file beside `target` with an unused name, opened for writing with
-// the usual mode (0666 less the umask). It is removed again when this object
-// goes out of scope, unless it has been renamed into place.
+// A fresh file beside its target with an unused name, opened for writing
+// with the usual mode (0666 less the umask). It is removed again when this
+// object goes out of scope, unless it has been renamed into place.
 class TempFile {
   public:
-    explicit TempFile(const std::string& target) {
+    TempFile() = default;
+    ~TempFile() {
+        // Only a temporary that is given up gets here open: what it holds is
+        // not wanted.
+        (void)fd_.Close();
+        if (!path_.empty())
+            (void)unlink(path_.c_str());  // nothing else can be done about it
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Creates the file beside `target`.
+    Result<void> Create(const std::string& target) {
         // A hidden name in the same folder: ".korimba.ini." and ten hex digits.
         const std::size_t nameStart = target.rfind('/') + 1;  // 0 where there is no '/'
         const std::string stem = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
@@ -212,31 +226,24 @@ class TempFile {
             if (fd >= 0) {
                 fd_ = UniqueFd(fd);
                 path_ = std::move(name);
-                return;
+                return {};
             }
             if (errno != EEXIST)
-                return;
+                return Error::FromErrno("open");
         }
+        return Error(EEXIST, "open");
     }
-    ~TempFile() {
-        fd_.Close();
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
 
-    bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
-    bool CloseFile() { return fd_.Close() == 0; }
+    Result<void> CloseFile() { return fd_.Close(); }
 
     // Puts the file in place of `target` in one step; the old file stays
     // whole until then.
-    bool RenameTo(const std::string& target) {
+    Result<void> RenameTo(const std::string& target) {
         if (rename(path_.c_str(), target.c_str()) != 0)
-            return false;
+            return Error::FromErrno("rename");
         path_.clear();
-        return true;
+        return {};
     }
 
   private:
@@ -244,30 +251,103 @@ class TempFile {
     std::string path_;
 };
 
-// Makes a rename in `folder` survive a crash; nothing to be done on failure.
-void SyncFolder(const std::string& folder) {
+// Makes a rename in `folder` survive a crash.
+Result<void> SyncFolder(const std::string& folder) {
     UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        fsync(dir.get());
+    if (!dir.valid())
+        return Error::FromErrno("open");
+    if (fsync(dir.get()) != 0)
+        return Error::FromErrno("fsync");
+    return {};
 }
 
 // Writes `text` over the regular file `path` where it stands, for a file
 // whose folder takes no new file. Room for a longer text is taken first, so
 // that a full disk leaves the old contents whole; the file keeps its inode,
 // owner and mode.
-void WriteInPlace(const std::string& path, std::string_view text) {
+Result<void> WriteInPlace(const std::string& path, std::string_view text) {
     UniqueFd file(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (!file.valid())
+        return Error::FromErrno("open");
     struct stat st;
-    if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
+    if (fstat(file.get(), &st) != 0)
+        return Error::FromErrno("fstat");
+    if (!S_ISREG(st.st_mode))
+        return Error(EINVAL, "fstat");
     const auto size = static_cast<off_t>(text.size());
     if (size > st.st_size && fallocate(file.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP)
-        return;  // no room: nothing has been touched
-    if (WriteAll(file.get(), text) != 0)
-        return;
+        return Error::FromErrno("fallocate");  // no room: nothing has been touched
+    if (const Result<void> written = WriteAll(file.get(), text); !written)
+        return written;
     if (ftruncate(file.get(), size) != 0)
-        return;
-    fsync(file.get());
+        return Error::FromErrno("ftruncate");
+    if (fsync(file.get()) != 0)
+        return Error::FromErrno("fsync");
+    return file.Close();
+}
+
+// Writes `text` as the settings file `iniPath`; see CRenameSettings::Save.
+// A file left alone on purpose (not the user's to write, not a regular file)
+// is no failure.
+Result<void> WriteSettingsFile(const std::string& iniPath, const std::string& text) {
+    // A settings file that is a symbolic link stays one: the file it points
+    // to is replaced. A dangling link creates nothing.
+    std::string target = iniPath;
+    struct stat st;
+    if (lstat(iniPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, FreeDeleter> real(realpath(iniPath.c_str(), nullptr));
+        if (!real)
+            return Error::FromErrno("realpath");
+        target = real.get();
+    }
+
+    // A file the user may not write is left exactly as it is; replacing it by
+    // a rename would otherwise get round its read-only mode.
+    bool exists = false;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return {};
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return {};
+        exists = true;
+    } else if (errno != ENOENT) {
+        return Error::FromErrno("stat");
+    }
+
+    const std::string folder = FolderOf(target);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        // No new file can be made beside it; a file that exists and may be
+        // written is written where it stands.
+        if (exists)
+            return WriteInPlace(target, text);
+        return Error::FromErrno("faccessat");
+    }
+
+    // The new contents go to a file of their own, reach the disk, and only
+    // then take the old file's place: a crash or a full disk at any point
+    // leaves the old file whole, and no failure leaves the temporary behind.
+    TempFile temp;
+    if (const Result<void> created = temp.Create(target); !created)
+        return created;
+    if (exists) {
+        if (fchmod(temp.fd(), st.st_mode & 07777) != 0)
+            return Error::FromErrno("fchmod");
+        if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+            // Where allowed (root; a group of the user's own) the file keeps
+            // its owner and group; otherwise it is the user's, like any file
+            // they create.
+            [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
+        }
+    }
+    if (const Result<void> written = WriteAll(temp.fd(), text); !written)
+        return written;
+    if (fsync(temp.fd()) != 0)
+        return Error::FromErrno("fsync");
+    if (const Result<void> closed = temp.CloseFile(); !closed)
+        return closed;
+    if (const Result<void> renamed = temp.RenameTo(target); !renamed)
+        return renamed;
+    return SyncFolder(folder);
 }
 
 // Where this executable keeps its settings.
@@ -295,8 +375,9 @@ void CRenameSettings::Save(const settings::SettingsLocation& location) {
     if (location.path.empty())
         return;
     // The config folder is made only when there is something to write in it.
+    // One that cannot be made shows as the file not being written.
     if (!location.createFolder.empty())
-        platform::MakePrivateFolders(location.createFolder);
+        (void)platform::MakePrivateFolders(location.createFolder);
     Save(location.path);
 }
 
@@ -342,62 +423,9 @@ void CRenameSettings::Load(const std::string& iniPath) {
 void CRenameSettings::Save(const std::string& iniPath) {
     if (iniPath.empty())
         return;
-
-    // A settings file that is a symbolic link stays one: the file it points
-    // to is replaced. A dangling link creates nothing.
-    std::string target = iniPath;
-    struct stat st;
-    if (lstat(iniPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        const std::unique_ptr<char, FreeDeleter> real(realpath(iniPath.c_str(), nullptr));
-        if (!real)
-            return;
-        target = real.get();
-    }
-
-    // A file the user may not write is left exactly as it is; replacing it by
-    // a rename would otherwise get round its read-only mode.
-    bool exists = false;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return;
-        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return;
-        exists = true;
-    } else if (errno != ENOENT) {
-        return;
-    }
-
-    const std::string text = SettingsText(*this);
-    const std::string folder = FolderOf(target);
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
-        // No new file can be made beside it; a file that exists and may be
-        // written is written where it stands.
-        if (exists)
-            WriteInPlace(target, text);
-        return;
-    }
-
-    // The new contents go to a file of their own, reach the disk, and only
-    // then take the old file's place: a crash or a full disk at any point
-    // leaves the old file whole, and no failure leaves the temporary behind.
-    TempFile temp(target);
-    if (!temp.valid())
-        return;
-    if (exists) {
-        if (fchmod(temp.fd(), st.st_mode & 07777) != 0)
-            return;
-        if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-            // Where allowed (root; a group of the user's own) the file keeps
-            // its owner and group; otherwise it is the user's, like any file
-            // they create.
-            [[maybe_unused]] const int ignored = fchown(temp.fd(), st.st_uid, st.st_gid);
-        }
-    }
-    if (WriteAll(temp.fd(), text) != 0 || fsync(temp.fd()) != 0 || !temp.CloseFile())
-        return;
-    if (!temp.RenameTo(target))
-        return;
-    SyncFolder(folder);
+    // Settings that cannot be written leave the old file as it was; there is
+    // no one to tell while the window closes.
+    (void)WriteSettingsFile(iniPath, SettingsText(*this));
 }
 
 std::string CRenameSettings::GetExeDirectory() {

@@ -592,11 +592,13 @@ void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMo
 }
 
 bool CRenameDlg::TakeTurn(FolderLock& lock) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(settings_.executeFolder, error);
-    if (!dir.isOpen())
+    const platform::Result<platform::Directory> dir =
+        platform::Directory::Open(settings_.executeFolder);
+    if (!dir)
         return true;  // the run itself finds that out
-    while (lock.Acquire(HistoryOf(dir), FolderLock::Wait::No) == EWOULDBLOCK) {
+    // A lock that cannot be had for another reason is gone without, as the
+    // run goes on unrecorded and says so.
+    while (platform::ErrnoOf(lock.Acquire(HistoryOf(*dir), FolderLock::Wait::No)) == EWOULDBLOCK) {
         if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
             return false;
     }

@@ -33,16 +33,14 @@ namespace {
 
 // Lists `folder` into `fresh`; `identity` receives which folder that was,
 // and stays empty where it could not be opened (the list then stays empty).
-int ListFolder(FileList& fresh, const std::string& folder, SortDirection direction,
-               RunControl& control, std::optional<platform::FolderIdentity>& identity) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen())
-        return error;
-    error = korimba::RefreshFileList(fresh, dir, direction, {}, &control);
-    platform::FolderIdentity found;
-    if (platform::IdentityOf(dir, found) == 0)
-        identity = found;
+int ListInto(FileList& fresh, const std::string& folder, SortDirection direction,
+             RunControl& control, std::optional<platform::FolderIdentity>& identity) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir)
+        return dir.error().code();
+    const int error = korimba::RefreshFileList(fresh, *dir, direction, {}, &control);
+    if (const platform::Result<platform::FolderIdentity> found = platform::IdentityOf(*dir))
+        identity = *found;
     return error;
 }
 
@@ -56,7 +54,7 @@ void CRenameDlg::ListWorkingFolder() {
     int error = 0;
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        error = ListFolder(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
+        error = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return;
@@ -84,18 +82,18 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         RunControl& control = steps.Begin(WorkKind::Renaming);
         control.Report(0, rows.size(), {});
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder, error);
-        if (!dir.isOpen()) {
+        platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
+        if (!opened) {
             outcome.ending = RunEnding::FolderNotEntered;
-            outcome.folderError = error;
+            outcome.folderError = opened.error().code();
             return;
         }
+        const platform::Directory dir = std::move(opened).value();
         // The run works on the folder the rows were listed from, through the
         // descriptor checked here. Where the path leads elsewhere now (the
         // folder was moved away, a link put in its place), nothing is renamed.
-        platform::FolderIdentity identity;
-        if (!listed || platform::IdentityOf(dir, identity) != 0 || identity != *listed) {
+        const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
+        if (!listed || !identity || *identity != *listed) {
             folderChanged = true;
             return;
         }
@@ -141,7 +139,7 @@ bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         outcome = UndoLastRun(folder, true, &steps.Begin(WorkKind::Undoing), stateFolder);
-        listError = ListFolder(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
+        listError = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
     });
     if (!ran)
         return false;

@@ -574,8 +574,8 @@ TEST_F(CliTest, ASignalEndsTheRunAfterTheMoveInProgressAndItCanBeUndone) {
 // the folder as the first left it; a signal ends the wait with nothing done.
 TEST_F(CliTest, RunsInOneFolderTakeTurns) {
     SizedFiles({"a.jpg", "b.jpg"});
-    int error = 0;
-    const korimba::platform::Directory dir = korimba::platform::Directory::Open(tmp_.path(), error);
+    const korimba::platform::Directory dir =
+        korimba::platform::Directory::Open(tmp_.path()).value();
     const korimba::FolderHistory history(korimba::UndoStateFolder(), dir.AbsolutePath());
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -584,7 +584,7 @@ TEST_F(CliTest, RunsInOneFolderTakeTurns) {
     for (const bool giveUp : {true, false}) {
         SCOPED_TRACE(giveUp ? "given up" : "waited for");
         auto first = std::make_unique<korimba::FolderLock>();
-        ASSERT_EQ(first->Acquire(history, korimba::FolderLock::Wait::No), 0);
+        ASSERT_TRUE(first->Acquire(history, korimba::FolderLock::Wait::No));
         const pid_t pid =
             Spawn({KORIMBA_CLI, "--name", "p", "--execute", tmp_.path()}, io_ / "out", io_ / "err");
         ASSERT_GT(pid, 0);

@@ -153,13 +153,16 @@ TEST(ExitStatusTest, TheStopOutranksFailuresAndFailuresOutrankMoves) {
             o.rows.push_back({0, "a", "b", a, a == RowAction::Move ? 0 : EEXIST, 1});
         return o;
     };
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::Completed, {})), 0);
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::Completed, {RowAction::Move})), 0);
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::Completed, {RowAction::Move, RowAction::Fail})), 1);
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::Completed, {RowAction::Skip})), 1);
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::StoppedAtSameName, {RowAction::Fail, RowAction::Stop})),
+    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::Completed, {}))), 0);
+    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::Completed, {RowAction::Move}))), 0);
+    EXPECT_EQ(
+        ExitCode(ExitStatusOf(outcome(RunEnding::Completed, {RowAction::Move, RowAction::Fail}))),
+        1);
+    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::Completed, {RowAction::Skip}))), 1);
+    EXPECT_EQ(ExitCode(ExitStatusOf(
+                  outcome(RunEnding::StoppedAtSameName, {RowAction::Fail, RowAction::Stop}))),
               3);
-    EXPECT_EQ(ExitStatus(outcome(RunEnding::FolderNotEntered, {})), 2);
+    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::FolderNotEntered, {}))), 2);
 }
 
 // Reads what a terminal would show until `needle` appears or `limit` passes.

@@ -45,7 +45,7 @@ Result Cli(const std::vector<std::string>& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     Result result;
-    result.status = RunCli(args, out, err);
+    result.status = ExitCode(RunCli(args, out, err));
     result.out = ReadBack(out);
     result.err = ReadBack(err);
     return result;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <random>
 #include <string>
 
 #include "platform/directory.h"
+#include "platform/fault_hook.h"
+#include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -69,15 +72,29 @@ TEST(FolderSnapshotTest, TakesFilesFoldersAndLinksByWhatTheyPointTo) {
     ASSERT_EQ(symlink("sub", (tmp / "link-to-dir").c_str()), 0);
     ASSERT_EQ(symlink("a.jpg", (tmp / "link.jpg").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
-    int error = 0;
     const FolderSnapshot snapshot =
-        FolderSnapshot::Take(platform::Directory::Open(tmp.path(), error));
+        FolderSnapshot::Take(platform::Directory::Open(tmp.path()).value());
     EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
     EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
     EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);
     EXPECT_EQ(snapshot.KindOf("link.jpg"), EntryKind::File);
     EXPECT_EQ(snapshot.KindOf("dangling"), EntryKind::File);
     EXPECT_EQ(snapshot.KindOf("."), EntryKind::Missing);
+}
+
+TEST(FolderSnapshotTest, AFolderNotReadToItsEndGivesASnapshotThatSaysSo) {
+    korimba::testing::TempDir tmp;
+    tmp.MakeFile("a.jpg");
+    tmp.MakeFile("b.jpg");
+    const platform::Directory dir = platform::Directory::Open(tmp.path()).value();
+    EXPECT_TRUE(FolderSnapshot::Take(dir).complete());
+    int read = 0;
+    const korimba::testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+        return point == platform::FaultPoint::ReadEntry && ++read == 2 ? EIO : 0;
+    });
+    const FolderSnapshot cut = FolderSnapshot::Take(dir);
+    EXPECT_FALSE(cut.complete());
+    EXPECT_EQ(cut.size(), 1u);  // the name read before the error stays
 }
 
 TEST(FolderSnapshotTest, InAFolderThatIgnoresCaseANameIsTakenByAnySpellingButItsOwn) {

@@ -194,8 +194,7 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
     tmp_.MakeFile("a.jpg");
     tmp_.MakeDir("sub");
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
     const FolderListing listing = ListFolder(dir, direction_);
     ASSERT_EQ(listing.error, 0);
     EXPECT_EQ(listing.list.Count(), 1u);

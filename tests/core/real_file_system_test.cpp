@@ -69,11 +69,10 @@ class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
     // The names as the folder lists them, sorted bytewise.
     Names NamesOnDisk() const {
         Names names;
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder_, error);
-        dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
+        const platform::Directory dir = platform::Directory::Open(folder_).value();
+        EXPECT_TRUE(dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
             names.emplace_back(name);
-        });
+        }));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -136,8 +135,7 @@ TEST_P(RealFileSystemTest, ARunOfTwoHundredFilesRenamesThemAllAndUndoBringsThemB
 
 TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
     MakeFile("a.jpg", "a");
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder_, error);
+    const platform::Directory dir = platform::Directory::Open(folder_).value();
     ASSERT_TRUE(dir.isOpen());
     RealFolderView view(dir);
     EXPECT_EQ(view.Move("a.jpg", "b.jpg", nullptr), 0);
@@ -145,10 +143,9 @@ TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
     EXPECT_EQ(FolderSnapshot::Take(dir).IgnoresCase(), GetParam().ignoresCase);
     // The folder's identity is its path where the file system makes its
     // inode numbers up.
-    platform::FolderIdentity once, again;
-    ASSERT_EQ(platform::IdentityOf(dir, once), 0);
-    const platform::Directory reopened = platform::Directory::Open(folder_, error);
-    ASSERT_EQ(platform::IdentityOf(reopened, again), 0);
+    const platform::FolderIdentity once = platform::IdentityOf(dir).value();
+    const platform::Directory reopened = platform::Directory::Open(folder_).value();
+    const platform::FolderIdentity again = platform::IdentityOf(reopened).value();
     EXPECT_EQ(once, again);
     EXPECT_EQ(once.inode, 0u);
     EXPECT_EQ(once.path, folder_);

@@ -125,15 +125,13 @@ class RenumberTest : public ::testing::Test {
     }
 
     RenumberOutcome Preview(const std::string& added, std::int64_t start, int digits = 4) {
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
+        const platform::Directory dir = platform::Directory::Open(tmp_->path()).value();
         return PreviewRenumber(SelectedRows(list_), dir, FolderSnapshot::Take(dir),
                                Naming{added, digits, start});
     }
     RenumberOutcome Execute(const std::string& added, std::int64_t start, int digits = 4,
                             RunControl* control = nullptr) {
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(tmp_->path(), error);
+        const platform::Directory dir = platform::Directory::Open(tmp_->path()).value();
         RunJournal journal(dir, nullptr);
         return ExecuteRenumber(SelectedRows(list_), dir, FolderSnapshot::Take(dir),
                                Naming{added, digits, start}, journal, control);
@@ -647,8 +645,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         for (const std::string& name : c.order)
             WriteFileAt(folder + "/" + name, name);
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder, error);
+        const platform::Directory dir = platform::Directory::Open(folder).value();
         ASSERT_TRUE(dir.isOpen());
         ASSERT_TRUE(FolderSnapshot::Take(dir).IgnoresCase());
         FolderListing listing = ListFolder(dir, SortDirection::Ascending);
@@ -680,9 +677,9 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         for (const std::string& entry : c.after)
             spelt.push_back(entry.substr(0, entry.find('=')));
         Names there;
-        dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
+        EXPECT_TRUE(dir.ForEachName([&](std::string_view name, platform::Directory::NameType) {
             there.emplace_back(name);
-        });
+        }));
         EXPECT_EQ(Sorted(there), Sorted(spelt));
 
         const UndoOutcome undo = UndoLastRun(folder, true);

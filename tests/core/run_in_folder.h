@@ -21,15 +21,14 @@ namespace korimba::testing {
 // the run before anything happens.
 template <typename Walk>
 RunOutcome InFolder(const std::string& folder, Walk&& walk) {
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(folder, error);
-    if (!dir.isOpen()) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir) {
         RunOutcome outcome;
         outcome.ending = RunEnding::FolderNotEntered;
-        outcome.folderError = error;
+        outcome.folderError = dir.error().code();
         return outcome;
     }
-    return walk(dir);
+    return walk(*dir);
 }
 
 inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::string_view addedName,
@@ -41,8 +40,10 @@ inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::st
         RunJournal journal(dir, observer, stateFolder);
         RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
                                         Naming{std::string(addedName), digits}, journal, control);
+        // The outcome tells of the moves; a rebuild cut short by a read error
+        // still shows every file it read, as a listing does.
         if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
-            RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+            (void)RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
         return outcome;
     });
 }

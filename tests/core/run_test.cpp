@@ -25,6 +25,24 @@ namespace {
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
 
+TEST(RealFolderViewTest, ACaseOnlyRenameIsRefusedWhereTheFolderWasNotReadWhole) {
+    // A folder that ignores case, read only in part: the name that was not
+    // read may be another file's, so the plain rename that a case change
+    // takes there must not be risked. (Two files here stand for the other
+    // spelling that the unread part held.)
+    TempDir tmp;
+    tmp.MakeFile("a.jpg", "mine");
+    tmp.MakeFile("A.JPG", "another file");
+    const platform::Directory dir = platform::Directory::Open(tmp.path()).value();
+    FolderSnapshot partial{{"a.jpg", EntryKind::File}};
+    partial.SetIgnoresCase(true);
+    partial.MarkIncomplete();
+    RealFolderView view(dir, std::move(partial));
+    EXPECT_EQ(view.Move("a.jpg", "A.JPG", nullptr), EEXIST);
+    EXPECT_EQ(tmp.Read("A.JPG"), "another file");
+    EXPECT_EQ(tmp.Read("a.jpg"), "mine");
+}
+
 TEST(NewNameTest, AddedNameNumberAndExtension) {
     const struct {
         const char* oldName;
@@ -537,8 +555,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     EXPECT_EQ(list_.Text(0, 1), "7");  // x.jpg's size, not the vanished file's
     platform::Directory::Status status;
     {
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
         status = dir.StatusOf("photo0002.jpg");
     }
     EXPECT_EQ(list_.Text(0, 2), DateText(CreatedFromBirthTime(status.birthTime)));

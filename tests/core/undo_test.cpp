@@ -25,6 +25,7 @@
 #include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
 #include "tests/core/run_in_folder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
@@ -83,27 +84,25 @@ class UndoTest : public ::testing::Test {
         return done;
     }
     std::vector<RecordedRun> History() const {
-        int error = 0;
-        std::vector<RecordedRun> runs = RunHistory(tmp_.path(), error);
-        EXPECT_EQ(error, 0);
-        return runs;
+        platform::Result<std::vector<RecordedRun>> runs = RunHistory(tmp_.path());
+        EXPECT_TRUE(runs);
+        return runs ? std::move(runs).value() : std::vector<RecordedRun>{};
     }
     FolderHistory HistoryFolder() const { return FolderHistory(StateFolder(), tmp_.path()); }
     // Puts `bytes` into the folder's history as its newest record.
     std::string AddRecord(const std::string& bytes) const {
-        std::string path;
-        int error = 0;
-        platform::UniqueFd fd = HistoryFolder().NewRecord(path, error);
-        EXPECT_EQ(error, 0);
-        EXPECT_EQ(platform::WriteAll(fd.get(), bytes), 0);
-        return path;
+        platform::Result<FolderHistory::NewRecordFile> record = HistoryFolder().NewRecord();
+        EXPECT_TRUE(record);
+        if (!record)
+            return std::string();
+        EXPECT_TRUE(platform::WriteAll(record->fd.get(), bytes));
+        return record->path;
     }
     RecordedFolder ThisFolder() const {
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(tmp_.path(), error);
-        RecordedFolder folder;
-        EXPECT_EQ(RecordedFolderOf(dir, folder), 0);
-        return folder;
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+        const platform::Result<RecordedFolder> folder = RecordedFolderOf(dir);
+        EXPECT_TRUE(folder);
+        return folder ? *folder : RecordedFolder{};
     }
     void ExpectFile(const std::string& name, const std::string& content) {
         EXPECT_EQ(tmp_.Read(name), content) << name;
@@ -431,20 +430,17 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
         const std::string aBody = "a.jpg", bBody = "b.jpg";
         folder.MakeFile(c.files[0], aBody);
         folder.MakeFile(c.files[1], bBody);
-        int error = 0;
-        const platform::Directory dir = platform::Directory::Open(folder.path(), error);
-        RecordedFolder recorded;
-        ASSERT_EQ(RecordedFolderOf(dir, recorded), 0);
-        FileIdentity a, b;
-        ASSERT_EQ(IdentityOfName(dir.fd(), c.files[0], recorded.inodesStable, a), 0);
-        ASSERT_EQ(IdentityOfName(dir.fd(), c.files[1], recorded.inodesStable, b), 0);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
+        const RecordedFolder recorded = RecordedFolderOf(dir).value();
+        const FileIdentity a = IdentityOfName(dir.fd(), c.files[0], recorded.inodesStable).value();
+        const FileIdentity b = IdentityOfName(dir.fd(), c.files[1], recorded.inodesStable).value();
         std::string bytes = RecordHeader(recorded, 1);
         const std::string first = MoveLine("a.jpg", "p0001.jpg", a);
         bytes += first + ResultLine(0, first.size()) + MoveLine("b.jpg", "p0002.jpg", b);
-        std::string path;
-        platform::UniqueFd fd =
-            FolderHistory(UndoStateFolder(), folder.path()).NewRecord(path, error);
-        ASSERT_EQ(platform::WriteAll(fd.get(), bytes), 0);
+        const platform::Result<FolderHistory::NewRecordFile> record =
+            FolderHistory(UndoStateFolder(), folder.path()).NewRecord();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(platform::WriteAll(record->fd.get(), bytes));
 
         const UndoOutcome plan = PlanUndo(folder.path());
         const UndoOutcome done = UndoLastRun(folder.path(), true);
@@ -478,9 +474,10 @@ TEST_F(UndoTest, ADamagedRecordMovesNothingIsNamedAndStays) {
     EXPECT_EQ(History()[0].summary.state, RecordState::Damaged);
 
     // Forgetting it is the way on: undo then takes the run before.
-    RecordedRun forgotten;
-    ASSERT_EQ(ForgetNewestRun(tmp_.path(), forgotten), 0);
-    EXPECT_EQ(forgotten.recordPath, newest);
+    const ForgetOutcome forgot = ForgetNewestRun(tmp_.path());
+    ASSERT_EQ(forgot.error, 0);
+    ASSERT_TRUE(forgot.run);
+    EXPECT_EQ(forgot.run->recordPath, newest);
     EXPECT_EQ(HistoryFolder().Records().size(), 1u);
     const UndoOutcome older = UndoLastRun(tmp_.path(), true);
     ASSERT_EQ(older.steps.size(), 1u);
@@ -550,8 +547,7 @@ TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
     EXPECT_EQ(stat((import + "/photo0001.jpg").c_str(), &st), 0);
     EXPECT_EQ(stat((parent / "2024-trip/photo0001.jpg").c_str(), &st), 0);
     // The record stays for the folder's path.
-    int error = 0;
-    EXPECT_EQ(RunHistory(import, error).size(), 1u);
+    EXPECT_EQ(RunHistory(import).value().size(), 1u);
 }
 
 TEST_F(UndoTest, AFolderThatCannotBeEnteredIsSaidSo) {
@@ -602,18 +598,18 @@ TEST_F(UndoTest, RunsAndUndosInOneFolderTakeTurns) {
         if (read(toChild[0], &go, 1) != 1)
             _exit(2);
         FolderLock lock;
-        const int error = lock.Acquire(history, FolderLock::Wait::Yes, [&] {
+        const platform::Result<void> taken = lock.Acquire(history, FolderLock::Wait::Yes, [&] {
             const char said = 'w';
             (void)!write(toParent[1], &said, 1);
         });
-        _exit(error == 0 ? 0 : 1);
+        _exit(taken ? 0 : 1);
     }
     close(toChild[0]);
     close(toParent[1]);
     auto first = std::make_unique<FolderLock>();
-    ASSERT_EQ(first->Acquire(history, FolderLock::Wait::No), 0);
+    ASSERT_TRUE(first->Acquire(history, FolderLock::Wait::No));
     FolderLock second;
-    EXPECT_EQ(second.Acquire(history, FolderLock::Wait::No), EWOULDBLOCK);
+    EXPECT_EQ(platform::ErrnoOf(second.Acquire(history, FolderLock::Wait::No)), EWOULDBLOCK);
     ASSERT_EQ(write(toChild[1], "g", 1), 1);
     char said = 0;
     ASSERT_EQ(read(toParent[0], &said, 1), 1);
@@ -624,7 +620,32 @@ TEST_F(UndoTest, RunsAndUndosInOneFolderTakeTurns) {
     close(toParent[0]);
     close(toChild[1]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(second.Acquire(history, FolderLock::Wait::No), 0);
+    EXPECT_TRUE(second.Acquire(history, FolderLock::Wait::No));
+}
+
+TEST_F(UndoTest, NoRecordIsMadeInAHistoryThatCannotBeRead) {
+    // The new record must be numbered after every other; where the records
+    // cannot be listed, its number cannot be known and the run goes
+    // unrecorded rather than make a record that undo would take for older.
+    AddRecord("korimba-undo 2\n");
+    const std::string history = HistoryFolder().path();
+    ASSERT_EQ(chmod(history.c_str(), 0300), 0);  // names may be made, not listed
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            const platform::Result<FolderHistory::NewRecordFile> record =
+                HistoryFolder().NewRecord();
+            if (record)
+                return "a record was made: " + record->path;
+            if (record.error().code() != EACCES)
+                return std::string("it failed otherwise, in ") + record.error().call();
+            return "";
+        },
+        korimba::testing::Privileges::DropRoot, state_.path());
+    ASSERT_EQ(chmod(history.c_str(), 0700), 0);
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(HistoryFolder().Records().size(), 1u);
 }
 
 // Crashes, at every point that matters. The fixture's run moves a file onto
@@ -719,8 +740,7 @@ TEST_F(UndoCrashTest, AnUndoKilledAtAnyPointFinishesExactlyWhenRunAgain) {
         EXPECT_TRUE(again.ending == UndoEnding::Done || again.ending == UndoEnding::NothingToUndo);
         EXPECT_EQ(again.Count(UndoAction::Fail) + again.Count(UndoAction::NotTheFile), 0u);
         ExpectAllBack();
-        int error = 0;
-        EXPECT_TRUE(RunHistory(tmp_.path(), error).front().undone);
+        EXPECT_TRUE(RunHistory(tmp_.path()).value().front().undone);
         Show(kNames);
     }
 }

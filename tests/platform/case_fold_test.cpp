@@ -43,8 +43,7 @@ TEST(CaseFoldTest, LearnsThatThisFolderHeedsCase) {
     korimba::testing::TempDir tmp;
     tmp.MakeFile("Photo.jpg");
     tmp.MakeFile("123");
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
     EXPECT_EQ(FindsWithCaseSwapped(dir, "Photo.jpg"), std::optional<bool>(false));
     EXPECT_EQ(FindsWithCaseSwapped(dir, "123"), std::nullopt);  // nothing to swap

@@ -25,10 +25,9 @@ struct Seen {
 
 std::map<std::string, Seen> ListOf(const Directory& dir) {
     std::map<std::string, Seen> entries;
-    EXPECT_EQ(dir.ForEachName([&](std::string_view name, Directory::NameType type) {
+    EXPECT_TRUE(dir.ForEachName([&](std::string_view name, Directory::NameType type) {
         entries.emplace(std::string(name), Seen{type, dir.StatusOf(name.data())});
-    }),
-              0);
+    }));
     return entries;
 }
 
@@ -41,10 +40,10 @@ TEST(DirectoryEnumeration, ReportsFilesFoldersAndLinksByWhatTheyPointTo) {
     ASSERT_EQ(symlink("a.txt", (tmp / "link-to-file").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (tmp / "dangling").c_str()), 0);
 
-    int error = -1;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Result<Directory> opened = Directory::Open(tmp.path());
+    ASSERT_TRUE(opened);
+    const Directory& dir = *opened;
     ASSERT_TRUE(dir.isOpen());
-    EXPECT_EQ(error, 0);
     const auto entries = ListOf(dir);
 
     ASSERT_EQ(entries.size(), 6u);  // never "." or ".."
@@ -70,16 +69,14 @@ TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
     close(fd);
     if (!sparse)
         GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
-    int error = 0;
-    EXPECT_EQ(Directory::Open(tmp.path(), error).StatusOf("big.bin").size, 5'000'000'000ULL);
+    EXPECT_EQ(Directory::Open(tmp.path()).value().StatusOf("big.bin").size, 5'000'000'000ULL);
 }
 
 TEST(DirectoryEnumeration, BirthTimeIsNotTheModificationTime) {
     TempDir tmp;
     tmp.MakeFile("old-mtime.txt", "", 86400);  // modified on 1970-01-02
-    int error = 0;
     const std::int64_t birth =
-        Directory::Open(tmp.path(), error).StatusOf("old-mtime.txt").birthTime;
+        Directory::Open(tmp.path()).value().StatusOf("old-mtime.txt").birthTime;
     // Where the file system keeps birth times the file was born just now;
     // elsewhere the modification time stands in for it.
     EXPECT_TRUE(birth == 86400 || birth > 1'600'000'000) << birth;
@@ -97,18 +94,17 @@ TEST(DirectoryOpen, ReportsWhyAFolderCannotBeEntered) {
         {"", ENOENT},
     };
     for (const auto& c : cases) {
-        int error = 0;
-        const Directory dir = Directory::Open(c.path, error);
-        EXPECT_FALSE(dir.isOpen()) << c.path;
-        EXPECT_EQ(error, c.error) << c.path;
+        const Result<Directory> opened = Directory::Open(c.path);
+        ASSERT_FALSE(opened) << c.path;
+        EXPECT_EQ(opened.error().code(), c.error) << c.path;
+        EXPECT_STREQ(opened.error().call(), "open") << c.path;
     }
 }
 
 TEST(DirectoryPath, IsAbsoluteWithoutTrailingSlashAndEmptyForRoot) {
     TempDir tmp;
-    int error = 0;
-    EXPECT_EQ(Directory::Open("/", error).AbsolutePath(), "");
-    const Directory dir = Directory::Open(tmp.path(), error);
+    EXPECT_EQ(Directory::Open("/").value().AbsolutePath(), "");
+    const Directory dir = Directory::Open(tmp.path()).value();
     char resolved[4096];
     ASSERT_NE(realpath(tmp.path().c_str(), resolved), nullptr);
     EXPECT_EQ(dir.AbsolutePath(), resolved);

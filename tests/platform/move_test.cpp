@@ -24,8 +24,7 @@ class MoveTest : public ::testing::Test {
         tmp_.MakeFile("a.jpg", "A");
         tmp_.MakeFile("b.jpg", "B");
         tmp_.MakeDir("folder");
-        int error = 0;
-        dir_ = Directory::Open(tmp_.path(), error);
+        dir_ = Directory::Open(tmp_.path()).value();
         ASSERT_TRUE(dir_.isOpen());
     }
     TempDir tmp_;
@@ -33,21 +32,21 @@ class MoveTest : public ::testing::Test {
 };
 
 TEST_F(MoveTest, RenamesToAFreeName) {
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", "photo0001.jpg"), 0);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "a.jpg", "photo0001.jpg")), 0);
     EXPECT_FALSE(tmp_.Exists("a.jpg"));
     EXPECT_EQ(tmp_.Read("photo0001.jpg"), "A");
 }
 
 TEST_F(MoveTest, NeverReplacesAnExistingFileOrFolder) {
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", "b.jpg"), EEXIST);
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", "folder"), EEXIST);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "a.jpg", "b.jpg")), EEXIST);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "a.jpg", "folder")), EEXIST);
     EXPECT_EQ(tmp_.Read("a.jpg"), "A");
     EXPECT_EQ(tmp_.Read("b.jpg"), "B");
 }
 
 TEST_F(MoveTest, ReportsAMissingSourceAndAnOverlongName) {
-    EXPECT_EQ(MoveNoReplace(dir_, "gone.jpg", "c.jpg"), ENOENT);
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", std::string(256, 'x')), ENAMETOOLONG);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "gone.jpg", "c.jpg")), ENOENT);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "a.jpg", std::string(256, 'x'))), ENAMETOOLONG);
     EXPECT_EQ(tmp_.Read("a.jpg"), "A");
 }
 
@@ -57,7 +56,7 @@ TEST_F(MoveTest, ReadOnlyFolderRefusesTheMove) {
         [&]() -> std::string {
             if (chmod(tmp_.path().c_str(), 0555) != 0)
                 return "chmod failed";
-            const int error = MoveNoReplace(dir_, "a.jpg", "c.jpg");
+            const int error = ErrnoOf(MoveNoReplace(dir_, "a.jpg", "c.jpg"));
             chmod(tmp_.path().c_str(), 0755);
             return error == EACCES ? "" : "expected EACCES, got " + std::to_string(error);
         },
@@ -70,7 +69,7 @@ TEST_F(MoveTest, ReadOnlyFolderRefusesTheMove) {
 
 TEST_F(MoveTest, MovesALinkItselfNotItsTarget) {
     ASSERT_EQ(symlink("a.jpg", (tmp_ / "link.jpg").c_str()), 0);
-    EXPECT_EQ(MoveNoReplace(dir_, "link.jpg", "renamed.jpg"), 0);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "link.jpg", "renamed.jpg")), 0);
     EXPECT_EQ(tmp_.Read("a.jpg"), "A");
     char target[64] = {};
     ASSERT_GT(readlink((tmp_ / "renamed.jpg").c_str(), target, sizeof target - 1), 0);
@@ -78,7 +77,7 @@ TEST_F(MoveTest, MovesALinkItselfNotItsTarget) {
 }
 
 TEST_F(MoveTest, ChangesOnlyTheCaseOfAName) {
-    EXPECT_EQ(MoveNoReplace(dir_, "a.jpg", "A.JPG"), 0);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir_, "a.jpg", "A.JPG")), 0);
     EXPECT_EQ(tmp_.Read("A.JPG"), "A");
 }
 
@@ -113,6 +112,7 @@ struct WayCase {
     bool refuseFlag;
     bool refuseLinks;
     MoveWay way;
+    const char* refusedBy;  // the call that finds a taken name, once the way is learnt
 };
 
 class MoveWayTest : public ::testing::TestWithParam<WayCase> {};
@@ -122,19 +122,21 @@ TEST_P(MoveWayTest, LearnsTheWayOnceAndNeverReplaces) {
     TempDir tmp;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "taken.jpg"})
         tmp.MakeFile(name, name);
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
     RefusingFolder folder(c.refuseFlag, c.refuseLinks);
     NoReplaceMover mover(dir);
 
-    EXPECT_EQ(mover.Move("a.jpg", "p1.jpg"), 0);
+    EXPECT_EQ(ErrnoOf(mover.Move("a.jpg", "p1.jpg")), 0);
     EXPECT_EQ(mover.way(), c.way);
     const int flagAfterFirst = folder.flagAsked;
     const int linkAfterFirst = folder.linkAsked;
-    EXPECT_EQ(mover.Move("b.jpg", "taken.jpg"), EEXIST);
-    EXPECT_EQ(mover.Move("c.jpg", "p3.jpg"), 0);
-    EXPECT_EQ(mover.Move("gone.jpg", "p4.jpg"), ENOENT);
+    const Result<void> refused = mover.Move("b.jpg", "taken.jpg");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), EEXIST);
+    EXPECT_STREQ(refused.error().call(), c.refusedBy);
+    EXPECT_EQ(ErrnoOf(mover.Move("c.jpg", "p3.jpg")), 0);
+    EXPECT_EQ(ErrnoOf(mover.Move("gone.jpg", "p4.jpg")), ENOENT);
 
     // Once learnt, a refused way is not asked again.
     if (c.way != MoveWay::RenameNoReplace) {
@@ -159,21 +161,20 @@ TEST_P(MoveWayTest, ChangesCaseOnlyWhereNoOtherEntryHasTheName) {
     tmp.MakeFile("Photo0001.jpg", "P");
     ASSERT_EQ(link((tmp / "Photo0001.jpg").c_str(), (tmp / "photo0001.jpg").c_str()), 0);
     tmp.MakeFile("lone.jpg", "L");
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
     RefusingFolder folder(c.refuseFlag, c.refuseLinks);
-    EXPECT_EQ(MoveNoReplace(dir, "Photo0001.jpg", "photo0001.jpg"), EEXIST);
-    EXPECT_EQ(MoveNoReplace(dir, "lone.jpg", "LONE.jpg"), 0);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir, "Photo0001.jpg", "photo0001.jpg")), EEXIST);
+    EXPECT_EQ(ErrnoOf(MoveNoReplace(dir, "lone.jpg", "LONE.jpg")), 0);
     EXPECT_EQ(tmp.Names(),
               (std::vector<std::string>{"LONE.jpg", "Photo0001.jpg", "photo0001.jpg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MoveWayTest,
-    ::testing::Values(WayCase{"Flag", false, false, MoveWay::RenameNoReplace},
-                      WayCase{"LinkUnlink", true, false, MoveWay::LinkUnlink},
-                      WayCase{"CheckThenRename", true, true, MoveWay::CheckThenRename}),
+    ::testing::Values(WayCase{"Flag", false, false, MoveWay::RenameNoReplace, "renameat2"},
+                      WayCase{"LinkUnlink", true, false, MoveWay::LinkUnlink, "linkat"},
+                      WayCase{"CheckThenRename", true, true, MoveWay::CheckThenRename, "fstatat"}),
     [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.label); });
 
 TEST(MoveWayLearningTest, AnExistingTargetFirstTeachesNothing) {
@@ -183,8 +184,7 @@ TEST(MoveWayLearningTest, AnExistingTargetFirstTeachesNothing) {
     TempDir tmp;
     for (const char* name : {"a.jpg", "b.jpg", "taken.jpg"})
         tmp.MakeFile(name, name);
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
     int flagCalls = 0;
     SetFaultHookForTesting([&flagCalls](FaultPoint point) {
@@ -193,9 +193,9 @@ TEST(MoveWayLearningTest, AnExistingTargetFirstTeachesNothing) {
         return point == FaultPoint::Link ? EPERM : 0;
     });
     NoReplaceMover mover(dir);
-    const int first = mover.Move("b.jpg", "taken.jpg");
+    const int first = ErrnoOf(mover.Move("b.jpg", "taken.jpg"));
     const MoveWay afterFirst = mover.way();
-    const int second = mover.Move("a.jpg", "p1.jpg");
+    const int second = ErrnoOf(mover.Move("a.jpg", "p1.jpg"));
     SetFaultHookForTesting(nullptr);
     EXPECT_EQ(first, EEXIST);
     EXPECT_EQ(afterFirst, MoveWay::Unknown);
@@ -217,8 +217,7 @@ TEST(CaseOnlyMoveTest, TheNamesDecideWhenTheTargetIsTheFileItself) {
     for (const Case& c : {Case{"alone", false, 0}, Case{"twin", true, EEXIST}}) {
         TempDir tmp;
         tmp.MakeFile("a.jpg", "A");
-        int error = 0;
-        const Directory dir = Directory::Open(tmp.path(), error);
+        const Directory dir = Directory::Open(tmp.path()).value();
         ASSERT_TRUE(dir.isOpen());
         // Stand in for a case-insensitive folder: every way reports the
         // target as existing.
@@ -230,7 +229,7 @@ TEST(CaseOnlyMoveTest, TheNamesDecideWhenTheTargetIsTheFileItself) {
             askedFrom = from;
             return c.otherEntry;
         });
-        EXPECT_EQ(mover.Move("a.jpg", "A.JPG"), c.expected) << c.label;
+        EXPECT_EQ(ErrnoOf(mover.Move("a.jpg", "A.JPG")), c.expected) << c.label;
         SetFaultHookForTesting(nullptr);
         EXPECT_EQ(askedTo, "A.JPG");
         EXPECT_EQ(askedFrom, "a.jpg");
@@ -243,15 +242,14 @@ TEST(CaseOnlyMoveTest, ANameThatDiffersBeyondCaseIsNeverTakenForTheFileItself) {
     TempDir tmp;
     tmp.MakeFile("a.jpg", "A");
     tmp.MakeFile("b.jpg", "B");
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
     bool asked = false;
     NoReplaceMover mover(dir, [&](const std::string&, const std::string&) {
         asked = true;
         return false;
     });
-    EXPECT_EQ(mover.Move("a.jpg", "b.jpg"), EEXIST);
+    EXPECT_EQ(ErrnoOf(mover.Move("a.jpg", "b.jpg")), EEXIST);
     EXPECT_FALSE(asked);
     EXPECT_EQ(tmp.Read("b.jpg"), "B");
 }
@@ -260,12 +258,20 @@ TEST(CaseOnlyMoveTest, FolderScanFindsOtherSpellingsIgnoringCase) {
     TempDir tmp;
     tmp.MakeFile("Été.jpg");
     tmp.MakeFile("x.jpg");
-    int error = 0;
-    const Directory dir = Directory::Open(tmp.path(), error);
+    const Directory dir = Directory::Open(tmp.path()).value();
     ASSERT_TRUE(dir.isOpen());
-    EXPECT_TRUE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "x.jpg"));
-    EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "Été.jpg"));
-    EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "ete.jpg", "x.jpg"));
+    EXPECT_TRUE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "x.jpg").value());
+    EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "éTÉ.JPG", "Été.jpg").value());
+    EXPECT_FALSE(FolderHasOtherEntryNamed(dir, "ete.jpg", "x.jpg").value());
+
+    // A folder not read to its end cannot tell that no entry has the name.
+    SetFaultHookForTesting(
+        [](FaultPoint point) { return point == FaultPoint::ReadEntry ? EIO : 0; });
+    const Result<bool> unread = FolderHasOtherEntryNamed(dir, "ete.jpg", "x.jpg");
+    SetFaultHookForTesting(nullptr);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().code(), EIO);
+    EXPECT_STREQ(unread.error().call(), "readdir");
 }
 
 }  // namespace

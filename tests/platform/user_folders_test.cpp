@@ -39,17 +39,17 @@ TEST(UserFolders, ConfigAndStateHomesFollowXdgThenHome) {
 
 TEST(UserFolders, PrivateFoldersAreMadeWithTheirParentsAndNeverOverAFile) {
     TempDir dir;
-    ASSERT_EQ(MakePrivateFolders(dir / "a/b/korimba"), 0);
+    ASSERT_TRUE(MakePrivateFolders(dir / "a/b/korimba"));
     for (const char* folder : {"a", "a/b", "a/b/korimba"}) {
         struct stat st {};
         ASSERT_EQ(stat((dir / folder).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
-    EXPECT_EQ(MakePrivateFolders(dir / "a/b/korimba"), 0);
+    EXPECT_TRUE(MakePrivateFolders(dir / "a/b/korimba"));
     dir.MakeFile("file");
-    EXPECT_NE(MakePrivateFolders(dir / "file/korimba"), 0);
-    EXPECT_EQ(MakePrivateFolders(dir / "file"), ENOTDIR);
-    EXPECT_EQ(MakePrivateFolders(""), ENOENT);
+    EXPECT_FALSE(MakePrivateFolders(dir / "file/korimba"));
+    EXPECT_EQ(ErrnoOf(MakePrivateFolders(dir / "file")), ENOTDIR);
+    EXPECT_EQ(ErrnoOf(MakePrivateFolders("")), ENOENT);
 }
 
 }  // namespace

@@ -99,10 +99,13 @@ class ProgressWindowTest : public DialogTest {
     std::vector<RecordedMove> RecordedMoves(const std::string& folder) const {
         std::vector<RecordedMove> moves;
         const std::optional<RecordedRun> run = RunToUndo(folder);
-        platform::MappedFile file;
-        if (!run || file.Open(run->recordPath) != 0)
+        if (!run)
             return moves;
-        RecordView(file.bytes()).ForEachLastFirst([&](const RecordedMove& move) {
+        const platform::Result<platform::MappedFile> file =
+            platform::MappedFile::Open(run->recordPath);
+        if (!file)
+            return moves;
+        RecordView(file->bytes()).ForEachLastFirst([&](const RecordedMove& move) {
             moves.insert(moves.begin(), move);
             return true;
         });

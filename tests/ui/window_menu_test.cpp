@@ -229,10 +229,9 @@ TEST_F(WindowMenuTest, ARunWaitsForAnotherInTheSameFolderOrIsGivenUp) {
     auto dlg = Open();
     dlg->OnClickSelectAll();
 
-    int error = 0;
-    const platform::Directory dir = platform::Directory::Open(files.path(), error);
+    const platform::Directory dir = platform::Directory::Open(files.path()).value();
     auto other = std::make_unique<FolderLock>();
-    ASSERT_EQ(other->Acquire(HistoryOf(dir), FolderLock::Wait::No), 0);
+    ASSERT_TRUE(other->Acquire(HistoryOf(dir), FolderLock::Wait::No));
     prompter.questionAnswers = {true, false};  // wait on once, then give up
     dlg->RenumberSelectedFiles();
     EXPECT_EQ(prompter.questions.size(), 2u);
