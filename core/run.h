@@ -47,14 +47,14 @@ struct RowOutcome {
 };
 
 enum class RunEnding {
-    Completed,          // every selected row dealt with (RenumberSelectedFiles then
+    Completed,          // every selected row dealt with (the window then
                         // rebuilds the list)
     StoppedAtSameName,  // stopped at a row whose name would not change
     FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
     Cancelled,          // stopped on request between two rows (中止 in the window, a
                         // signal to the command line): `rows` holds the rows dealt with,
-                        // the rest were not looked at (RenumberSelectedFiles rebuilds the
+                        // the rest were not looked at (the window rebuilds the
                         // list as after a completed run)
 };
 
