@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <variant>
 
 #include "cli/options.h"
@@ -69,6 +70,17 @@ std::string CannotOpen(const std::string& folder, int error) {
                    QuoteName(parent) + " does not exist";
     }
     return "cannot open folder " + QuoteName(folder) + ": " + std::strerror(error);
+}
+
+// Opens the folder a command names; where it cannot, says why and gives
+// nothing (the command then ends with ExitStatus::Usage).
+std::optional<platform::Directory> OpenFolder(const std::string& folder, std::FILE* err) {
+    platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
+    if (!opened) {
+        Complain(err, CannotOpen(folder, opened.error().code()));
+        return std::nullopt;
+    }
+    return std::move(opened).value();
 }
 
 // Takes the lock of `folder`'s history, waiting (and saying so) while
@@ -166,12 +178,10 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
 
     // The list as the window shows it: ordered by date, then by the column
     // asked for (rows equal there by name, the same order every time).
-    platform::Result<platform::Directory> opened = platform::Directory::Open(options.folder);
-    if (!opened) {
-        Complain(err, CannotOpen(options.folder, opened.error().code()));
+    const std::optional<platform::Directory> opened = OpenFolder(options.folder, err);
+    if (!opened)
         return ExitStatus::Usage;
-    }
-    const platform::Directory dir = std::move(opened).value();
+    const platform::Directory& dir = *opened;
     // A run waits for the one before it in this folder to end, and lists
     // the folder as that one left it.
     FolderLock lock;
@@ -242,11 +252,9 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
 ExitStatus Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
     FolderLock lock;
     if (options.execute) {
-        const platform::Result<platform::Directory> dir = platform::Directory::Open(options.folder);
-        if (!dir) {
-            Complain(err, CannotOpen(options.folder, dir.error().code()));
+        const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
+        if (!dir)
             return ExitStatus::Usage;
-        }
         if (!TakeTurn(*dir, options.folder, lock, err, stop))
             return ExitStatus::Interrupted;
     }
@@ -285,23 +293,19 @@ ExitStatus History(const Options& options, std::FILE* out, std::FILE* err) {
         Complain(err, CannotOpen(options.folder, runs.error().code()));
         return ExitStatus::Usage;
     }
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(options.folder);
-    if (!dir) {
-        Complain(err, CannotOpen(options.folder, dir.error().code()));
+    const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
+    if (!dir)
         return ExitStatus::Usage;
-    }
     std::string text;
     AppendHistoryText(text, dir->AbsolutePath(), *runs);
     return Write(out, text) ? ExitStatus::Done : ExitStatus::Usage;
 }
 
 ExitStatus Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    platform::Result<platform::Directory> opened = platform::Directory::Open(options.folder);
-    if (!opened) {
-        Complain(err, CannotOpen(options.folder, opened.error().code()));
+    const std::optional<platform::Directory> opened = OpenFolder(options.folder, err);
+    if (!opened)
         return ExitStatus::Usage;
-    }
-    const platform::Directory dir = std::move(opened).value();
+    const platform::Directory& dir = *opened;
     FolderLock lock;
     if (!TakeTurn(dir, options.folder, lock, err, stop))
         return ExitStatus::Interrupted;
