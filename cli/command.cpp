@@ -205,7 +205,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (Matches(options.only, list.Text(i, kColumnFile))) {
+        if (Matches(options.only, list.Name(i))) {
             list.SetSelected(i, true);
             ++selected;
         }

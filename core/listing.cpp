@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <memory>
 
 #include "core/ordering.h"
 #include "platform/directory.h"
@@ -31,18 +30,9 @@ void TwoDigits(char* out, int value) {
     out[1] = static_cast<char>('0' + value % 10);
 }
 
-void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std::uint64_t size,
-               std::int64_t birthTime, std::int64_t modified, std::uint64_t inode) {
-    auto record = std::make_unique<FileEntry>();
-    record->name.assign(name);
-    record->created = CreatedFromBirthTime(birthTime);
-    record->size = size;
-    record->modified = modified;
-    record->inode = inode;
-
-    char dateBuffer[DateFormatter::kLength + 1];
-    const std::size_t dateLength = dates.Format(record->created, dateBuffer);
-    list.Append(std::move(record), SizeText(size), std::string_view(dateBuffer, dateLength));
+void AppendRow(FileList& list, std::string_view name, std::uint64_t size, std::int64_t birthTime,
+               std::int64_t modified, std::uint64_t inode) {
+    list.Append({name, CreatedFromBirthTime(birthTime), size, modified, inode});
 }
 
 }  // namespace
@@ -116,7 +106,6 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     // or dates: it lists as one that cannot be entered.
     if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
         return enterable.error().code();
-    DateFormatter dates;
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
     const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
@@ -136,8 +125,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             if (const KnownFile* file = known.Find(name)) {
                 if (snapshot)
                     snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
-                          file->inode);
+                AppendRow(list, name, file->size, file->birthTime, file->modified, file->inode);
                 return true;
             }
         }
@@ -154,7 +142,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
         // The status of a link, or of a name of untold type, may be that of
         // the file it leads to: its inode tells nothing of the name's own file.
         const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
-        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
+        AppendRow(list, name, status.size, status.birthTime, status.modifiedTime, inode);
         return true;
     });
     if (stopped) {

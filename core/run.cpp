@@ -58,9 +58,9 @@ std::vector<SelectedRow> SelectedRows(const FileList& list) {
     std::vector<SelectedRow> rows;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         if (list.IsSelected(i)) {
-            const FileEntry& entry = list.Entry(i);
+            const FileRow entry = list.Entry(i);
             rows.push_back({i,
-                            std::string(list.Text(i, 0)),
+                            std::string(entry.name),
                             {entry.size, entry.created, entry.modified, entry.inode}});
         }
     }
