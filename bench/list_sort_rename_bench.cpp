@@ -180,7 +180,7 @@ void BM_Run(benchmark::State& state) {
         // moves, then the list rebuilt.
         const HeapPerRow heap;
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
@@ -236,7 +236,7 @@ void BM_RunWithProgress(benchmark::State& state) {
         std::atomic<RunControl*> current{&moves};
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         RunJournal journal(dir, nullptr, stateFolder.path());
         const RunOutcome outcome =

@@ -138,13 +138,15 @@ ExitStatus ExitStatusOf(const RenumberOutcome& outcome) {
     return outcome.Count(RenumberAction::Skip) > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
 }
 
-void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context) {
+void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
                      true);
-    for (const RenumberRow& row : outcome.rows)
+    for (const RenumberRow& row : outcome.rows) {
         AppendRowLine(out, RowWord(row, execute), kWordWidth, RowText(row, outcome, execute));
+        MaybeSpill(out, spill);
+    }
 
     if (context.selected == 0) {
         out +=
@@ -193,8 +195,8 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
     }
 }
 
-void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context) {
+void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill) {
     JsonWriter json(out);
     BeginRunJson(json, "renumber", outcome.folderPath, context);
     json.StringMember("ending", EntryOf(kEndings, outcome.ending).json);
@@ -222,6 +224,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
                 json, row.error,
                 row.action == RenumberAction::Conflict ? ConflictReason(row) : Reason(row.error));
         json.EndObject();
+        MaybeSpill(out, spill);
     }
     json.EndArray();
     json.LineBreak();

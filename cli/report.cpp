@@ -83,7 +83,7 @@ std::string LocalTime(std::int64_t seconds) {
 
 // Rows of a run that were selected but never looked at: those below a stop.
 std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
-    return context.selected > outcome.rows.size() ? context.selected - outcome.rows.size() : 0;
+    return context.selected > outcome.RowCount() ? context.selected - outcome.RowCount() : 0;
 }
 
 // What the text shows of a row after its word.
@@ -159,6 +159,11 @@ std::string Reason(int error) {
         default:
             return std::strerror(error);
     }
+}
+
+void MaybeSpill(std::string& out, const Spill& spill) {
+    if (spill && out.size() >= kSpillBytes)
+        spill(out);
 }
 
 void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
@@ -264,13 +269,15 @@ ExitStatus ExitStatusOf(const UndoOutcome& outcome) {
                : ExitStatus::Done;
 }
 
-void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
+void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
-    for (const RowOutcome& row : outcome.rows) {
+    outcome.ForEachRow([&](const RowOutcome& row) {
         const RowActionNames& names = EntryOf(kRowActions, row.action);
         AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth, RowText(row));
-    }
+        MaybeSpill(out, spill);
+    });
 
     const std::size_t moved = outcome.Count(RowAction::Move);
     const std::size_t failed = outcome.Count(RowAction::Fail);
@@ -293,7 +300,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
-            out += QuoteName(outcome.rows[*outcome.stop].oldName);
+            out += QuoteName(outcome.RowAt(*outcome.stop).oldName);
             if (rest > 0)
                 out += " (" + Plural(rest, "selected file", "selected files") + " after it " +
                        (execute ? "left as they were" : "not reached") + ")";
@@ -306,13 +313,14 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         out += UndoHint(outcome.folderPath);
 }
 
-void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context) {
+void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill) {
     JsonWriter json(out);
     BeginRunJson(json, "run", outcome.folderPath, context);
     json.StringMember("ending", EntryOf(kRunEndings, outcome.ending).json);
     json.Key("rows");
     json.BeginArray();
-    for (const RowOutcome& row : outcome.rows) {
+    outcome.ForEachRow([&](const RowOutcome& row) {
         const bool skipped = row.action == RowAction::Skip;  // no new name, no number
         json.LineBreak();
         json.BeginObject();
@@ -326,7 +334,8 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
         if (row.error != 0)
             ErrorMembers(json, row.error, Reason(row.error));
         json.EndObject();
-    }
+        MaybeSpill(out, spill);
+    });
     json.EndArray();
     json.LineBreak();
     json.Key("counts");

@@ -108,7 +108,7 @@ std::string TemporaryNameFor(const std::function<bool(std::string_view)>& taken,
     }
 }
 
-RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<SelectedRow>& rows,
+RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const RowSelection& rows,
                           std::string_view addedName, int digits, std::int64_t start,
                           std::size_t maxNameLength) {
     RenumberPlan plan;
@@ -123,7 +123,7 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
             // Gone since the list was made, or a folder now: the number stays
             // free for the next file.
             plan.rows.push_back({row.row,
-                                 row.name,
+                                 std::string(row.name),
                                  {},
                                  RenumberAction::Skip,
                                  0,
@@ -143,7 +143,7 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
         selected.Set(snapshot.HeldName(row.name).value_or(row.name),
                      static_cast<std::uint32_t>(plan.rows.size()));
         plan.rows.push_back({row.row,
-                             row.name,
+                             std::string(row.name),
                              std::move(target),
                              action,
                              number,
@@ -296,7 +296,7 @@ namespace {
 // The renumbering of `rows` in a folder, as `walk` carries out its plan; an
 // added name that is refused plans nothing.
 template <typename Walk>
-RenumberOutcome Renumber(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+RenumberOutcome Renumber(const RowSelection& rows, const platform::Directory& dir,
                          FolderSnapshot& snapshot, const Naming& naming, Walk&& walk) {
     if (IsAddedNameRefused(naming.addedName)) {
         RenumberOutcome outcome;
@@ -312,18 +312,17 @@ RenumberOutcome Renumber(const std::vector<SelectedRow>& rows, const platform::D
 
 }  // namespace
 
-RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming) {
+RenumberOutcome PreviewRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming) {
     return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
         SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
         return CarryOutRenumber(std::move(plan), view);
     });
 }
 
-RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming, RunJournal& journal, RunControl* control) {
+RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
+                                RunControl* control) {
     return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
         // The record's room is set aside before the first move: each file
         // moves at most once, a cycle's first file twice (through the

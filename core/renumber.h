@@ -106,7 +106,7 @@ struct RenumberPlan {
 // says the folder holds: numbers from `start`, `digits` wide. Names longer
 // than `maxNameLength` bytes are conflicts. The added name must not be one
 // that IsAddedNameRefused refuses.
-RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<SelectedRow>& rows,
+RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const RowSelection& rows,
                           std::string_view addedName, int digits, std::int64_t start,
                           std::size_t maxNameLength = 255);
 
@@ -158,12 +158,10 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view,
 // The preview walks the plan against a simulated copy of the folder and
 // changes nothing; the executed run tells `journal` (the front end's record
 // for undo) about every move, those through the temporary name included.
-RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming);
-RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming, RunJournal& journal,
+RenumberOutcome PreviewRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming);
+RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                                 RunControl* control = nullptr);
 
 }  // namespace korimba

@@ -657,7 +657,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
             list.SetSelected(
                 i, std::find(c.unselected.begin(), c.unselected.end(), name) == c.unselected.end());
         }
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         const RenumberOutcome preview =
             PreviewRenumber(rows, dir, FolderSnapshot::Take(dir), Naming{"photo", 4, 1});
         RunJournal journal(dir, nullptr);
