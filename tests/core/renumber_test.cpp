@@ -78,7 +78,7 @@ char Letter(RenumberAction action) {
     return '?';
 }
 
-std::string Letters(const std::vector<RenumberRow>& rows) {
+std::string Letters(const RenumberRows& rows) {
     std::string letters;
     for (const RenumberRow& row : rows)
         letters.push_back(Letter(row.action));
