@@ -5,8 +5,10 @@
 
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "platform/memory.h"
 
 int main(int argc, char** argv) {
+    korimba::platform::ReturnLargeBlocksAtOnce();
     const std::vector<std::string> args(argv + 1, argv + argc);
     korimba::cli::CatchInterrupts();
     return korimba::cli::ExitCode(

@@ -86,20 +86,25 @@ std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
     return context.selected > outcome.RowCount() ? context.selected - outcome.RowCount() : 0;
 }
 
-// What the text shows of a row after its word.
-std::string RowText(const RowOutcome& row) {
-    const std::string arrow = QuoteName(row.oldName) + " -> " + QuoteName(row.newName);
+// What the text shows of a row after its word, appended to `out`.
+void AppendRowText(std::string& out, const RowOutcome& row) {
+    const platform::CodePage& codePage = platform::CodePage::Process();
+    AppendQuotedName(out, row.oldName, codePage);
     switch (row.action) {
         case RowAction::Move:
-            return arrow;
         case RowAction::Fail:
-            return arrow + ": " + Reason(row.error);
+            out += " -> ";
+            AppendQuotedName(out, row.newName, codePage);
+            if (row.action == RowAction::Fail)
+                out += ": " + Reason(row.error);
+            break;
         case RowAction::Skip:
-            return QuoteName(row.oldName) + ": " + Reason(row.error);
+            out += ": " + Reason(row.error);
+            break;
         case RowAction::Stop:
-            return QuoteName(row.oldName) + ": it already has its new name; the run stops here";
+            out += ": it already has its new name; the run stops here";
+            break;
     }
-    return arrow;
 }
 
 // What the text shows of an undo's step after its word.
@@ -166,11 +171,15 @@ void MaybeSpill(std::string& out, const Spill& spill) {
         spill(out);
 }
 
-void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
-                   const std::string& rest) {
+void AppendRowWord(std::string& out, std::string_view word, std::size_t width) {
     out += "  ";
     out += word;
     out.append(width > word.size() ? width - word.size() : 1, ' ');
+}
+
+void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
+                   const std::string& rest) {
+    AppendRowWord(out, word, width);
     out += rest;
     out += '\n';
 }
@@ -275,7 +284,9 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
     outcome.ForEachRow([&](const RowOutcome& row) {
         const RowActionNames& names = EntryOf(kRowActions, row.action);
-        AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth, RowText(row));
+        AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
+        AppendRowText(out, row);
+        out += '\n';
         MaybeSpill(out, spill);
     });
 

@@ -102,6 +102,8 @@ constexpr const Entry& EntryOf(const std::array<Entry, N>& table, Enum value) {
 // One row of a text report: two spaces, the word padded to `width`, the rest.
 void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
                    const std::string& rest);
+// The start of such a row: two spaces and the word padded to `width`.
+void AppendRowWord(std::string& out, std::string_view word, std::size_t width);
 // The first line of a run's or a renumbering's text: `planned` or `done`,
 // the folder, the counts and the options; the start where `showStart` or
 // where it is not 1.

@@ -1,5 +1,6 @@
 #include "cli/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -28,9 +29,24 @@ std::size_t Utf8Length(std::string_view s, std::size_t pos) {
 }  // namespace
 
 std::string QuoteName(std::string_view name, const platform::CodePage& codePage) {
-    const bool utf8 = codePage.kind() == platform::CodePage::Kind::Utf8;
     std::string out;
-    out.reserve(name.size() + 2);
+    AppendQuotedName(out, name, codePage);
+    return out;
+}
+
+void AppendQuotedName(std::string& out, std::string_view name, const platform::CodePage& codePage) {
+    // Most names are printable ASCII without a quote or a backslash: those
+    // bytes are the same characters in every code page, shown as they are.
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7F && c != '\\' && c != '\''; })) {
+        out.reserve(out.size() + name.size() + 2);
+        out.push_back('\'');
+        out.append(name);
+        out.push_back('\'');
+        return;
+    }
+    const bool utf8 = codePage.kind() == platform::CodePage::Kind::Utf8;
+    out.reserve(out.size() + name.size() + 2);
     out.push_back('\'');
     std::size_t pos = 0;
     while (pos < name.size()) {
@@ -65,7 +81,6 @@ std::string QuoteName(std::string_view name, const platform::CodePage& codePage)
         pos += c1 ? 2 : length;
     }
     out.push_back('\'');
-    return out;
 }
 
 std::string QuoteName(std::string_view name) {

@@ -26,6 +26,8 @@ namespace korimba::cli {
 // code page where none is given.
 std::string QuoteName(std::string_view name, const platform::CodePage& codePage);
 std::string QuoteName(std::string_view name);
+// The same, appended to `out`.
+void AppendQuotedName(std::string& out, std::string_view name, const platform::CodePage& codePage);
 
 // The name as one word for a shell: between single quotes where it needs no
 // escape; else in the $'...' form (bash, zsh, ksh and POSIX sh since 2024),

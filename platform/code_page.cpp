@@ -215,10 +215,42 @@ int CodePage::CompareNoCase(std::string_view a, std::string_view b) const {
     }
 }
 
+namespace {
+
+// Eight bytes of `s` from `pos` as a word whose most significant byte is the
+// first, with zeros past the end.
+std::uint64_t BigEndianWord(std::string_view s, std::size_t pos) {
+    unsigned char bytes[8] = {};
+    if (pos < s.size())
+        std::memcpy(bytes, s.data() + pos, std::min<std::size_t>(8, s.size() - pos));
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+}
+
+// Each byte of `word` (all below 0x80) in lower case, eight at once: a byte
+// from 'A' (0x41) to 'Z' (0x5A) gains 0x20.
+std::uint64_t AsciiLowerWord(std::uint64_t word) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::uint64_t atLeastA = word + 0x3F3F3F3F3F3F3F3Fu;  // high bit: byte >= 'A'
+    const std::uint64_t pastZ = word + 0x2525252525252525u;     // high bit: byte > 'Z'
+    return word | ((atLeastA & ~pastZ & kHigh) >> 2);
+}
+
+}  // namespace
+
 CodePage::Prefix CodePage::CollationPrefix(std::string_view s) const {
     // One byte per character: an ASCII character's own value, 0 past the
     // end, and 0xFF for the first character beyond ASCII (every such value
     // is larger than every ASCII one), after which CompareNoCase decides.
+    // Where the first sixteen bytes are ASCII without a NUL (nearly every
+    // name), those are the characters: eight at a time.
+    const std::uint64_t first = BigEndianWord(s, 0);
+    const std::uint64_t second = BigEndianWord(s, 8);
+    const std::size_t head = std::min<std::size_t>(s.size(), 16);
+    if (((first | second) & 0x8080808080808080u) == 0 &&
+        (head == 0 || std::memchr(s.data(), '\0', head) == nullptr))
+        return Prefix{AsciiLowerWord(first), AsciiLowerWord(second)};
     std::uint64_t words[2] = {0, 0};
     std::size_t pos = 0;
     for (int slot = 0; slot < 16; ++slot) {

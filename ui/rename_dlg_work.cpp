@@ -12,6 +12,7 @@
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "platform/memory.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
@@ -48,6 +49,9 @@ int ListInto(FileList& fresh, const std::string& folder, SortDirection direction
 }  // namespace
 
 void CRenameDlg::ListWorkingFolder() {
+    // The list it replaces (on a large folder, tens of megabytes, freed in
+    // the arena of the thread that listed it) goes back to the system.
+    const platform::ReturnFreeMemoryAfter giveBack;
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
     const SortDirection direction = SortDirectionOf(sortDirection);
@@ -68,6 +72,7 @@ void CRenameDlg::ListWorkingFolder() {
 }
 
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
+    const platform::ReturnFreeMemoryAfter giveBack;  // the run's outcome, the old list
     listView_->StoreSelection(list_);
     const RowSelection rows = SelectedRows(list_);
     const Naming naming{addedName, digits};
@@ -132,6 +137,7 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
 }
 
 bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
+    const platform::ReturnFreeMemoryAfter giveBack;  // the old list
     const std::string folder = settings_.executeFolder;
     const std::string stateFolder = UndoStateFolder();
     const SortDirection direction = SortDirectionOf(sortDirection);

@@ -155,5 +155,33 @@ TEST(CodePagePrefix, NeverDisagreesWithTheComparison) {
     }
 }
 
+TEST(CodePagePrefix, HoldsTheFirstSixteenCharactersInLowerCase) {
+    struct Case {
+        const char* name;
+        std::uint64_t first;
+        std::uint64_t second;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"Ab", 0x6162000000000000u, 0},
+        {"@AZ[`az{", 0x40617a5b60617a7bu, 0},  // the bytes around A-Z and a-z
+        {"IMG_0001.JPG", 0x696d675f30303031u, 0x2e6a706700000000u},
+        {"ABCDEFGHIJKLMNOPQRS", 0x6162636465666768u, 0x696a6b6c6d6e6f70u},
+        {"ab\xC3\xA9", 0x6162ff0000000000u, 0},  // past ASCII: 0xFF, then nothing
+    };
+    for (const auto kind : {CodePage::Kind::Utf8, CodePage::Kind::SingleByte}) {
+        const CodePage page(kind);
+        for (const Case& c : cases) {
+            const auto prefix = page.CollationPrefix(c.name);
+            EXPECT_EQ(prefix.first, c.first) << c.name;
+            EXPECT_EQ(prefix.second, c.second) << c.name;
+        }
+    }
+    // A NUL ends the name for the comparison, and so for its prefix.
+    const auto withNul =
+        CodePage(CodePage::Kind::Utf8).CollationPrefix(std::string_view("ab\0cd", 5));
+    EXPECT_EQ(withNul.first, 0x6162000000000000u);
+}
+
 }  // namespace
 }  // namespace korimba::platform
