@@ -1,6 +1,7 @@
 #include "cli/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -37,12 +38,19 @@ std::string QuoteName(std::string_view name, const platform::CodePage& codePage)
 void AppendQuotedName(std::string& out, std::string_view name, const platform::CodePage& codePage) {
     // Most names are printable ASCII without a quote or a backslash: those
     // bytes are the same characters in every code page, shown as they are.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[static_cast<std::size_t>(c)] = c != '\\' && c != '\'';
+        return plain;
+    }();
     if (std::all_of(name.begin(), name.end(),
-                    [](char c) { return c >= 0x20 && c < 0x7F && c != '\\' && c != '\''; })) {
-        out.reserve(out.size() + name.size() + 2);
-        out.push_back('\'');
-        out.append(name);
-        out.push_back('\'');
+                    [](char c) { return kPlain[static_cast<unsigned char>(c)]; })) {
+        const std::size_t at = out.size();
+        out.resize(at + name.size() + 2);
+        out[at] = '\'';
+        std::copy(name.begin(), name.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 1));
+        out.back() = '\'';
         return;
     }
     const bool utf8 = codePage.kind() == platform::CodePage::Kind::Utf8;

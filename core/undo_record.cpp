@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -246,20 +247,36 @@ std::string RecordHeader(const RecordedFolder& folder, std::int64_t time) {
     return out;
 }
 
+// Writes `value` in decimal and a space at `at` (room for 21 bytes); returns
+// where the next piece goes.
+template <typename Number>
+char* PutNumber(char* at, Number value) {
+    char* const end = std::to_chars(at, at + 20, value).ptr;
+    *end = ' ';
+    return end + 1;
+}
+
 void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
                     const FileIdentity& file) {
-    out += "m ";
-    AppendNumber(out, file.size);
-    out += ' ';
-    AppendSigned(out, file.mtimeSeconds);
-    out += ' ';
-    AppendNumber(out, file.mtimeNanoseconds);
-    out += ' ';
-    AppendNumber(out, file.inode);
-    out += ' ';
-    AppendField(out, from);
-    out += ' ';
-    AppendField(out, to);
+    // "m SIZE SECONDS NANOSECONDS INODE LENGTH FROM LENGTH TO\n", the numbers
+    // written in place and each piece appended once: a run writes one a file.
+    std::array<char, 128> numbers;
+    char* at = numbers.data();
+    *at++ = 'm';
+    *at++ = ' ';
+    at = PutNumber(at, file.size);
+    at = PutNumber(at, file.mtimeSeconds);
+    at = PutNumber(at, file.mtimeNanoseconds);
+    at = PutNumber(at, file.inode);
+    at = PutNumber(at, from.size());
+    const auto head = static_cast<std::size_t>(at - numbers.data());
+    out.reserve(out.size() + head + from.size() + 22 + to.size());
+    out.append(numbers.data(), head);
+    out.append(from);
+    numbers[0] = ' ';
+    at = PutNumber(numbers.data() + 1, to.size());
+    out.append(numbers.data(), static_cast<std::size_t>(at - numbers.data()));
+    out.append(to);
     out += '\n';
 }
 
