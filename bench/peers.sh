@@ -85,13 +85,13 @@ if ((peer_files > 0)); then
     cat "$scratch/peers.md"
 fi
 
-# Seconds that `$1` (a bash command) takes, to the microsecond.
+# Seconds that `$1` (a bash command) takes, to the microsecond (bash's own
+# clock: no process is started to read it).
 Seconds() {
-    local start end
-    start=$(date +%s%N)
+    local start=$EPOCHREALTIME
     eval "$1" >/dev/null
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }'
+    local end=$EPOCHREALTIME
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
 # The median of the numbers on stdin.
 Median() {

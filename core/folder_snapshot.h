@@ -55,6 +55,8 @@ class FolderSnapshot {
         return kind ? *kind : EntryKind::Missing;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
+    // See NameTable::Prefetch.
+    void Prefetch(std::string_view name) const { names_.Prefetch(name); }
     // True where a move of `from` to `to` finds its target taken: an entry
     // other than `from` has the name `to` (ignoring case where the folder
     // does). In a folder that heeds case, any entry `to` takes it.

@@ -47,6 +47,14 @@ class NameTable {
     bool empty() const { return live_ == 0; }
     std::size_t size() const { return live_; }
 
+    // Asks the processor to fetch the slot where `name` is looked for: a
+    // walk over many names says so a few names ahead, so that each look-up
+    // does not wait for memory.
+    void Prefetch(std::string_view name) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[HashOf(name) & (slots_.size() - 1)]);
+    }
+
     // Holds `value` for `name` from now on.
     void Set(std::string_view name, const Value& value) {
         const std::size_t slot = Claim(name);

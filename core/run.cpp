@@ -12,6 +12,15 @@
 #include "platform/move.h"
 
 namespace korimba {
+namespace {
+
+// On a large folder each row's name and each look-up in the folder's view
+// would wait for memory: the walker has them fetched a few rows ahead, the
+// name first, its place in the view once the name is there.
+constexpr std::size_t kNamesAhead = 16;
+constexpr std::size_t kLookupsAhead = 8;
+
+}  // namespace
 
 std::size_t RunOutcome::Count(RowAction action) const {
     std::size_t count = static_cast<std::size_t>(std::count_if(
@@ -38,12 +47,19 @@ SelectedRow RowSelection::operator[](std::size_t i) const {
     return {row, file.name, {file.size, file.created, file.modified, file.inode}};
 }
 
+void RowSelection::Prefetch(std::size_t i) const {
+    if (i < rows_.size())
+        __builtin_prefetch(list_->Name(rows_[i]).data());
+}
+
 void CompactRows::Add(std::size_t item, RowAction action, int error, std::int64_t number) {
     rows_.push_back({number, static_cast<std::uint32_t>(item), static_cast<std::uint16_t>(error),
                      static_cast<std::uint8_t>(action)});
 }
 
 RowOutcome CompactRows::At(std::size_t i) const {
+    if (i + kNamesAhead < rows_.size())
+        walked_->Prefetch(rows_[i + kNamesAhead].item);  // the rows are read in turn
     const Row& r = rows_[i];
     const SelectedRow row = (*walked_)[r.item];
     const auto action = static_cast<RowAction>(r.action);
@@ -134,6 +150,14 @@ bool MayBeNewName(std::string_view name, std::string_view addedName) {
 
 namespace {
 
+void Prefetch(const RowSelection& rows, std::size_t item, const FolderView& view) {
+    rows.Prefetch(item + kNamesAhead);
+    if (item + kLookupsAhead < rows.size())
+        view.Prefetch(rows[item + kLookupsAhead].name);
+}
+
+void Prefetch(const std::vector<SelectedRow>&, std::size_t, const FolderView&) {}
+
 // The walker over any list of rows: a selection of a list, or rows given
 // one by one. Each row dealt with goes to `keep(item, action, error,
 // number)`, which keeps it as its outcome asks.
@@ -147,6 +171,7 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
     }
     std::int64_t counter = naming.start;
     for (std::size_t item = 0; item < rows.size(); ++item) {
+        Prefetch(rows, item, view);
         const SelectedRow row = rows[item];
         if (control) {
             // Between two moves: the one before has ended, the next has not

@@ -67,6 +67,9 @@ class RowSelection {
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     SelectedRow operator[](std::size_t i) const;
+    // Asks the processor to fetch row `i`'s name (nothing past the end): a
+    // walk over the rows says so a few rows ahead.
+    void Prefetch(std::size_t i) const;
 
     // Walks the rows as values: `for (const SelectedRow& row : selection)`.
     class Iterator {
@@ -177,6 +180,9 @@ class FolderView {
   public:
     virtual ~FolderView() = default;
     virtual EntryKind KindOf(std::string_view name) = 0;
+    // The walker will soon ask about `name`: a view may fetch what it needs
+    // ahead.
+    virtual void Prefetch(std::string_view /*name*/) const {}
     // Renames without ever replacing a file. Returns 0 or an errno.
     // `listed` is the file `from` holds as its row listed it, or nullptr
     // where the walker cannot vouch that `from` still holds the listed file.
@@ -208,6 +214,7 @@ class RealFolderView final : public FolderView {
     RealFolderView& operator=(const RealFolderView&) = delete;
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
     platform::MoveWay way() const { return mover_.way(); }
 
@@ -227,6 +234,7 @@ class SimulatedFolderView final : public FolderView {
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
 
   private:
