@@ -22,6 +22,7 @@
 # keeps its undo records in the scratch folder too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8  # the same names and numbers whatever the caller's locale
 
 build="${1:-build}"
 peer_files="${2:-10000}"
@@ -116,9 +117,9 @@ Pairs() {
         times_b+=("$b")
         ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", a / b }')")
     done
-    printf '| %s | %.3f s | %.3f s | %.2f x | %s x |\n' "$label" \
+    printf '| %s | %.3f s | %.3f s | %.2f x | %s |\n' "$label" \
         "$(printf '%s\n' "${times_a[@]}" | Median)" "$(printf '%s\n' "${times_b[@]}" | Median)" \
-        "$(printf '%s\n' "${ratios[@]}" | Median)" "$bound"
+        "$(printf '%s\n' "${ratios[@]}" | Median)" "${bound:+$bound x}"
 }
 
 echo
@@ -132,6 +133,11 @@ for n in "${sizes[@]}"; do
     ((n > 1000)) || bound=1.25
     Pairs "--execute, $n files (floor: readdir, statx, sort, renameat2)" "$(fresh "$n")" \
         "'$cli' --name p --execute '$folder'" "'$floor' rename '$folder'" "$bound"
+    # The same run without its undo record (no state folder to keep it in):
+    # what the state folder, the lock, the record and its one sync cost.
+    Pairs "--execute, $n files, not recorded for undo" "$(fresh "$n")" \
+        "XDG_STATE_HOME=/proc/korimba-none '$cli' --name p --execute '$folder' 2>/dev/null" \
+        "'$floor' rename '$folder'" ""
 done
 rm -rf "$folder" && "$floor" make "$folder" "$preview_files"
 Pairs "preview, $preview_files files (floor: readdir, statx, sort, a line a file)" "" \

@@ -1,10 +1,15 @@
 #include "core/listing.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "core/ordering.h"
 #include "platform/directory.h"
+#include "platform/folder_identity.h"
 
 namespace korimba {
 
@@ -99,16 +104,62 @@ std::string DateText(std::int64_t created) {
     return std::string(buffer, dates.Format(created, buffer));
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                 FolderSnapshot* snapshot, RunControl* control) {
-    using platform::Directory;
-    // A folder that can be read but not entered gives names without sizes
-    // or dates: it lists as one that cannot be entered.
-    if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
-        return enterable.error().code();
-    bool stopped = false;
-    // A read error part way leaves the rows found so far, and is returned.
-    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+namespace {
+
+using platform::Directory;
+
+// What a listing does with one name of the folder: a row where it is a file
+// (from `known`, or from `status`, the look at it), and its place in the
+// snapshot.
+class NameSorter {
+  public:
+    NameSorter(FileList& list, const KnownFiles& known, FolderSnapshot* snapshot)
+        : list_(list), known_(known), snapshot_(snapshot) {}
+
+    // Whether the name must be looked at (StatusOf) before Take.
+    bool NeedsLook(std::string_view name, Directory::NameType type) const {
+        return type != Directory::NameType::Directory && (known_.empty() || !known_.Find(name));
+    }
+    // `status` is the look at the name where NeedsLook said so.
+    void Take(std::string_view name, Directory::NameType type, const Directory::Status* status) {
+        if (type == Directory::NameType::Directory) {
+            Set(name, EntryKind::Directory);
+            return;
+        }
+        if (status == nullptr) {
+            const KnownFile* file = known_.Find(name);
+            Set(name, EntryKind::File);
+            AppendRow(list_, name, file->size, file->birthTime, file->modified, file->inode);
+            return;
+        }
+        if (status->kind == Directory::Kind::Missing)
+            return;  // gone already
+        if (status->kind == Directory::Kind::Directory) {
+            Set(name, EntryKind::Directory);
+            return;
+        }
+        Set(name, EntryKind::File);
+        // The status of a link, or of a name of untold type, may be that of
+        // the file it leads to: its inode tells nothing of the name's own file.
+        const std::uint64_t inode = type == Directory::NameType::Other ? status->inode : 0;
+        AppendRow(list_, name, status->size, status->birthTime, status->modifiedTime, inode);
+    }
+
+  private:
+    void Set(std::string_view name, EntryKind kind) {
+        if (snapshot_)
+            snapshot_->Set(name, kind);
+    }
+
+    FileList& list_;
+    const KnownFiles& known_;
+    FolderSnapshot* snapshot_;
+};
+
+// One look at a time, each name as the directory gives it.
+platform::Result<void> ListOneByOne(const Directory& folder, NameSorter& sorter, FileList& list,
+                                    RunControl* control, bool& stopped) {
+    return folder.ForEachName([&](std::string_view name, Directory::NameType type) {
         if (control) {
             if (control->StopRequested()) {
                 stopped = true;
@@ -116,35 +167,107 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
             }
             control->Report(list.Count(), 0, {});  // the count alone: cheap per file
         }
-        if (type == Directory::NameType::Directory) {
-            if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
+        if (!sorter.NeedsLook(name, type)) {
+            sorter.Take(name, type, nullptr);
             return true;
-        }
-        if (!known.empty()) {
-            if (const KnownFile* file = known.Find(name)) {
-                if (snapshot)
-                    snapshot->Set(name, EntryKind::File);
-                AppendRow(list, name, file->size, file->birthTime, file->modified, file->inode);
-                return true;
-            }
         }
         const Directory::Status status = folder.StatusOf(name.data());
-        if (status.kind == Directory::Kind::Missing)
-            return true;  // gone already
-        if (status.kind == Directory::Kind::Directory) {
-            if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
-            return true;
-        }
-        if (snapshot)
-            snapshot->Set(name, EntryKind::File);
-        // The status of a link, or of a name of untold type, may be that of
-        // the file it leads to: its inode tells nothing of the name's own file.
-        const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
-        AppendRow(list, name, status.size, status.birthTime, status.modifiedTime, inode);
+        sorter.Take(name, type, &status);
         return true;
     });
+}
+
+// Several looks at once: every name first, then the looks, `lookups` of them
+// in flight (one on this thread, the others each on a thread of its own),
+// then the rows in the directory's order.
+platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
+                                    std::size_t lookups, RunControl* control, bool& stopped) {
+    struct Name {
+        std::size_t offset;  // into `names`, where it ends in a NUL
+        std::size_t length;
+        Directory::NameType type;
+        std::uint32_t look;  // into `statuses`, or kNoLook
+    };
+    constexpr std::uint32_t kNoLook = UINT32_MAX;
+    std::string names;
+    std::vector<Name> entries;
+    std::vector<std::uint32_t> toLook;  // into `entries`
+    const platform::Result<void> read =
+        folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+            if (control && control->StopRequested()) {
+                stopped = true;
+                return false;
+            }
+            std::uint32_t look = kNoLook;
+            if (sorter.NeedsLook(name, type)) {
+                look = static_cast<std::uint32_t>(toLook.size());
+                toLook.push_back(static_cast<std::uint32_t>(entries.size()));
+            }
+            entries.push_back({names.size(), name.size(), type, look});
+            names.append(name);
+            names.push_back('\0');
+            return true;
+        });
+    if (stopped)
+        return read;
+
+    std::vector<Directory::Status> statuses(toLook.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](bool reports) {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= toLook.size() || stop.load())
+                return;
+            statuses[i] = folder.StatusOf(names.data() + entries[toLook[i]].offset);
+            const std::size_t count = done.fetch_add(1) + 1;
+            if (reports && control) {
+                if (control->StopRequested())
+                    stop = true;
+                control->Report(count, 0, {});
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t extra =
+            std::min(lookups, toLook.size()) - std::min<std::size_t>(1, toLook.size());
+        for (std::size_t i = 0; i < extra; ++i)
+            helpers.emplace_back(work, false);
+        work(true);
+    }
+    if (stop) {
+        stopped = true;
+        return read;
+    }
+    for (const Name& entry : entries) {
+        const std::string_view name(names.data() + entry.offset, entry.length);
+        sorter.Take(name, entry.type, entry.look == kNoLook ? nullptr : &statuses[entry.look]);
+    }
+    return read;
+}
+
+}  // namespace
+
+std::size_t LookupsInFlightFor(const platform::Directory& folder) {
+    return platform::LooksAreRoundTrips(folder) ? kLookupsInFlight : 1;
+}
+
+int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
+                 FolderSnapshot* snapshot, RunControl* control, std::size_t lookupsInFlight) {
+    // A folder that can be read but not entered gives names without sizes
+    // or dates: it lists as one that cannot be entered.
+    if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
+        return enterable.error().code();
+    if (lookupsInFlight == 0)
+        lookupsInFlight = LookupsInFlightFor(folder);
+    NameSorter sorter(list, known, snapshot);
+    bool stopped = false;
+    // A read error part way leaves the rows found so far, and is returned.
+    const platform::Result<void> read =
+        lookupsInFlight > 1 ? ListInFlight(folder, sorter, lookupsInFlight, control, stopped)
+                            : ListOneByOne(folder, sorter, list, control, stopped);
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();

@@ -33,17 +33,29 @@ struct KnownFile {
 };
 using KnownFiles = NameTable<KnownFile>;
 
+// How many files a listing looks at at once where each look is a round trip
+// across a network (sshfs, NFS, SMB: a NAS, a server). Measured with
+// bench/lookups_bench.cpp: sshfs with 2 ms each way lists 300 files in 3.1 s
+// one at a time, 0.43 s with 8 in flight; local disks, exfat-fuse and
+// ntfs-3g gain nothing or lose.
+inline constexpr std::size_t kLookupsInFlight = 8;
+// kLookupsInFlight for a folder whose looks are round trips, else 1.
+std::size_t LookupsInFlightFor(const platform::Directory& folder);
+
 // Appends one row per file of `folder` (subfolders and links to folders left
-// out; hidden files listed). Returns 0, or the errno that kept the folder from
-// being entered (no row is added) or read to its end (the rows read so far
-// stay). The process's current directory is never changed. Files in `known`
-// are not looked at again, and where `snapshot` is given it receives every
-// name of the folder, folders included, from the same pass. With a
-// `control`, the count of files listed so far is reported as each one is
-// looked at, and a stop asked for ends the listing with no rows at all
-// (ECANCELED).
+// out; hidden files listed), in the order the directory gives the names.
+// Returns 0, or the errno that kept the folder from being entered (no row is
+// added) or read to its end (the rows read so far stay). The process's
+// current directory is never changed. Files in `known` are not looked at
+// again, and where `snapshot` is given it receives every name of the folder,
+// folders included, from the same pass. With a `control`, the count of files
+// looked at so far is reported as each one is, and a stop asked for ends the
+// listing with no rows at all (ECANCELED). `lookupsInFlight` files are
+// looked at at once: with more than one, every name is read first and the
+// looks go on side by side; 0 takes LookupsInFlightFor(folder).
 int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
-                 FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
+                 FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr,
+                 std::size_t lookupsInFlight = 0);
 
 // Replaces all rows by the files of `folder`, ordered by date in `direction`.
 // No row is selected afterwards. Returns as FillFileList; a folder that

@@ -18,6 +18,13 @@ class Directory;
 // the kernel drops its caches.
 bool InodesAreStable(int fd);
 
+// True where each look at a file of `dir` (a statx) is a round trip across
+// a network, which answers several looks at once about as fast as one:
+// NFS, SMB, and FUSE file systems whose daemon names itself in the mount's
+// type (sshfs, gvfs). Not for exfat-fuse or ntfs-3g: their daemon answers
+// one look at a time, and several in flight only wait for each other.
+bool LooksAreRoundTrips(const Directory& dir);
+
 // The identity of an open folder. Where inodes are stable it is the device
 // and inode (the folder stays itself when renamed); elsewhere it is the
 // device and the folder's resolved absolute path.

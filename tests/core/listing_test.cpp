@@ -363,6 +363,60 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     EXPECT_EQ(list_.Count(), 2u);
 }
 
+// Several looks in flight (as on sshfs) read every name first and look at
+// the files side by side: the rows, their order and the snapshot are those
+// of one look at a time, a stop leaves no rows, a read error the rows read.
+TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
+    for (int i = 0; i < 40; ++i)
+        tmp_.MakeFile("f" + std::to_string(i) + ".jpg",
+                      std::string(static_cast<std::size_t>(i), 'x'), 1000000 + i * 7);
+    tmp_.MakeFile(".hidden");
+    tmp_.MakeDir("sub");
+    ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(symlink("f3.jpg", (tmp_ / "link.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", (tmp_ / "dangling").c_str()), 0);
+    KnownFiles known;
+    known.Set("f5.jpg", KnownFile{555, 5, 5, 5});  // not looked at again
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+
+    auto list = [&](std::size_t lookups, FileList& rows, FolderSnapshot& snapshot) {
+        return FillFileList(rows, dir, known, &snapshot, nullptr, lookups);
+    };
+    FileList one, several;
+    FolderSnapshot oneView, severalView;
+    ASSERT_EQ(list(1, one, oneView), 0);
+    ASSERT_EQ(list(8, several, severalView), 0);
+    ASSERT_EQ(one.Count(), 43u);  // 40 files, .hidden, link.jpg, dangling
+    ASSERT_EQ(several.Count(), one.Count());
+    for (std::size_t i = 0; i < one.Count(); ++i) {
+        const FileRow a = one.Entry(i);
+        const FileRow b = several.Entry(i);
+        ASSERT_EQ(a.name, b.name);
+        EXPECT_EQ(a.size, b.size) << a.name;
+        EXPECT_EQ(a.created, b.created) << a.name;
+        EXPECT_EQ(a.modified, b.modified) << a.name;
+        EXPECT_EQ(a.inode, b.inode) << a.name;
+        if (a.name == "f5.jpg") {
+            EXPECT_EQ(b.size, 555u);
+        }
+    }
+    EXPECT_EQ(severalView.size(), oneView.size());
+    for (const char* name : {"sub", "link-to-dir", "link.jpg", "dangling", "f0.jpg", "f5.jpg"})
+        EXPECT_EQ(severalView.KindOf(name), oneView.KindOf(name)) << name;
+
+    RunControl stopped;
+    stopped.RequestStop();
+    FileList rows;
+    EXPECT_EQ(FillFileList(rows, dir, {}, nullptr, &stopped, 8), ECANCELED);
+    EXPECT_EQ(rows.Count(), 0u);
+    int read = 0;
+    testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+        return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
+    });
+    EXPECT_EQ(FillFileList(rows, dir, {}, nullptr, nullptr, 8), EIO);
+    EXPECT_LE(rows.Count(), 2u);  // of the two names read, a folder lists no row
+}
+
 TEST(FileListMemory, RowCostStaysSmall) {
     // A row costs its name plus a fixed part; keep that part small.
     EXPECT_LE(FileList::kRowBytes, 160u);

@@ -88,8 +88,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-MountedImage::MountedImage(ImageKind kind, int megabytes) {
-    mounted_ = Mount(kind, megabytes);
+MountedImage::MountedImage(ImageKind kind, int megabytes, std::vector<std::string> mountOptions) {
+    mounted_ = Mount(kind, megabytes, mountOptions);
     if (!mounted_)
         Unmount();  // whatever part was done
 }
@@ -98,7 +98,8 @@ MountedImage::~MountedImage() {
     Unmount();
 }
 
-bool MountedImage::Mount(ImageKind kind, int megabytes) {
+bool MountedImage::Mount(ImageKind kind, int megabytes,
+                         const std::vector<std::string>& mountOptions) {
     if (geteuid() != 0) {
         why_ = "needs root to attach a loop device and mount";
         return false;
@@ -108,7 +109,7 @@ bool MountedImage::Mount(ImageKind kind, int megabytes) {
         return false;
     }
     if (kind == ImageKind::Sshfs)
-        return MountSshfs();
+        return MountSshfs(mountOptions);
     const bool exfat = kind == ImageKind::ExfatFuse;
     const std::vector<std::string> tools =
         exfat ? std::vector<std::string>{"mkfs.exfat", "losetup", "mount.exfat-fuse"}
@@ -143,22 +144,25 @@ bool MountedImage::Mount(ImageKind kind, int megabytes) {
         if (RunCommand({"losetup", "-f", "--show", image_}, &output) != 0)
             return fail("losetup");
         loopDevice_ = Trimmed(output);
-        if (RunCommand({"mount.exfat-fuse", loopDevice_, mountPoint_}, &output) != 0)
+        std::vector<std::string> mount = {"mount.exfat-fuse", loopDevice_, mountPoint_};
+        mount.insert(mount.begin() + 1, mountOptions.begin(), mountOptions.end());
+        if (RunCommand(mount, &output) != 0)
             return fail("mount.exfat-fuse");
     } else {
         if (RunCommand({"mkntfs", "-F", "-f", "-q", image_}, &output) != 0)
             return fail("mkntfs");
-        const std::vector<std::string> mount =
+        std::vector<std::string> mount =
             kind == ImageKind::NtfsFuse
                 ? std::vector<std::string>{"ntfs-3g", image_, mountPoint_}
                 : std::vector<std::string>{"lowntfs-3g", "-o", "ignore_case", image_, mountPoint_};
+        mount.insert(mount.begin() + 1, mountOptions.begin(), mountOptions.end());
         if (RunCommand(mount, &output) != 0)
             return fail(mount[0]);
     }
     return true;
 }
 
-bool MountedImage::MountSshfs() {
+bool MountedImage::MountSshfs(const std::vector<std::string>& mountOptions) {
     if (FindTool("sshfs").empty()) {
         why_ = "sshfs is not installed";
         return false;
@@ -169,14 +173,15 @@ bool MountedImage::MountSshfs() {
         why_ = server_->why();
         return false;
     }
-    const std::string served = scratch_ / "served";
+    served_ = scratch_ / "served";
     mountPoint_ = scratch_ / "mnt";
     scratch_.MakeDir("served");
     scratch_.MakeDir("mnt");
     std::vector<std::string> argv = {"sshfs"};
     for (const std::string& option : server_->SshOptions())
         argv.push_back(option);
-    argv.push_back(server_->Login() + ":" + served);
+    argv.insert(argv.end(), mountOptions.begin(), mountOptions.end());
+    argv.push_back(server_->Login() + ":" + served_);
     argv.push_back(mountPoint_);
     std::string output;
     if (RunCommand(argv, &output) != 0) {

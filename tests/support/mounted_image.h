@@ -27,7 +27,10 @@ const char* NameOf(ImageKind kind);
 
 class MountedImage {
   public:
-    explicit MountedImage(ImageKind kind, int megabytes = 16);
+    // `mountOptions` go to the mount command as they are (for sshfs: `-o`
+    // and what it passes to ssh, such as a ProxyCommand).
+    explicit MountedImage(ImageKind kind, int megabytes = 16,
+                          std::vector<std::string> mountOptions = {});
     ~MountedImage();
     MountedImage(const MountedImage&) = delete;
     MountedImage& operator=(const MountedImage&) = delete;
@@ -39,16 +42,22 @@ class MountedImage {
     const std::string& why() const { return why_; }
     // The mounted file system's root folder.
     const std::string& path() const { return mountPoint_; }
+    // For sshfs, the folder the server serves as that root (files made
+    // there show in the mount without a round trip each); else empty.
+    const std::string& served() const { return served_; }
+    // For sshfs, the server's port on the loopback; else 0.
+    int serverPort() const { return server_ ? server_->port() : 0; }
 
   private:
-    bool Mount(ImageKind kind, int megabytes);
-    bool MountSshfs();
+    bool Mount(ImageKind kind, int megabytes, const std::vector<std::string>& mountOptions);
+    bool MountSshfs(const std::vector<std::string>& mountOptions);
     void Unmount();
 
     TempDir scratch_;  // the image (or the served folder) and the mount point; removed last
     std::string image_;
     std::string mountPoint_;
     std::string loopDevice_;
+    std::string served_;
     std::unique_ptr<LocalSshServer> server_;  // stopped once unmounted
     bool mounted_ = false;
     std::string why_;
