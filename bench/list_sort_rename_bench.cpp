@@ -162,7 +162,7 @@ void BM_Run(benchmark::State& state) {
         RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
-        RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+        RefreshFileList(list, dir, SortDirection::Ascending);
         if (outcome.Count(RowAction::Move) != n)
             state.SkipWithError("not every file moved");
         if (record && outcome.undoRecordError != 0)
@@ -220,7 +220,7 @@ void BM_RunWithProgress(benchmark::State& state) {
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
         FileList rebuilt;
-        RefreshFileList(rebuilt, dir, SortDirection::Ascending, MovedFiles(rows, outcome),
+        RefreshFileList(rebuilt, dir, SortDirection::Ascending,
                         &listing);
         if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
             state.SkipWithError("not every file moved");

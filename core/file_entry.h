@@ -16,6 +16,9 @@ struct FileEntry {
     // link (its size and times are those of the file it leads to) or a name
     // whose type the folder did not tell.
     std::uint64_t inode = 0;
+    // The birth time's part below the second (the modification time's where
+    // the file system records no birth time).
+    std::uint32_t birthNanoseconds = 0;
 };
 
 }  // namespace korimba

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "core/ordering.h"
 #include "platform/directory.h"
+#include "platform/user_folders.h"
 
 namespace korimba {
 
@@ -31,18 +33,19 @@ void TwoDigits(char* out, int value) {
     out[1] = static_cast<char>('0' + value % 10);
 }
 
-void AppendRow(FileList& list, DateFormatter& dates, std::string_view name, std::uint64_t size,
-               std::int64_t birthTime, std::int64_t modified, std::uint64_t inode) {
+void AppendRow(FileList& list, DateFormatter& dates, std::string_view name,
+               const platform::Directory::Status& status, std::uint64_t inode) {
     auto record = std::make_unique<FileEntry>();
     record->name.assign(name);
-    record->created = CreatedFromBirthTime(birthTime);
-    record->size = size;
-    record->modified = modified;
+    record->created = CreatedFromBirthTime(status.birthTime);
+    record->size = status.size;
+    record->modified = status.modifiedTime;
     record->inode = inode;
+    record->birthNanoseconds = status.birthNanoseconds;
 
     char dateBuffer[DateFormatter::kLength + 1];
     const std::size_t dateLength = dates.Format(record->created, dateBuffer);
-    list.Append(std::move(record), SizeText(size), std::string_view(dateBuffer, dateLength));
+    list.Append(std::move(record), SizeText(status.size), std::string_view(dateBuffer, dateLength));
 }
 
 }  // namespace
@@ -109,8 +112,8 @@ std::string DateText(std::int64_t created) {
     return std::string(buffer, dates.Format(created, buffer));
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                 FolderSnapshot* snapshot, RunControl* control) {
+int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapshot* snapshot,
+                 RunControl* control) {
     using platform::Directory;
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
@@ -118,8 +121,24 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
         return enterable.error().code();
     DateFormatter dates;
     bool stopped = false;
+    // A file that cannot be looked at (an I/O error, a folder that stopped
+    // answering) is not listed, and the listing says so as for a folder not
+    // read to its end; the first such error is kept.
+    std::optional<platform::Error> lookFailed;
+    // In a folder with the sticky bit only a file's owner, the folder's
+    // owner or root may rename a file: the preview predicts the refusal.
+    const std::optional<std::uint32_t> stickyOwner = snapshot ? folder.StickyOwner() : std::nullopt;
+    const std::uint32_t user = platform::EffectiveUser();
+    const auto refusalOf = [&](const Directory::Status& status) {
+        if (status.locked)
+            return EPERM;
+        if (stickyOwner && user != 0 && status.owner != user && *stickyOwner != user)
+            return EPERM;
+        return 0;
+    };
     // A read error part way leaves the rows found so far, and is returned.
-    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type,
+                                             std::uint64_t inode) {
         if (control) {
             if (control->StopRequested()) {
                 stopped = true;
@@ -129,32 +148,35 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
         }
         if (type == Directory::NameType::Directory) {
             if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
+                snapshot->Set(name, EntryKind::Directory, inode);
             return true;
         }
-        if (!known.empty()) {
-            if (const KnownFile* file = known.Find(name)) {
-                if (snapshot)
-                    snapshot->Set(name, EntryKind::File);
-                AppendRow(list, dates, name, file->size, file->birthTime, file->modified,
-                          file->inode);
-                return true;
-            }
-        }
-        const Directory::Status status = folder.StatusOf(name.data());
-        if (status.kind == Directory::Kind::Missing)
-            return true;  // gone already
-        if (status.kind == Directory::Kind::Directory) {
+        const platform::Result<Directory::Status> status = folder.StatusOf(name.data());
+        if (!status) {
+            if (!lookFailed)
+                lookFailed = status.error();
             if (snapshot)
-                snapshot->Set(name, EntryKind::Directory);
+                snapshot->Set(name, EntryKind::File, inode);  // there, whatever it is
             return true;
         }
-        if (snapshot)
-            snapshot->Set(name, EntryKind::File);
+        if (status->kind == Directory::Kind::Missing)
+            return true;  // gone already
+        if (status->kind == Directory::Kind::Directory) {
+            if (snapshot)
+                snapshot->Set(name, EntryKind::Directory, inode);
+            return true;
+        }
         // The status of a link, or of a name of untold type, may be that of
-        // the file it leads to: its inode tells nothing of the name's own file.
-        const std::uint64_t inode = type == Directory::NameType::Other ? status.inode : 0;
-        AppendRow(list, dates, name, status.size, status.birthTime, status.modifiedTime, inode);
+        // the file it leads to: its inode, owner and attributes tell nothing
+        // of the name's own file.
+        const bool own = type == Directory::NameType::Other;
+        if (snapshot) {
+            snapshot->Set(name, EntryKind::File, inode);
+            if (own)
+                if (const int refusal = refusalOf(*status))
+                    snapshot->SetRefusal(name, refusal);
+        }
+        AppendRow(list, dates, name, *status, own ? status->inode : 0);
         return true;
     });
     if (stopped) {
@@ -165,25 +187,27 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     if (control)
         control->Report(list.Count(), 0, {});
     if (snapshot) {
-        if (!read)
+        if (!read || lookFailed)
             snapshot->MarkIncomplete();
         snapshot->LearnCase(folder);
     }
     list.ShrinkToFit();
-    return platform::ErrnoOf(read);
+    if (!read)
+        return read.error().code();
+    return lookFailed ? lookFailed->code() : 0;
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known, RunControl* control) {
+                    RunControl* control) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder, known, nullptr, control);
+    const int error = FillFileList(list, folder, nullptr, control);
     SortByColumn(list, kColumnDate, direction);
     return error;
 }
 
 FolderListing ListFolder(const platform::Directory& folder, SortDirection direction) {
     FolderListing listing;
-    listing.error = FillFileList(listing.list, folder, {}, &listing.snapshot);
+    listing.error = FillFileList(listing.list, folder, &listing.snapshot);
     SortByColumn(listing.list, kColumnDate, direction);
     return listing;
 }
@@ -195,7 +219,7 @@ int RefreshFileList(FileList& list, const std::string& folder, SortDirection dir
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         return dir.error().code();
     }
-    return RefreshFileList(list, *dir, direction, {}, control);
+    return RefreshFileList(list, *dir, direction, control);
 }
 
 }  // namespace korimba

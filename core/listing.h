@@ -9,7 +9,6 @@
 
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
-#include "core/name_table.h"
 #include "core/ordering.h"
 #include "core/run_control.h"
 
@@ -23,26 +22,26 @@ class Directory;
 // "Date" (left, 120).
 void InsertListColumns(FileList& list);
 
-// What a row held of a file, keyed by the file's present name: a run moves
-// files without looking at them again, and a rename changes none of this.
+// What a row holds of its file: the run records it for undo without looking
+// at the file again where the folder shows that name still holds that inode.
 struct KnownFile {
     std::uint64_t size;
-    std::int64_t birthTime;
-    std::int64_t modified;  // nanoseconds, as FileEntry holds it
-    std::uint64_t inode;    // as FileEntry holds it: 0 where not known
+    std::int64_t birthTime;  // seconds, as FileEntry's `created`
+    std::int64_t modified;   // nanoseconds, as FileEntry holds it
+    std::uint64_t inode;     // as FileEntry holds it: 0 where not known
+    std::uint32_t birthNanoseconds;
 };
-using KnownFiles = NameTable<KnownFile>;
 
 // Appends one row per file of `folder` (subfolders and links to folders left
-// out; hidden files listed). Returns 0, or the errno that kept the folder from
-// being entered (no row is added) or read to its end (the rows read so far
-// stay). The process's current directory is never changed. Files in `known`
-// are not looked at again, and where `snapshot` is given it receives every
-// name of the folder, folders included, from the same pass. With a
-// `control`, the count of files listed so far is reported as each one is
-// looked at, and a stop asked for ends the listing with no rows at all
-// (ECANCELED).
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
+// out; hidden files listed), each file looked at as it is now. Returns 0, or
+// the errno that kept the folder from being entered (no row is added) or
+// read to its end, or a file from being looked at (the rows read so far
+// stay). The process's current directory is never changed. Where `snapshot`
+// is given it receives every name of the folder, folders included, from the
+// same pass, with the refusals a preview can foresee. With a `control`, the
+// count of files listed so far is reported as each one is looked at, and a
+// stop asked for ends the listing with no rows at all (ECANCELED).
+int FillFileList(FileList& list, const platform::Directory& folder,
                  FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr);
 
 // Replaces all rows by the files of `folder`, ordered by date in `direction`.
@@ -51,7 +50,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
 int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
                     RunControl* control = nullptr);
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known = {}, RunControl* control = nullptr);
+                    RunControl* control = nullptr);
 
 // A folder listed for a run: its rows as RefreshFileList orders them, and
 // every name it holds, folders included, from the same pass (the run's view

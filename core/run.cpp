@@ -9,6 +9,7 @@
 #include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
+#include "platform/folder_identity.h"
 #include "platform/move.h"
 
 namespace korimba {
@@ -27,11 +28,17 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
           // in one that ignores case the snapshot tells, where it was read
           // whole (a name it missed might be the one).
           return !snapshot_.IgnoresCase() || !snapshot_.complete() || snapshot_.IsTaken(to, from);
-      }) {}
+      }),
+      inodesStable_(platform::InodesAreStable(dir.fd())) {}
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
-    if (observer_)
-        observer_->BeforeMove(from, to, listed);
+    if (observer_) {
+        // The name may hold another file than the row listed: replaced or
+        // swapped since, or given to another file by an earlier move.
+        const bool vouched = listed != nullptr && inodesStable_ && listed->inode != 0 &&
+                             snapshot_.InodeOf(from) == listed->inode;
+        observer_->BeforeMove(from, to, vouched ? listed : nullptr);
+    }
     const int error = platform::ErrnoOf(mover_.Move(from, to));
     if (observer_)
         observer_->AfterMove(from, to, error);
@@ -46,6 +53,8 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to,
         return ENOENT;
     if (!writable_)
         return EACCES;
+    if (const int refused = snapshot_.RefusalOf(from))
+        return refused;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
     if (snapshot_.IsTaken(to, from))
@@ -61,7 +70,8 @@ std::vector<SelectedRow> SelectedRows(const FileList& list) {
             const FileEntry& entry = list.Entry(i);
             rows.push_back({i,
                             std::string(list.Text(i, 0)),
-                            {entry.size, entry.created, entry.modified, entry.inode}});
+                            {entry.size, entry.created, entry.modified, entry.inode,
+                             entry.birthNanoseconds}});
         }
     }
     return rows;
@@ -94,17 +104,6 @@ bool IsAddedNameRefused(std::string_view addedName) {
     return addedName.find('/') != std::string_view::npos ||
            addedName.find('\0') != std::string_view::npos;
 }
-
-namespace {
-
-// True where `name` may be one that NewName makes: the added name, then a
-// digit.
-bool MayBeNewName(std::string_view name, std::string_view addedName) {
-    return name.size() > addedName.size() && name.starts_with(addedName) &&
-           name[addedName.size()] >= '0' && name[addedName.size()] <= '9';
-}
-
-}  // namespace
 
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control) {
@@ -142,11 +141,7 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
             outcome.ending = RunEnding::StoppedAtSameName;
             return outcome;
         }
-        // The row's name still holds the file it listed, unless an earlier
-        // move of this run may have given that name to another file (the
-        // listed one gone).
-        const bool vouched = row.file.inode != 0 && !MayBeNewName(row.name, addedName);
-        const int error = view.Move(row.name, newName, vouched ? &row.file : nullptr);
+        const int error = view.Move(row.name, newName, &row.file);
         if (error == ENOENT) {
             // Vanished while the run went on: as if it had gone before.
             outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, ENOENT, 0});
@@ -156,6 +151,11 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
         outcome.rows.push_back({row.row, row.name, std::move(newName),
                                 error == 0 ? RowAction::Move : RowAction::Fail, error, counter});
         ++counter;
+        if (platform::IsFolderLost(error)) {
+            // Every further move would fail the same way.
+            outcome.ending = RunEnding::FolderLost;
+            return outcome;
+        }
     }
     if (control)
         control->Report(rows.size(), rows.size(), {});
@@ -190,31 +190,6 @@ RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Dire
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
-}
-
-KnownFiles MovedFiles(const std::vector<SelectedRow>& rows, const RunOutcome& outcome) {
-    // A file the run moved twice (a later row named what an earlier move had
-    // just made, its own file gone) keeps the record of the row it was
-    // listed under.
-    NameTable<const KnownFile*> holder;  // present name -> the record of its file
-    holder.Reserve(outcome.rows.size());
-    // The walker deals with the rows in turn, one outcome row each.
-    const std::size_t count = std::min(outcome.rows.size(), rows.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const RowOutcome& row = outcome.rows[i];
-        if (row.action != RowAction::Move || row.row != rows[i].row)
-            continue;
-        const KnownFile* file = &rows[i].file;
-        if (const KnownFile* const* earlier = holder.Find(row.oldName)) {
-            file = *earlier;
-            holder.Remove(row.oldName);
-        }
-        holder.Set(row.newName, file);
-    }
-    KnownFiles moved;
-    moved.Reserve(holder.size());
-    holder.ForEach([&](std::string_view name, const KnownFile* file) { moved.Set(name, *file); });
-    return moved;
 }
 
 }  // namespace korimba

@@ -37,8 +37,8 @@ class RunJournal final : public MoveObserver {
     }
 
     void BeforeRun(int unrecorded) override;
-    // Records the move with `listed`'s size, time and inode where given;
-    // else looks at the file (a link, or a name an earlier move made).
+    // Records the move with `listed`'s size, times and inode where given;
+    // else looks at the file as it is now.
     void BeforeMove(const std::string& from, const std::string& to,
                     const KnownFile* listed) override;
     void AfterMove(const std::string& from, const std::string& to, int error) override;

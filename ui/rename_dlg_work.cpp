@@ -38,7 +38,7 @@ int ListInto(FileList& fresh, const std::string& folder, SortDirection direction
     const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
     if (!dir)
         return dir.error().code();
-    const int error = korimba::RefreshFileList(fresh, *dir, direction, {}, &control);
+    const int error = korimba::RefreshFileList(fresh, *dir, direction, &control);
     if (const platform::Result<platform::FolderIdentity> found = platform::IdentityOf(*dir))
         identity = *found;
     return error;
@@ -103,7 +103,9 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
         outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir), naming, journal, &control);
         if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
             rebuilt = true;
-            listError = korimba::RefreshFileList(fresh, dir, direction, MovedFiles(rows, outcome),
+            // Each file looked at afresh: the list shows what the folder
+            // holds now.
+            listError = korimba::RefreshFileList(fresh, dir, direction,
                                                  &steps.Begin(WorkKind::Listing));
         }
     });

@@ -556,7 +556,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     platform::Directory::Status status;
     {
         const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
-        status = dir.StatusOf("photo0002.jpg");
+        status = dir.StatusOf("photo0002.jpg").value();
     }
     EXPECT_EQ(list_.Text(0, 2), DateText(CreatedFromBirthTime(status.birthTime)));
 }

@@ -432,8 +432,8 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
         folder.MakeFile(c.files[1], bBody);
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         const RecordedFolder recorded = RecordedFolderOf(dir).value();
-        const FileIdentity a = IdentityOfName(dir.fd(), c.files[0], recorded.inodesStable).value();
-        const FileIdentity b = IdentityOfName(dir.fd(), c.files[1], recorded.inodesStable).value();
+        const FileIdentity a = IdentityOfName(dir, c.files[0], recorded.inodesStable).value();
+        const FileIdentity b = IdentityOfName(dir, c.files[1], recorded.inodesStable).value();
         std::string bytes = RecordHeader(recorded, 1);
         const std::string first = MoveLine("a.jpg", "p0001.jpg", a);
         bytes += first + ResultLine(0, first.size()) + MoveLine("b.jpg", "p0002.jpg", b);

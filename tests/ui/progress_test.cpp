@@ -31,7 +31,6 @@
 #include "app/signal_close.h"
 #include "core/undo.h"
 #include "platform/fault_hook.h"
-#include "platform/mapped_file.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
@@ -101,14 +100,15 @@ class ProgressWindowTest : public DialogTest {
         const std::optional<RecordedRun> run = RunToUndo(folder);
         if (!run)
             return moves;
-        const platform::Result<platform::MappedFile> file =
-            platform::MappedFile::Open(run->recordPath);
+        platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
         if (!file)
             return moves;
-        RecordView(file->bytes()).ForEachLastFirst([&](const RecordedMove& move) {
-            moves.insert(moves.begin(), move);
-            return true;
-        });
+        EXPECT_TRUE(RecordView(*file)
+                        .ForEachLastFirst([&](const RecordedMove& move) {
+                            moves.insert(moves.begin(), move);
+                            return true;
+                        })
+                        .ok());
         return moves;
     }
 
