@@ -26,8 +26,10 @@ int CRenameApp::InitInstance(const std::string& folder) {
         if (dialog != nullptr)
             CloseForSignal(*dialog);
     });
-    ui::CRenameDlg window(ui::DialogStart{CRenameSettings::SettingsFileLocation(), folder});
-    dialog = &window;
+    // The dialog lists the folder as it is made: a signal meanwhile stops
+    // the listing and closes it.
+    ui::CRenameDlg window(ui::DialogStart{CRenameSettings::SettingsFileLocation(), folder,
+                                          [&](ui::CRenameDlg& made) { dialog = &made; }});
     if (signalled) {
         window.SaveAndClose();
         return 0;

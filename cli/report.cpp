@@ -400,9 +400,10 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
     } else if (outcome.ending == UndoEnding::Cancelled) {
         out += "The rest of that run is still to be undone: " + again + "\n";
     } else if (outcome.ending == UndoEnding::FolderLost) {
-        out += "The rest of that run is still to be undone: once the folder answers again "
-               "(the stick plugged in, the mount back), " +
-               again + "\n";
+        out +=
+            "The rest of that run is still to be undone: once the folder answers again "
+            "(the stick plugged in, the mount back), " +
+            again + "\n";
     } else if (failed > 0) {
         out += Plural(failed, "move", "moves") + " that failed " +
                (failed == 1 ? "stays" : "stay") + " to be undone: undo again once " +

@@ -25,22 +25,22 @@ FolderSnapshot::FolderSnapshot(
 FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
     using platform::Directory;
     FolderSnapshot snapshot;
-    const auto read = dir.ForEachName([&](std::string_view name, Directory::NameType type,
-                                          std::uint64_t inode) {
-        EntryKind kind = EntryKind::File;
-        if (type == Directory::NameType::Directory) {
-            kind = EntryKind::Directory;
-        } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
-            // A name that cannot be looked at is still there: it counts as a
-            // file, so that nothing is moved onto it.
-            const platform::Result<Directory::Status> status = dir.StatusOf(name.data());
-            if (status && status->kind == Directory::Kind::Missing)
-                return;  // gone already
-            if (status && status->kind == Directory::Kind::Directory)
+    const auto read =
+        dir.ForEachName([&](std::string_view name, Directory::NameType type, std::uint64_t inode) {
+            EntryKind kind = EntryKind::File;
+            if (type == Directory::NameType::Directory) {
                 kind = EntryKind::Directory;
-        }
-        snapshot.Set(name, kind, inode);
-    });
+            } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
+                // A name that cannot be looked at is still there: it counts as a
+                // file, so that nothing is moved onto it.
+                const platform::Result<Directory::Status> status = dir.StatusOf(name.data());
+                if (status && status->kind == Directory::Kind::Missing)
+                    return;  // gone already
+                if (status && status->kind == Directory::Kind::Directory)
+                    kind = EntryKind::Directory;
+            }
+            snapshot.Set(name, kind, inode);
+        });
     if (!read)
         snapshot.MarkIncomplete();
     snapshot.LearnCase(dir);

@@ -137,48 +137,48 @@ int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapsh
         return 0;
     };
     // A read error part way leaves the rows found so far, and is returned.
-    const auto read = folder.ForEachName([&](std::string_view name, Directory::NameType type,
-                                             std::uint64_t inode) {
-        if (control) {
-            if (control->StopRequested()) {
-                stopped = true;
-                return false;
+    const auto read = folder.ForEachName(
+        [&](std::string_view name, Directory::NameType type, std::uint64_t inode) {
+            if (control) {
+                if (control->StopRequested()) {
+                    stopped = true;
+                    return false;
+                }
+                control->Report(list.Count(), 0, {});  // the count alone: cheap per file
             }
-            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
-        }
-        if (type == Directory::NameType::Directory) {
-            if (snapshot)
-                snapshot->Set(name, EntryKind::Directory, inode);
+            if (type == Directory::NameType::Directory) {
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::Directory, inode);
+                return true;
+            }
+            const platform::Result<Directory::Status> status = folder.StatusOf(name.data());
+            if (!status) {
+                if (!lookFailed)
+                    lookFailed = status.error();
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::File, inode);  // there, whatever it is
+                return true;
+            }
+            if (status->kind == Directory::Kind::Missing)
+                return true;  // gone already
+            if (status->kind == Directory::Kind::Directory) {
+                if (snapshot)
+                    snapshot->Set(name, EntryKind::Directory, inode);
+                return true;
+            }
+            // The status of a link, or of a name of untold type, may be that of
+            // the file it leads to: its inode, owner and attributes tell nothing
+            // of the name's own file.
+            const bool own = type == Directory::NameType::Other;
+            if (snapshot) {
+                snapshot->Set(name, EntryKind::File, inode);
+                if (own)
+                    if (const int refusal = refusalOf(*status))
+                        snapshot->SetRefusal(name, refusal);
+            }
+            AppendRow(list, dates, name, *status, own ? status->inode : 0);
             return true;
-        }
-        const platform::Result<Directory::Status> status = folder.StatusOf(name.data());
-        if (!status) {
-            if (!lookFailed)
-                lookFailed = status.error();
-            if (snapshot)
-                snapshot->Set(name, EntryKind::File, inode);  // there, whatever it is
-            return true;
-        }
-        if (status->kind == Directory::Kind::Missing)
-            return true;  // gone already
-        if (status->kind == Directory::Kind::Directory) {
-            if (snapshot)
-                snapshot->Set(name, EntryKind::Directory, inode);
-            return true;
-        }
-        // The status of a link, or of a name of untold type, may be that of
-        // the file it leads to: its inode, owner and attributes tell nothing
-        // of the name's own file.
-        const bool own = type == Directory::NameType::Other;
-        if (snapshot) {
-            snapshot->Set(name, EntryKind::File, inode);
-            if (own)
-                if (const int refusal = refusalOf(*status))
-                    snapshot->SetRefusal(name, refusal);
-        }
-        AppendRow(list, dates, name, *status, own ? status->inode : 0);
-        return true;
-    });
+        });
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();

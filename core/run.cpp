@@ -23,12 +23,14 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
                                MoveObserver* observer)
     : observer_(observer),
       snapshot_(std::move(snapshot)),
-      mover_(dir, [this](const std::string& to, const std::string& from) {
-          // A folder that heeds case holds another file of exactly that name;
-          // in one that ignores case the snapshot tells, where it was read
-          // whole (a name it missed might be the one).
-          return !snapshot_.IgnoresCase() || !snapshot_.complete() || snapshot_.IsTaken(to, from);
-      }),
+      mover_(dir,
+             [this](const std::string& to, const std::string& from) {
+                 // A folder that heeds case holds another file of exactly that name;
+                 // in one that ignores case the snapshot tells, where it was read
+                 // whole (a name it missed might be the one).
+                 return !snapshot_.IgnoresCase() || !snapshot_.complete() ||
+                        snapshot_.IsTaken(to, from);
+             }),
       inodesStable_(platform::InodesAreStable(dir.fd())) {}
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
@@ -68,10 +70,10 @@ std::vector<SelectedRow> SelectedRows(const FileList& list) {
     for (std::size_t i = 0; i < list.Count(); ++i) {
         if (list.IsSelected(i)) {
             const FileEntry& entry = list.Entry(i);
-            rows.push_back({i,
-                            std::string(list.Text(i, 0)),
-                            {entry.size, entry.created, entry.modified, entry.inode,
-                             entry.birthNanoseconds}});
+            rows.push_back(
+                {i,
+                 std::string(list.Text(i, 0)),
+                 {entry.size, entry.created, entry.modified, entry.inode, entry.birthNanoseconds}});
         }
     }
     return rows;
@@ -163,6 +165,14 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
     return outcome;
 }
 
+std::size_t RecordRoom(const std::vector<SelectedRow>& rows, const Naming& naming) {
+    std::size_t room = 0;
+    for (const SelectedRow& row : rows)
+        room += RunJournal::MoveRoom(row.name.size(),
+                                     naming.addedName.size() + 20 + ExtensionOf(row.name).size());
+    return room;
+}
+
 RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming) {
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
@@ -175,15 +185,9 @@ RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Dire
 RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                       RunControl* control) {
-    // The record's room is set aside before the first move: a new name is at
-    // most the added name, the longest number and the old name's extension.
-    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
-        std::size_t reserve = 0;
-        for (const SelectedRow& row : rows)
-            reserve += RunJournal::MoveRoom(row.name.size(),
-                                            naming.addedName.size() + 20 + row.name.size());
-        journal.Open(reserve);
-    }
+    // The record's room is set aside before the first move.
+    if (!rows.empty() && !IsAddedNameRefused(naming.addedName) && !journal.opened())
+        journal.Open(RecordRoom(rows, naming));
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control);

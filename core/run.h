@@ -183,6 +183,11 @@ struct Naming {
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control = nullptr);
 
+// The room the undo record of a run of `rows` takes at most: each new name
+// is at most the added name, the longest number and the old name's
+// extension.
+std::size_t RecordRoom(const std::vector<SelectedRow>& rows, const Naming& naming);
+
 // The run's two verbs. Both walk `rows` (SelectedRows of the list, taken
 // before the run so that the list may stay with whoever shows it) against
 // the folder `dir` as it was when `snapshot` was taken.
@@ -192,7 +197,8 @@ RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Dire
                       FolderSnapshot snapshot, const Naming& naming);
 
 // Against the real folder, each move told to `journal`, the front end's
-// record of the run for undo (which tells its own observer in turn). Runs in
+// record of the run for undo (which tells its own observer in turn), opened
+// here with RecordRoom unless the front end opened it first. Runs in
 // one folder take turns through FolderLock, which the front end holds around
 // listing and run.
 RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,

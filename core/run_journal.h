@@ -31,6 +31,9 @@ class RunJournal final : public MoveObserver {
     // unrecorded and the history stays as it was. Tells `next` either way.
     int Open(std::size_t reserve);
 
+    // True once Open has been called (whether or not it could record).
+    bool opened() const { return opened_; }
+
     // The room one move takes in the record at most.
     static std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
         return kMoveOverhead + fromLength + toLength;

@@ -159,8 +159,7 @@ Progress ReadProgress(const std::string& path, int version, std::uint64_t moves)
 }
 
 Progress ProgressOf(const std::string& recordPath, const RecordSummary& summary) {
-    return ReadProgress(FolderHistory::ProgressPath(recordPath), summary.version,
-                        summary.recorded);
+    return ReadProgress(FolderHistory::ProgressPath(recordPath), summary.version, summary.recorded);
 }
 
 RecordedRun DescribeRun(const std::string& recordPath, const RecordView& view) {
@@ -181,8 +180,8 @@ RecordedRun DescribeRun(const std::string& recordPath, const RecordView& view) {
     run.undoStarted = progress.started;
     run.undone = progress.started && !progress.passOpen && progress.lastFailed == 0;
     run.undoFailed = progress.lastFailed;
-    run.undoBack = progress.lastBack.value_or(
-        run.summary.covered - std::min(run.summary.covered, progress.lastFailed));
+    run.undoBack = progress.lastBack.value_or(run.summary.covered -
+                                              std::min(run.summary.covered, progress.lastFailed));
     return run;
 }
 
@@ -257,8 +256,7 @@ class UndoFolder {
     virtual int Move(const std::string& from, const std::string& to) = 0;
     // Where one look shows `a` and `b` to be two names of one file, removes
     // `a`: true then. False where they are not, or the folder cannot tell.
-    virtual platform::Result<bool> RemoveSecondName(const std::string& a,
-                                                    const std::string& b) = 0;
+    virtual platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) = 0;
 };
 
 class RealUndoFolder final : public UndoFolder {
@@ -557,9 +555,8 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
         if (step)
             outcome.steps.push_back(std::move(*step));
         if (execute) {
-            const std::string line =
-                "a " + index + " " + std::to_string(static_cast<int>(action)) + " " +
-                std::to_string(error);
+            const std::string line = "a " + index + " " + std::to_string(static_cast<int>(action)) +
+                                     " " + std::to_string(error);
             if (const platform::Result<void> written = writer.Line(line); !written) {
                 outcome.recordError = written.error().code();
                 outcome.ending = UndoEnding::Cancelled;
@@ -656,8 +653,7 @@ bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder)
             continue;
         // Undone where the last line of its undo's progress ends a pass
         // that left nothing behind.
-        platform::Result<RecordFile> progress =
-            RecordFile::Open(FolderHistory::ProgressPath(path));
+        platform::Result<RecordFile> progress = RecordFile::Open(FolderHistory::ProgressPath(path));
         if (!progress)
             return true;
         constexpr std::size_t kTail = 64;

@@ -180,8 +180,8 @@ LineRead ReadMoveLine(std::string_view bytes, int version, RecordedMove& move,
     move.file.birthTime = 0;
     if (!in.Literal("m ") || !in.Number(move.file.size) || !in.Literal(" ") ||
         !in.Number(move.file.mtimeSeconds) || !in.Literal(" ") ||
-        !in.Number(move.file.mtimeNanoseconds) || !in.Literal(" ") ||
-        !in.Number(move.file.inode) || !in.Literal(" ") ||
+        !in.Number(move.file.mtimeNanoseconds) || !in.Literal(" ") || !in.Number(move.file.inode) ||
+        !in.Literal(" ") ||
         (version >= 3 && (!in.Number(move.file.birthTime) || !in.Literal(" "))) ||
         !in.Field(move.from, kMaxRecordedName) || !in.Literal(" ") ||
         !in.Field(move.to, kMaxRecordedName) || !in.EndOfLine(0, version))
@@ -193,8 +193,7 @@ LineRead ReadMoveLine(std::string_view bytes, int version, RecordedMove& move,
 }
 
 // Reads an "r" line at the start of `bytes`.
-LineRead ReadResultLine(std::string_view bytes, int version, int& error,
-                        std::size_t& moveLength) {
+LineRead ReadResultLine(std::string_view bytes, int version, int& error, std::size_t& moveLength) {
     const std::size_t length = ResultLineLength(version);
     if (bytes.size() < length)
         return LineRead::RanOut;
@@ -244,10 +243,10 @@ LineRead ReadHeader(std::string_view bytes, RecordSummary& s, std::size_t& end,
         s.version = 3;
         matched = &three;
     } else {
-        s.problem = bytes.substr(0, kMagic3.size()) == kMagic3 ||
-                            bytes.substr(0, kMagic2.size()) == kMagic2
-                        ? "its header is damaged"
-                        : "it is not an undo record of this version";
+        s.problem =
+            bytes.substr(0, kMagic3.size()) == kMagic3 || bytes.substr(0, kMagic2.size()) == kMagic2
+                ? "its header is damaged"
+                : "it is not an undo record of this version";
         if (three.badChecksum())
             return LineRead::BadChecksum;
         return two.ranOut() || three.ranOut() ? LineRead::RanOut : LineRead::Damaged;
@@ -489,7 +488,8 @@ std::string EndLine(std::uint64_t movesMade, int version) {
 }
 
 platform::Result<std::string_view> RecordString::At(std::uint64_t offset, std::size_t length) {
-    const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
+    const std::size_t start =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_.size()));
     return bytes_.substr(start, length);
 }
 
@@ -644,8 +644,8 @@ void RecordView::Summarise() {
         Reader end(*here, 0);
         if (end.Literal("end ")) {
             std::uint64_t made = 0;
-            if (!end.Number(made) || !end.EndOfLine(0, version) ||
-                pos + end.pos() != written || !restIsRoom) {
+            if (!end.Number(made) || !end.EndOfLine(0, version) || pos + end.pos() != written ||
+                !restIsRoom) {
                 if (cutShort(Outcome(end))) {
                     s.state = RecordState::Cut;
                     return;
@@ -738,7 +738,8 @@ platform::Result<void> RecordView::ForEachLastFirst(
     const std::size_t resultLength = ResultLineLength(version);
     std::uint64_t end = endOfDone_;
     while (end > firstMove_) {
-        const platform::Result<std::string_view> bytes = bytes_.At(end - resultLength, resultLength);
+        const platform::Result<std::string_view> bytes =
+            bytes_.At(end - resultLength, resultLength);
         if (!bytes)
             return bytes.error();
         int error = 0;

@@ -171,13 +171,9 @@ struct RecordSummary {
 
     // The moves the run is known to have made: as it closed the record
     // with, else the covered ones whose result was written.
-    std::uint64_t MovesKnown() const {
-        return made.value_or(covered - (lastUnconfirmed ? 1 : 0));
-    }
+    std::uint64_t MovesKnown() const { return made.value_or(covered - (lastUnconfirmed ? 1 : 0)); }
 
-    IdentityRule rule() const {
-        return {version, folder.inodesStable, folder.birthTimesKept};
-    }
+    IdentityRule rule() const { return {version, folder.inodesStable, folder.birthTimesKept}; }
 };
 
 // Where a record's bytes come from: a file read in pieces (RecordFile), or a

@@ -131,6 +131,8 @@ Result<Directory::Status> Directory::StatusOf(const char* name) const {
 }
 
 Result<Directory::Identity> Directory::IdentityOf(const std::string& name) const {
+    if (const int injected = InjectedFault(FaultPoint::LookUp))
+        return Error(injected, "statx");
     struct statx sx;
     if (statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK | STATX_BTIME,
@@ -145,9 +147,9 @@ Result<Directory::Identity> Directory::IdentityOf(const std::string& name) const
     identity.modifiedSeconds = sx.stx_mtime.tv_sec;
     identity.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
     identity.hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
-    identity.birthTime =
-        identity.hasBirthTime ? sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec
-                              : 0;
+    identity.birthTime = identity.hasBirthTime
+                             ? sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec
+                             : 0;
     return identity;
 }
 

@@ -49,9 +49,9 @@ class Directory {
     enum class Kind { Missing, File, Directory };
     struct Status {
         Kind kind = Kind::Missing;
-        std::uint64_t size = 0;      // bytes, 64-bit
-        std::int64_t birthTime = 0;  // seconds since 1970-01-01 UTC; the modification
-                                     // time where the file system records no birth time
+        std::uint64_t size = 0;              // bytes, 64-bit
+        std::int64_t birthTime = 0;          // seconds since 1970-01-01 UTC; the modification
+                                             // time where the file system records no birth time
         std::uint32_t birthNanoseconds = 0;  // below the second, of the same
         // Modification time, nanoseconds since 1970-01-01 UTC.
         std::int64_t modifiedTime = 0;

@@ -26,8 +26,8 @@ Result<void> ReadFile::ReadAt(std::uint64_t offset, std::size_t length, std::str
     out.resize(length);
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t n = pread(fd_.get(), out.data() + got, length - got,
-                                static_cast<off_t>(offset + got));
+        const ssize_t n =
+            pread(fd_.get(), out.data() + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

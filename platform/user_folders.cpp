@@ -72,8 +72,7 @@ Result<void> MakePrivateFolders(const std::string& folder) {
     std::optional<Error> parentFailed;
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {
-        if (mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST &&
-            !parentFailed)
+        if (mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST && !parentFailed)
             parentFailed = Error::FromErrno("mkdir");
     }
     int made = mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;

@@ -25,6 +25,23 @@ QString ReasonText(int error) {
         case ENOSPC:
         case EDQUOT:
             return text::Q(text::kReasonNoSpace);
+        case ENOENT:
+            return text::Q(text::kReasonMissing);
+        case ENOTCONN:
+        case EIO:
+        case ENODEV:
+            return text::Q(text::kReasonNotAnswering);
+        case EBUSY:
+        case ETXTBSY:
+            return text::Q(text::kReasonBusy);
+        case EISDIR:
+            return text::Q(text::kReasonIsFolder);
+        case EINVAL:
+        case EILSEQ:
+            return text::Q(text::kReasonInvalidName);
+        case EMFILE:
+        case ENFILE:
+            return text::Q(text::kReasonTooMany);
         default:
             return QString::fromStdString(std::generic_category().message(error));
     }

@@ -83,11 +83,17 @@ void ProgressDlg::Show(WorkKind kind, const RunControl::Progress& progress, bool
         case WorkKind::Undoing:
             heading = text::kProgressUndoing;
             break;
+        case WorkKind::Waiting:
+            heading = text::kProgressWaiting;
+            break;
         case WorkKind::Listing:
             break;
     }
     heading_->setText(text::Q(stopping ? text::kProgressStopping : heading));
-    if (kind == WorkKind::Listing) {
+    if (kind == WorkKind::Waiting) {
+        count_->clear();
+        bar_->setRange(0, 0);  // it ends when the other one does
+    } else if (kind == WorkKind::Listing) {
         count_->setText(text::Q(text::kProgressRead).arg(Count(progress.done)));
         bar_->setRange(0, 0);  // how many there are is not known
     } else {

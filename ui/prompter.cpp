@@ -51,4 +51,40 @@ const WorkClock& Prompter::Clock() const {
     return SteadyWorkClock();
 }
 
+void ClosablePrompter::Critical(QWidget* parent, const QString& caption, const QString& text) {
+    if (!closed_)
+        inner_.Critical(parent, caption, text);
+}
+
+void ClosablePrompter::Warning(QWidget* parent, const QString& caption, const QString& text,
+                               const QString& details) {
+    if (!closed_)
+        inner_.Warning(parent, caption, text, details);
+}
+
+void ClosablePrompter::Information(QWidget* parent, const QString& caption, const QString& text) {
+    if (!closed_)
+        inner_.Information(parent, caption, text);
+}
+
+bool ClosablePrompter::Question(QWidget* parent, const QString& caption, const QString& text) {
+    return !closed_ && inner_.Question(parent, caption, text);
+}
+
+std::optional<QString> ClosablePrompter::ChooseFolder(QWidget* parent, const QString& title,
+                                                      const QString& start) {
+    if (closed_)
+        return std::nullopt;
+    return inner_.ChooseFolder(parent, title, start);
+}
+
+int ClosablePrompter::RunModal(QDialog& dialog) {
+    return closed_ ? QDialog::Rejected : inner_.RunModal(dialog);
+}
+
+void ClosablePrompter::RunMenu(QMenu& menu, const QPoint& globalPos) {
+    if (!closed_)
+        inner_.RunMenu(menu, globalPos);
+}
+
 }  // namespace korimba::ui

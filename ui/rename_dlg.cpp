@@ -193,7 +193,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 CRenameDlg::CRenameDlg(std::string iniPath, Prompter* prompter, QWidget* parent)
-    : CRenameDlg(DialogStart{{std::move(iniPath), {}}, {}}, prompter, parent) {}
+    : CRenameDlg(DialogStart{{std::move(iniPath), {}}, {}, {}}, prompter, parent) {}
 
 CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
     : QDialog(parent), prompter_(prompter), start_(std::move(start)) {
@@ -201,6 +201,10 @@ CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
         ownPrompter_ = std::make_unique<QtPrompter>();
         prompter_ = ownPrompter_.get();
     }
+    boxes_ = std::make_unique<ClosablePrompter>(*prompter_);
+    prompter_ = boxes_.get();
+    if (start_.constructing)
+        start_.constructing(*this);
     model_ = std::make_unique<FileListModel>(list_, nullptr);
     work_ = std::make_unique<LongWork>(*this, prompter_->Clock());
     CreateControls();
@@ -499,9 +503,9 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    // Only the folder's history is looked at: the folder is not read to open
-    // a menu.
-    undo->setEnabled(RunToUndo(settings_.executeFolder).has_value());
+    // Only the first lines of the folder's history are looked at, without
+    // its lock: the folder is not read, nor a whole record, to open a menu.
+    undo->setEnabled(MayHaveRunToUndo(settings_.executeFolder));
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
@@ -545,9 +549,46 @@ void CRenameDlg::RenumberSelectedFiles() {
         return;  // one run at a time
     // Runs and undos in one folder take turns, also with other processes.
     FolderLock lock;
-    if (!TakeTurn(lock))
-        return;
+    switch (TakeTurn(lock)) {
+        case Turn::Declined:
+            return;
+        case Turn::Waited:
+            // The other run has changed the folder: what the list shows and
+            // the user chose from is not what is there.
+            ListWorkingFolder();
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
+                               {});
+            return;
+        case Turn::Taken:
+            break;
+    }
     RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
+}
+
+void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
+    const std::size_t moved = outcome.Count(RowAction::Move);
+    // 元に戻す is offered only where the run was recorded.
+    const QString undoHint = moved > 0 && outcome.undoRecordError == 0
+                                 ? u'\n' + text::Q(text::kRunCanBeUndone)
+                                 : QString();
+    switch (outcome.ending) {
+        case RunEnding::StoppedAtSameName:
+            prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
+            return;
+        case RunEnding::Cancelled:
+            prompter_->Information(this, ApplicationTitle(),
+                                   moved == 0 ? text::Q(text::kRunCancelledNothing)
+                                              : text::Q(text::kRunCancelled).arg(moved) + undoHint);
+            return;
+        case RunEnding::FolderLost:
+            prompter_->Warning(this, ApplicationTitle(),
+                               text::Q(text::kRunFolderLost).arg(moved) + undoHint, {});
+            return;
+        case RunEnding::FolderNotEntered:
+        case RunEnding::AddedNameRefused:
+        case RunEnding::Completed:
+            return;
+    }
 }
 
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
@@ -557,20 +598,12 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
         case RunEnding::AddedNameRefused:
             prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
             return;
-        case RunEnding::StoppedAtSameName:
-            prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
-            break;
-        case RunEnding::Cancelled: {
-            const std::size_t moved = outcome.Count(RowAction::Move);
-            prompter_->Information(this, ApplicationTitle(),
-                                   moved == 0 ? text::Q(text::kRunCancelledNothing)
-                                              : text::Q(text::kRunCancelled).arg(moved));
-            break;
-        }
-        case RunEnding::Completed:
+        default:
+            ShowRunEnding(outcome);
             break;
     }
-    if (outcome.undoRecordError != 0) {
+    // Where the user chose to go on unrecorded, that was said before.
+    if (outcome.undoRecordError != 0 && !unrecordedAccepted_) {
         prompter_->Warning(this, ApplicationTitle(),
                            text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
                            {});
@@ -591,25 +624,34 @@ void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMo
     prompter_->Warning(this, ApplicationTitle(), list.summary, list.details);
 }
 
-bool CRenameDlg::TakeTurn(FolderLock& lock) {
+CRenameDlg::Turn CRenameDlg::TakeTurn(FolderLock& lock) {
     const platform::Result<platform::Directory> dir =
         platform::Directory::Open(settings_.executeFolder);
     if (!dir)
-        return true;  // the run itself finds that out
+        return Turn::Taken;  // the run itself finds that out
+    const FolderHistory history = HistoryOf(*dir);
     // A lock that cannot be had for another reason is gone without, as the
     // run goes on unrecorded and says so.
-    while (platform::ErrnoOf(lock.Acquire(HistoryOf(*dir), FolderLock::Wait::No)) == EWOULDBLOCK) {
-        if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
-            return false;
-    }
-    return true;
+    if (platform::ErrnoOf(lock.Acquire(history, FolderLock::Wait::No)) != EWOULDBLOCK)
+        return Turn::Taken;
+    if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
+        return Turn::Declined;
+    // The wait is long work: the progress window shows it, and 中止 gives up.
+    int waited = EINTR;
+    const bool ran = work_->Run([&](LongWork::Steps& steps) {
+        waited = platform::ErrnoOf(
+            lock.Acquire(history, FolderLock::Wait::Yes, {}, &steps.Begin(WorkKind::Waiting)));
+    });
+    if (!ran || CloseAfterWork() || waited == EINTR)
+        return Turn::Declined;
+    return Turn::Waited;
 }
 
 void CRenameDlg::OnUndoLastRun() {
     if (work_->Busy())
         return;
     FolderLock lock;
-    if (!TakeTurn(lock))
+    if (TakeTurn(lock) == Turn::Declined)
         return;
     const std::optional<RecordedRun> run = RunToUndo(settings_.executeFolder);
     if (!run)
@@ -626,7 +668,7 @@ void CRenameDlg::OnUndoLastRun() {
     // Asked first, naming the run: when it was and how many files it renamed.
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    const auto moved = static_cast<qulonglong>(summary.made.value_or(summary.covered));
+    const auto moved = static_cast<qulonglong>(summary.MovesKnown());
     QString question = text::Q(text::kUndoAsk).arg(when).arg(moved);
     if (summary.state == RecordState::Partial)
         question += u'\n' + text::Q(text::kUndoRecordCut).arg(summary.covered).arg(moved);
@@ -641,6 +683,11 @@ void CRenameDlg::OnUndoLastRun() {
         prompter_->Information(
             this, ApplicationTitle(),
             text::Q(text::kUndoCancelled).arg(outcome.Count(UndoAction::MoveBack)));
+    }
+    if (outcome.ending == UndoEnding::FolderLost) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kUndoFolderLost).arg(outcome.Count(UndoAction::MoveBack)),
+                           {});
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});
@@ -657,11 +704,13 @@ void CRenameDlg::OnUndoLastRun() {
         if (step.action != UndoAction::Gone && step.action != UndoAction::Fail &&
             step.action != UndoAction::NotTheFile)
             continue;
-        const QString reason = step.action == UndoAction::Gone ? text::Q(text::kReasonGone)
-                               : step.action == UndoAction::NotTheFile
-                                   ? text::Q(text::kReasonNotTheFile)
-                               : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
-                                                      : ReasonText(step.error);
+        const QString reason =
+            step.action == UndoAction::Gone         ? text::Q(text::kReasonGone)
+            : step.action == UndoAction::NotTheFile ? text::Q(text::kReasonNotTheFile)
+            : step.error == EEXIST && step.unconfirmed
+                ? text::Q(text::kReasonOldNameTaken) + u'（' + text::Q(text::kUndoBothNames) + u'）'
+            : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
+                                   : ReasonText(step.error);
         failures.push_back({step.name, step.oldName, reason});
     }
     ShowFailures(text::Q(text::kUndoIncomplete), failures);
@@ -677,6 +726,7 @@ void CRenameDlg::SaveAndClose() {
         return;
     }
     closing_ = true;
+    boxes_->Close();
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = digits_->TextValue();
     settings_.Save(start_.settings);

@@ -34,6 +34,13 @@ inline constexpr char kReasonDenied[] = "アクセスが拒否されました";
 inline constexpr char kReasonTooLong[] = "名前が長すぎます";
 inline constexpr char kReasonReadOnly[] = "読み取り専用のファイルシステムです";
 inline constexpr char kReasonNoSpace[] = "空き容量がありません";
+inline constexpr char kReasonMissing[] = "ファイルまたはフォルダがありません";
+inline constexpr char kReasonNotAnswering[] =
+    "フォルダが応答しません（取り外されたか、接続が切れました）";
+inline constexpr char kReasonBusy[] = "使用中です";
+inline constexpr char kReasonIsFolder[] = "フォルダです";
+inline constexpr char kReasonInvalidName[] = "この名前は使えません";
+inline constexpr char kReasonTooMany[] = "開いているファイルが多すぎます";
 
 // An added name that would take files out of their folder
 inline constexpr char kAddedNameRefused[] =
@@ -63,7 +70,8 @@ inline constexpr char kUndoIncomplete[] = "次のファイルは元に戻せま�
 inline constexpr char kUndoUnreadable[] = "元に戻すための記録を読めませんでした。";
 inline constexpr char kUndoAsk[] = "%1 の実行で名前を変えた %2 個のファイルを元に戻しますか？";
 inline constexpr char kUndoNotTheFolder[] =
-    "このフォルダは、その実行で名前を変えたフォルダではありません（移動または置き換えられました）。\n"
+    "このフォルダは、その実行で名前を変えたフォルダではありません（移動または置き換えられました）。"
+    "\n"
     "何も変更していません。";
 inline constexpr char kUndoRecordCut[] = "記録にあるのは %2 件の移動のうち %1 件だけです。";
 inline constexpr char kReasonNotTheFile[] = "その実行で名前を変えたファイルではありません";
@@ -71,6 +79,21 @@ inline constexpr char kRunNotRecorded[] = "この実行は元に戻すための�
 inline constexpr char kWaitForOtherRun[] =
     "このフォルダでは別の実行または元に戻す処理が行われています。\n"
     "終わるまで待ちますか？（「いいえ」で中止します）";
+inline constexpr char kFolderChangedWhileWaiting[] =
+    "待っている間にフォルダが変更されました。\n"
+    "一覧を作り直しました。ファイル名は変更していません。";
+inline constexpr char kRunUnrecordedAsk[] =
+    "この実行は元に戻すための記録を残せません：%1\n"
+    "元に戻せないまま、ファイル名を変更しますか？";
+inline constexpr char kRunFolderLost[] =
+    "フォルダが応答しなくなったため、処理を中止しました。%1 件のファイル名を変更しました。";
+inline constexpr char kUndoFolderLost[] =
+    "フォルダが応答しなくなったため、元に戻す処理を中止しました。"
+    "%1 件のファイルを元の名前に戻しました。\n"
+    "フォルダが再び使えるようになったら、もう一度「元に戻す」で残りを戻せます。";
+inline constexpr char kUndoBothNames[] =
+    "移動の途中で中断されたため、同じファイルに二つの名前が付いている可能性があります";
+inline constexpr char kRunCanBeUndone[] = "ウィンドウメニューの「元に戻す」で元の名前に戻せます。";
 inline constexpr char kReasonGone[] = "ファイルがありません";
 inline constexpr char kReasonOldNameTaken[] = "元の名前のファイルが既にあります";
 inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";
@@ -83,13 +106,12 @@ inline constexpr char kCredit2[] = "(C) Korimba 開発者";
 inline constexpr char kProgressRenaming[] = "ファイル名を変更しています…";
 inline constexpr char kProgressUndoing[] = "元の名前に戻しています…";
 inline constexpr char kProgressListing[] = "ファイルの一覧を読み込んでいます…";
+inline constexpr char kProgressWaiting[] = "別の処理が終わるのを待っています…";
 inline constexpr char kProgressStopping[] = "中止しています…";
 inline constexpr char kProgressOf[] = "%1 / %2 件";
 inline constexpr char kProgressRead[] = "%1 件";
 inline constexpr char kCancel[] = "中止";
-inline constexpr char kRunCancelled[] =
-    "処理を中止しました。%1 件のファイル名を変更しました。\n"
-    "ウィンドウメニューの「元に戻す」で元の名前に戻せます。";
+inline constexpr char kRunCancelled[] = "処理を中止しました。%1 件のファイル名を変更しました。";
 inline constexpr char kRunCancelledNothing[] = "処理を中止しました。ファイル名は変更していません。";
 inline constexpr char kUndoCancelled[] =
     "元に戻す処理を中止しました。%1 件のファイルを元の名前に戻しました。\n"

@@ -3,11 +3,14 @@
 #include "core/undo_record.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace korimba {
 namespace {
@@ -182,8 +185,9 @@ TEST(RunRecordTest, DamageIsNamedAndNoMoveIsGiven) {
         {"another format", "hello\nworld\n", "not an undo record"},
         {"an older version", "korimba-undo 1\nfolder 2 /f\ntime 1\n", "not an undo record"},
         {"garbage after the header", RecordHeader(Folder(), 1) + "garbage\n", "move 1 is damaged"},
-        {"a time beyond its range", Record({{"a.jpg", "p1.jpg", 0}}, 1).replace(
-                                        RecordHeader(Folder(), 1700000000).size() + 2, 3, "999"),
+        {"a time beyond its range",
+         Record({{"a.jpg", "p1.jpg", 0}}, 1)
+             .replace(RecordHeader(Folder(), 1700000000).size() + 2, 3, "999"),
          "fails its checksum"},
         {"a number too big for its field",
          RecordHeader(Folder(), 1) + "m 99999999999999999999999 1 1 1 1 5 a.jpg 6 p1.jpg 0\n",
@@ -245,7 +249,12 @@ TEST(RunRecordTest, AFileIsKnownByItsInodeAndBirthWhereInodesAreStableElseBySize
     } cases[] = {
         {"untouched", {10, 1000, 5, 42, 900'000'000'001}, true, true, true, true},
         {"edited in place", {12, 2000, 0, 42, 900'000'000'001}, true, true, false, false},
-        {"replaced within the second, its inode given again", {10, 1000, 5, 42, 900'000'000'002}, false, true, true, true},
+        {"replaced within the second, its inode given again",
+         {10, 1000, 5, 42, 900'000'000'002},
+         false,
+         true,
+         true,
+         true},
         {"another inode", {10, 1000, 5, 43, 900'000'000'001}, false, false, true, false},
         {"the inode not known now", {10, 1000, 5, 0, 900'000'000'001}, false, false, true, true},
         {"another size", {11, 1000, 5, 42, 900'000'000'001}, true, true, false, false},
@@ -281,7 +290,7 @@ TEST(RunRecordTest, AFlippedBitIsNeverActedOn) {
                 ++damaged;
                 continue;
             }
-            SCOPED_TRACE(testing::Message() << "byte " << at << " bit " << bit);
+            SCOPED_TRACE(::testing::Message() << "byte " << at << " bit " << bit);
             ASSERT_EQ(view.summary().state, RecordState::Cut);
             for (const RecordedMove& move : LastFirst(view)) {
                 EXPECT_EQ(move.from, moves[move.index].from);
@@ -329,6 +338,28 @@ TEST(RunRecordTest, AFolderIsKnownByInodeWhereStableElseByPathAndFileSystem) {
     RecordedFolder otherFs = stick;
     otherFs.fsType = 0xEF53;
     EXPECT_FALSE(IsSameFolder(stick, otherFs));
+}
+
+// A run shrinks its record as it closes it. A reader of the record meanwhile
+// reads what is there with plain reads: it finds fewer bytes, and is never
+// killed (a reader through a mapping would get SIGBUS).
+TEST(RunRecordTest, ARecordShrinkingUnderItsReaderIsReadAsCut) {
+    korimba::testing::TempDir tmp;
+    const std::vector<Move> moves = AwkwardMoves();
+    const std::string bytes = Record(moves, std::nullopt) + std::string(1 << 20, '\0');
+    tmp.MakeFile("1.run", bytes);
+    const std::string path = tmp / "1.run";
+    for (const std::size_t keep : {bytes.size() / 2, std::size_t{100}, std::size_t{0}}) {
+        SCOPED_TRACE(keep);
+        platform::Result<RecordFile> file = RecordFile::Open(path);
+        ASSERT_TRUE(file);
+        ASSERT_GT(file->size(), keep);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(keep)), 0);
+        const RecordView view(*file);
+        EXPECT_NE(view.summary().state, RecordState::Complete);
+        (void)view.ForEachLastFirst([](const RecordedMove&) { return true; });
+        tmp.MakeFile("1.run", bytes);
+    }
 }
 
 }  // namespace

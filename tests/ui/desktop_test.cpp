@@ -91,7 +91,7 @@ TEST_F(DialogStartTest, AStartFolderReplacesTheSavedOneAndIsSavedOnClose) {
     other.MakeFile("x.txt");
     files.MakeFile("saved.txt");
     WriteIni("n", 3);
-    CRenameDlg dlg(DialogStart{{IniPath(), {}}, other.path()}, &prompter);
+    CRenameDlg dlg(DialogStart{{IniPath(), {}}, other.path(), {}}, &prompter);
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.messages.empty());
     ASSERT_EQ(dlg.fileList().Count(), 1u);
@@ -123,7 +123,7 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
         SCOPED_TRACE(c.what);
         WriteIni("n", 3);
         prompter.messages.clear();
-        CRenameDlg dlg(DialogStart{{IniPath(), {}}, c.start}, &prompter);
+        CRenameDlg dlg(DialogStart{{IniPath(), {}}, c.start, {}}, &prompter);
         EXPECT_TRUE(prompter.messages.empty()) << "shown once the event loop runs";
         QCoreApplication::processEvents();
         ASSERT_EQ(prompter.messages.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
 TEST_F(DialogStartTest, ClosingMakesTheConfigFolderOfAFreshAccount) {
     const std::string folder = config / "fresh/.config/korimba";
     const std::string ini = folder + "/korimba.ini";
-    CRenameDlg dlg(DialogStart{{ini, folder}, files.path()}, &prompter);
+    CRenameDlg dlg(DialogStart{{ini, folder}, files.path(), {}}, &prompter);
     qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ADD_NAME))->setText("fresh");
     dlg.reject();
     CRenameSettings saved;

@@ -172,7 +172,9 @@ TEST_F(ProgressWindowTest, ALongRunShowsProgressAndCancelKeepsExactlyTheMovesMad
     EXPECT_EQ(listed, expected);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Information);
-    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kRunCancelled).arg(6));
+    // The run was recorded: 元に戻す brings the names back.
+    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kRunCancelled).arg(6) + u'\n' +
+                                             ui::text::Q(ui::text::kRunCanBeUndone));
     EXPECT_TRUE(dlg->isVisible());
 }
 
@@ -351,6 +353,10 @@ TEST_F(ProgressWindowTest, AtStartUpTheListingShowsCentredOnTheScreen) {
     EXPECT_EQ(watch.shown, 1);
     EXPECT_EQ(dlg->settings().executeFolder, files.path());
     EXPECT_EQ(dlg->fileList().Count(), 0u);
+    // The box waits for the dialog to be up, and shows over it.
+    EXPECT_TRUE(prompter.messages.empty());
+    dlg->show();
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kListingCancelled));
 }
