@@ -1,0 +1,50 @@
+#include "platform/read_only_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "platform/directory.h"
+
+namespace korimba::platform {
+
+Result<ReadOnlyFile> ReadOnlyFile::Open(const Directory& folder, const char* name) {
+    UniqueFd fd(openat(folder.fd(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid())
+        return Error::FromErrno("openat");
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0)
+        return Error::FromErrno("fstat");
+    if (!S_ISREG(st.st_mode))
+        return Error(EINVAL, "fstat");
+    return ReadOnlyFile(std::move(fd), static_cast<std::uint64_t>(st.st_size));
+}
+
+Result<std::string> ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t length) const {
+    constexpr std::uint64_t kLast = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLast)
+        return Error(EINVAL, "pread");
+    if (length > kLast - offset)
+        length = static_cast<std::size_t>(kLast - offset);  // no file reaches past off_t
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n =
+            pread(fd_.get(), bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error::FromErrno("pread");
+        }
+        if (n == 0)
+            break;  // the end of the file
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace korimba::platform
