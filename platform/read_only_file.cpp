@@ -23,17 +23,17 @@ Result<ReadOnlyFile> ReadOnlyFile::Open(const Directory& folder, const char* nam
     return ReadOnlyFile(std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
-Result<std::string> ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t length) const {
+Result<std::size_t> ReadOnlyFile::ReadAt(std::uint64_t offset, char* into,
+                                         std::size_t length) const {
     constexpr std::uint64_t kLast = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > kLast)
         return Error(EINVAL, "pread");
     if (length > kLast - offset)
         length = static_cast<std::size_t>(kLast - offset);  // no file reaches past off_t
-    std::string bytes(length, '\0');
     std::size_t got = 0;
     while (got < length) {
         const ssize_t n =
-            pread(fd_.get(), bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+            pread(fd_.get(), into + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -43,7 +43,15 @@ Result<std::string> ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t lengt
             break;  // the end of the file
         got += static_cast<std::size_t>(n);
     }
-    bytes.resize(got);
+    return got;
+}
+
+Result<std::string> ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t length) const {
+    std::string bytes(length, '\0');
+    const Result<std::size_t> got = ReadAt(offset, bytes.data(), length);
+    if (!got)
+        return got.error();
+    bytes.resize(*got);
     return bytes;
 }
 

@@ -26,8 +26,11 @@ class ReadOnlyFile {
     // The file's size when it was opened.
     std::uint64_t size() const { return size_; }
 
-    // Up to `length` bytes from `offset`: fewer only where the file ends
-    // first. Goes on after interruptions and short reads.
+    // Up to `length` bytes from `offset` into `into` (room for `length`):
+    // how many, fewer only where the file ends first. Goes on after
+    // interruptions and short reads.
+    Result<std::size_t> ReadAt(std::uint64_t offset, char* into, std::size_t length) const;
+    // The same, into a string of its own.
     Result<std::string> ReadAt(std::uint64_t offset, std::size_t length) const;
 
   private:

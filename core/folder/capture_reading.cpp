@@ -140,22 +140,21 @@ void PrepareCaptureTimeReading() {
 }
 
 std::optional<CaptureTime> ReadCaptureTime(FileBytes& file) {
-    const std::optional<std::string_view> headView = file.Head();
-    if (!headView || headView->empty())
+    // The head stays where it is while further reads come and go.
+    const std::optional<std::string_view> head = file.Head();
+    if (!head || head->empty())
         return std::nullopt;
-    // The head stays valid only until the next read: kept for exiv2.
-    const std::string head(*headView);
-    if (IsJpeg(head)) {
+    if (IsJpeg(*head)) {
         const std::optional<std::string_view> tiff = JpegExifTiff(file);
         return tiff ? TimeOfTiff(*tiff) : std::nullopt;
     }
-    if (IsTiff(head)) {
+    if (IsTiff(*head)) {
         const std::optional<std::string> tiff = TiffExifBytes(file);
         return tiff ? TimeOfTiff(*tiff) : std::nullopt;
     }
-    if (LooksLikeMediaBoxes(head))
-        return TimeOfMediaBoxes(file, head);
-    return TimeOfImage(head);
+    if (LooksLikeMediaBoxes(*head))
+        return TimeOfMediaBoxes(file, *head);
+    return TimeOfImage(*head);
 }
 
 unsigned DefaultReaderThreads() {
@@ -170,8 +169,10 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     // Each worker takes the next row until none is left or a stop is asked
-    // for; each writes only the times of the rows it took.
+    // for; each writes only the times of the rows it took, and reads every
+    // file into the same buffers.
     const auto work = [&] {
+        FileBytes bytes;
         for (;;) {
             if (control && control->StopRequested())
                 return;
@@ -182,15 +183,13 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
             if (platform::Result<platform::ReadOnlyFile> opened =
                     platform::ReadOnlyFile::Open(folder, name.c_str())) {
                 const platform::ReadOnlyFile& file = *opened;
-                FileBytes bytes(file.size(),
-                                [&file](std::uint64_t offset,
-                                        std::size_t length) -> std::optional<std::string> {
-                                    platform::Result<std::string> read =
-                                        file.ReadAt(offset, length);
-                                    if (!read)
-                                        return std::nullopt;
-                                    return std::move(read).value();
-                                });
+                bytes.Reset(file.size(),
+                            [&file](std::uint64_t offset, char* into,
+                                    std::size_t length) -> std::optional<std::size_t> {
+                                const platform::Result<std::size_t> read =
+                                    file.ReadAt(offset, into, length);
+                                return read ? std::optional<std::size_t>(*read) : std::nullopt;
+                            });
                 try {
                     times[row] = ReadCaptureTime(bytes);
                 } catch (const std::bad_alloc&) {

@@ -16,10 +16,11 @@ namespace korimba {
 
 class FileBytes {
   public:
-    // Reads up to `length` bytes at `offset` (fewer only at the end of the
-    // file); nothing where the read failed.
-    using Reader =
-        std::function<std::optional<std::string>(std::uint64_t offset, std::size_t length)>;
+    // Reads up to `length` bytes at `offset` into `into` (room for
+    // `length`): how many (fewer only at the end of the file), or nothing
+    // where the read failed.
+    using Reader = std::function<std::optional<std::size_t>(std::uint64_t offset, char* into,
+                                                            std::size_t length)>;
 
     // The head: the first bytes, read in one go. Photo formats keep their
     // metadata in front; where it lies further in, a few more reads follow.
@@ -32,18 +33,24 @@ class FileBytes {
     // Reads after the head, at most.
     static constexpr int kMaxReads = 8;
 
-    FileBytes(std::uint64_t size, Reader reader) : size_(size), reader_(std::move(reader)) {}
+    FileBytes() = default;
+    FileBytes(std::uint64_t size, Reader reader) { Reset(size, std::move(reader)); }
     // Bytes in memory, read the same way (the head first, then the same
-    // bounded reads).
+    // bounded reads). `bytes` must outlive the object.
     static FileBytes InMemory(std::string_view bytes);
+
+    // Starts on another file of `size` bytes. The buffers are kept, so that
+    // one object reading file after file allocates nothing.
+    void Reset(std::uint64_t size, Reader reader);
 
     std::uint64_t size() const { return size_; }
 
     // The bytes [offset, offset + length): nothing where the file does not
     // hold all of them, `length` is above kMaxRangeBytes, a read failed or
-    // the reads allowed are spent. The view stays valid until the next call.
+    // the reads allowed are spent. A view of the head's bytes stays valid
+    // until Reset; any other until the next call.
     std::optional<std::string_view> Bytes(std::uint64_t offset, std::size_t length);
-    // As many of the first `length` bytes as the file holds.
+    // The first kHeadBytes, or as many as the file holds.
     std::optional<std::string_view> Head() {
         return Bytes(0, static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
     }
@@ -52,17 +59,20 @@ class FileBytes {
     int reads() const { return reads_; }
 
   private:
-    // The bytes of [offset, offset + length) where `held` at `heldAt` holds
-    // all of them.
-    static std::optional<std::string_view> Within(const std::string& held, std::uint64_t heldAt,
-                                                  std::uint64_t offset, std::size_t length);
+    // Bytes read into a buffer kept from file to file.
+    struct Held {
+        std::string buffer;
+        std::size_t length = 0;  // of `buffer`, those read
+        std::uint64_t at = 0;    // where they lie in the file
+        std::optional<std::string_view> Within(std::uint64_t offset, std::size_t length) const;
+        bool Read(const Reader& reader, std::uint64_t offset, std::size_t length);
+    };
 
-    std::uint64_t size_;
+    std::uint64_t size_ = 0;
     Reader reader_;
     bool headRead_ = false;
-    std::string head_;
-    std::string window_;  // the last read beyond the head
-    std::uint64_t windowAt_ = 0;
+    Held head_;
+    Held window_;  // the last read beyond the head
     int reads_ = 0;
 };
 

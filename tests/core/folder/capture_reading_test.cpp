@@ -185,9 +185,9 @@ TEST_F(CaptureReadingTest, AFolderIsReadOnAnyNumberOfThreadsWithProgressAndStop)
 TEST(FileBytesTest, ReadsTheHeadOnceAndAFewBoundedRangesAfterIt) {
     const std::string bytes(1024 * 1024, 'x');
     std::vector<std::pair<std::uint64_t, std::size_t>> reads;
-    FileBytes file(bytes.size(), [&](std::uint64_t offset, std::size_t length) {
+    FileBytes file(bytes.size(), [&](std::uint64_t offset, char* into, std::size_t length) {
         reads.emplace_back(offset, length);
-        return std::optional<std::string>(bytes.substr(offset, length));
+        return std::optional<std::size_t>(bytes.copy(into, length, offset));
     });
     EXPECT_EQ(file.Bytes(10, 20)->size(), 20u);
     EXPECT_EQ(file.Bytes(FileBytes::kHeadBytes - 4, 4)->size(), 4u);
@@ -203,11 +203,24 @@ TEST(FileBytesTest, ReadsTheHeadOnceAndAFewBoundedRangesAfterIt) {
         (void)file.Bytes(100'000 + 10'000 * static_cast<std::uint64_t>(i), 10);
     EXPECT_EQ(reads.size(), 1u + FileBytes::kMaxReads);
 
+    // Another file read through the same object: nothing of the first is
+    // found in it, and its reads are counted afresh.
+    file.Reset(10, [](std::uint64_t, char* into, std::size_t length) {
+        std::string(length, 'y').copy(into, length);
+        return std::optional<std::size_t>(length);
+    });
+    EXPECT_EQ(file.Bytes(0, 10), std::string(10, 'y'));
+    EXPECT_EQ(file.Bytes(0, 11), std::nullopt);
+    EXPECT_EQ(file.reads(), 0);
+
     // A read that fails, or a file that shrank, gives nothing.
-    FileBytes failing(100, [](std::uint64_t, std::size_t) { return std::optional<std::string>(); });
+    FileBytes failing(
+        100, [](std::uint64_t, char*, std::size_t) { return std::optional<std::size_t>(); });
     EXPECT_EQ(failing.Bytes(0, 1), std::nullopt);
-    FileBytes shrunk(100,
-                     [](std::uint64_t, std::size_t) { return std::optional<std::string>("ab"); });
+    FileBytes shrunk(100, [](std::uint64_t, char* into, std::size_t) {
+        std::string("ab").copy(into, 2);
+        return std::optional<std::size_t>(2);
+    });
     EXPECT_EQ(shrunk.Bytes(0, 3), std::nullopt);
     EXPECT_EQ(shrunk.Bytes(0, 2), "ab");
 }
