@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -205,8 +206,13 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
         1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
     {
         std::vector<std::jthread> pool;
-        for (unsigned i = 1; i < threads; ++i)
-            pool.emplace_back(work);
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: those there do the work
+            }
+        }
         work();
     }  // every worker joined
     if (control && control->StopRequested())

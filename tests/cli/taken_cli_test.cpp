@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command.h"
+#include "core/folder/capture_reading.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -324,6 +326,33 @@ TEST(TakenOrderTest, FoldersOfPhotosAndMoviesInTheOrderTheyWereTaken) {
             }
         }
     }
+}
+
+// Ctrl-C while the files are read: nothing is printed, nothing changes, and
+// the status says it was interrupted. (The stop is asked for before the
+// reading begins, so the reading is its first check.)
+TEST(TakenOrderTest, AStopWhileReadingCaptureTimesChangesNothing) {
+    korimba::PrepareCaptureTimeReading();
+    TempDir folder;
+    for (const char* name : {"b.jpg", "a.jpg"})
+        folder.MakeFile(name, korimba::testing::Jpeg());
+    korimba::RunControl stop;
+    stop.RequestStop();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    const korimba::cli::ExitStatus status = korimba::cli::RunCli(
+        {"--sort", "taken", "--name", "p", "--execute", folder.path()}, out, err, &stop);
+    EXPECT_EQ(korimba::cli::ExitCode(status), 130);
+    EXPECT_EQ(std::ftell(out), 0);
+    std::string complaint(256, '\0');
+    std::rewind(err);
+    complaint.resize(std::fread(complaint.data(), 1, complaint.size(), err));
+    EXPECT_NE(complaint.find("interrupted while reading capture times"), std::string::npos)
+        << complaint;
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(folder.Names(), (Names{"a.jpg", "b.jpg"}));
 }
 
 }  // namespace
