@@ -212,9 +212,9 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
             return ExitStatus::Interrupted;
         }
     }
-    if (options.sortColumn != kColumnDate)
-        SortListBy(list, options.sortColumn, direction, taken ? &*taken : nullptr);
     const CaptureTimes* takenTimes = taken ? &*taken : nullptr;
+    if (options.sortColumn != kColumnDate)
+        SortListBy(list, options.sortColumn, direction, takenTimes);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
