@@ -202,8 +202,9 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
                 control->Report(finished, count, name);
         }
     };
-    threads = std::max(
-        1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
+    if (threads > count)
+        threads = static_cast<unsigned>(count);  // a thread for every file at most
+    threads = std::max(threads, 1u);
     {
         std::vector<std::jthread> pool;
         for (unsigned i = 1; i < threads; ++i) {
