@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "core/folder/capture_reading.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
@@ -341,6 +342,7 @@ BENCHMARK(BM_RenumberFloor)->Apply(Sizes);
 }  // namespace korimba::bench
 
 int main(int argc, char** argv) {
+    korimba::PrepareCaptureTimeReading();  // before any thread (BM_CaptureTimes)
     // Runs keep an undo record: keep it out of the user's home.
     char stateDir[] = "/tmp/korimba-bench-state-XXXXXX";
     if (mkdtemp(stateDir) != nullptr)

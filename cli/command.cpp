@@ -13,6 +13,7 @@
 #include "cli/report.h"
 #include "cli/text.h"
 #include "core/extra_orders.h"
+#include "core/folder/capture_reading.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
@@ -224,8 +225,20 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         return ExitStatus::Usage;
     }
     FileList& list = listing.list;
+    // Only the taken order reads the files, once, before the list is ordered.
+    std::optional<CaptureTimes> taken;
+    if (options.sortColumn == kOrderTaken) {
+        progress.Begin("reading capture times", list.Count(), stop);
+        taken = ReadCaptureTimes(dir, list, stop);
+        progress.End();
+        if (!taken) {
+            Complain(err, "interrupted while reading capture times; nothing was changed");
+            return ExitStatus::Interrupted;
+        }
+    }
+    const CaptureTimes* takenTimes = taken ? &*taken : nullptr;
     if (options.sortColumn != kColumnDate)
-        SortListBy(list, options.sortColumn, direction);
+        SortListBy(list, options.sortColumn, direction, takenTimes);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -238,7 +251,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     const std::vector<SelectedRow> rows = SelectedRows(list);
     if (options.renumber) {
         return Renumber(options, out, err, rows, dir, std::move(listing.snapshot),
-                        RunContext{options, listed, selected}, progress, stop);
+                        RunContext{options, listed, selected, takenTimes}, progress, stop);
     }
     const Naming naming{options.addedName, options.digits, options.start};
 
@@ -264,7 +277,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         return ExitStatus::Usage;
     }
 
-    const RunContext context{options, listed, selected};
+    const RunContext context{options, listed, selected, takenTimes};
     std::string text;
     if (options.json)
         AppendRunJson(text, outcome, context);

@@ -143,8 +143,13 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
                      true);
-    for (const RenumberRow& row : outcome.rows)
-        AppendRowLine(out, RowWord(row, execute), kWordWidth, RowText(row, outcome, execute));
+    std::size_t undated = 0;
+    for (const RenumberRow& row : outcome.rows) {
+        const std::string_view mark = UndatedMark(context, row.oldName);
+        undated += mark.empty() ? 0 : 1;
+        AppendRowLine(out, RowWord(row, execute), kWordWidth,
+                      RowText(row, outcome, execute).append(mark));
+    }
 
     if (context.selected == 0) {
         out +=
@@ -186,6 +191,7 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
             out += "A file is left under " + QuoteName(outcome.temporaryName) +
                    ": undo brings it back.\n";
     }
+    out += UndatedLine(context, undated);
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
     } else if (outcome.moves > 0 && outcome.undoRecordError == 0) {
@@ -221,6 +227,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
             ErrorMembers(
                 json, row.error,
                 row.action == RenumberAction::Conflict ? ConflictReason(row) : Reason(row.error));
+        TakenMember(json, context, row.oldName);
         json.EndObject();
     }
     json.EndArray();

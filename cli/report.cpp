@@ -167,6 +167,31 @@ std::string Reason(int error) {
     }
 }
 
+std::string_view UndatedMark(const RunContext& context, std::string_view name) {
+    if (context.taken == nullptr || context.taken->Find(name) != nullptr)
+        return {};
+    return " (no capture time)";
+}
+
+std::string UndatedLine(const RunContext& context, std::size_t undated) {
+    if (context.taken == nullptr || undated == 0)
+        return {};
+    return Plural(undated, "file has", "files have") +
+           " no capture time: " + (undated == 1 ? "it is" : "they are") + " ordered " +
+           (context.options.descending ? "before" : "after") +
+           " the others, by modification time.\n";
+}
+
+void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name) {
+    if (context.taken == nullptr)
+        return;
+    json.Key("taken");
+    if (const CaptureTime* time = context.taken->Find(name))
+        json.String(IsoText(*time));
+    else
+        json.Null();
+}
+
 void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
                    const std::string& rest) {
     out += "  ";
@@ -277,9 +302,13 @@ ExitStatus ExitStatusOf(const UndoOutcome& outcome) {
 void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
+    std::size_t undated = 0;
     for (const RowOutcome& row : outcome.rows) {
         const RowActionNames& names = EntryOf(kRowActions, row.action);
-        AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth, RowText(row));
+        const std::string_view mark = UndatedMark(context, row.oldName);
+        undated += mark.empty() ? 0 : 1;
+        AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth,
+                      RowText(row).append(mark));
     }
 
     const std::size_t moved = outcome.Count(RowAction::Move);
@@ -316,6 +345,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         out += ".\n";
     }
+    out += UndatedLine(context, undated);
     if (!execute)
         out += "Nothing was changed. Add --execute to rename.\n";
     else if (moved > 0 && outcome.undoRecordError == 0)
@@ -341,6 +371,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
             json.NumberMember("number", row.number);
         if (row.error != 0)
             ErrorMembers(json, row.error, Reason(row.error));
+        TakenMember(json, context, row.oldName);
         json.EndObject();
     }
     json.EndArray();

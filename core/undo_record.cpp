@@ -494,7 +494,7 @@ platform::Result<std::string_view> RecordString::At(std::uint64_t offset, std::s
 }
 
 platform::Result<RecordFile> RecordFile::Open(const std::string& path) {
-    platform::Result<platform::ReadFile> file = platform::ReadFile::Open(path);
+    platform::Result<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(path);
     if (!file)
         return file.error();
     RecordFile record;
@@ -514,10 +514,13 @@ platform::Result<std::string_view> RecordFile::At(std::uint64_t offset, std::siz
         std::uint64_t start = offset;
         if (offset < bufferStart_ && offset + length >= span)
             start = offset + length - span;
-        if (const platform::Result<void> read = file_.ReadAt(start, span, buffer_); !read) {
+        buffer_.resize(span);
+        const platform::Result<std::size_t> read = file_.ReadAt(start, buffer_.data(), span);
+        if (!read) {
             buffer_.clear();
             return read.error();
         }
+        buffer_.resize(*read);
         bufferStart_ = start;
         bufferAtEnd_ = buffer_.size() < span;
     }

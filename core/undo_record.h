@@ -34,7 +34,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/read_file.h"
+#include "platform/read_only_file.h"
 #include "platform/result.h"
 
 namespace korimba {
@@ -208,7 +208,7 @@ class RecordFile final : public RecordBytes {
     platform::Result<std::string_view> At(std::uint64_t offset, std::size_t length) override;
 
   private:
-    platform::ReadFile file_;
+    platform::ReadOnlyFile file_;
     std::string buffer_;
     std::uint64_t bufferStart_ = 0;
     bool bufferAtEnd_ = false;  // the buffer reaches the end of the file

@@ -5,11 +5,13 @@
 #   scripts/setup.sh --test     that, plus what the tests add (real file
 #                               systems, packaging and documentation checks)
 #   scripts/setup.sh --peers    that, plus the tools bench/peers.sh compares with
+#                               (hyperfine, perl rename, exiftool)
 set -euo pipefail
 
 packages=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev libgl-dev
+    libexiv2-dev
     fonts-ipafont-gothic
 )
 test_packages=(
@@ -21,11 +23,14 @@ test_packages=(
     exfatprogs exfat-fuse ntfs-3g fuse3 util-linux
     # packaging and documentation checks
     appstream lintian groff man-db bash-completion zsh fish dpkg-dev file
+    # sample photos for the capture-time order: Exif by the exiv2 command, a
+    # HEIC by heif-enc
+    exiv2 libheif-examples
 )
 for arg in "$@"; do
     case "$arg" in
         --test) packages+=("${test_packages[@]}") ;;
-        --peers) packages+=("${test_packages[@]}" hyperfine rename) ;;
+        --peers) packages+=("${test_packages[@]}" hyperfine rename libimage-exiftool-perl) ;;
         *) echo "usage: scripts/setup.sh [--test] [--peers]" >&2; exit 2 ;;
     esac
 done
