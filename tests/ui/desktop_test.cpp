@@ -109,15 +109,19 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
     TempDir elsewhere;
     elsewhere.MakeFile("plain.txt");
     ASSERT_EQ(symlink("loop", (elsewhere / "loop").c_str()), 0);
+    const std::string deep = elsewhere / (std::string(60, 'd') + "/" + std::string(60, 'e') +
+                                          "/" + std::string(60, 'f') + "/last-folder");
     const struct {
         const char* what;
         std::string start;
         const char* says;
+        bool cut;  // the path is too long for its line and is cut in its middle
     } cases[] = {
-        {"a file", elsewhere / "plain.txt", "はフォルダではありません"},
-        {"nothing there", elsewhere / "missing", "が見つかりません"},
-        {"under a file", elsewhere / "plain.txt/sub", "が見つかりません"},
-        {"a link that loops", elsewhere / "loop", "を開けません"},
+        {"a file", elsewhere / "plain.txt", "フォルダではありません", false},
+        {"nothing there", elsewhere / "missing", "見つかりません", false},
+        {"under a file", elsewhere / "plain.txt/sub", "見つかりません", false},
+        {"a link that loops", elsewhere / "loop", "開けません", false},
+        {"a long path", deep, "見つかりません", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,8 +134,15 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
         const auto& message = prompter.messages[0];
         EXPECT_EQ(message.kind, RecordingPrompter::Message::Warning);
         EXPECT_EQ(message.caption, CRenameDlg::ApplicationTitle());
-        EXPECT_TRUE(message.text.contains(QString::fromStdString(c.start)))
-            << message.text.toStdString();
+        if (c.cut) {
+            EXPECT_FALSE(message.text.contains(QString::fromStdString(c.start)));
+            EXPECT_TRUE(message.text.contains(QString::fromUtf8("…"))) << message.text.toStdString();
+            EXPECT_TRUE(message.text.contains(QStringLiteral("last-folder」")))
+                << message.text.toStdString();
+        } else {
+            EXPECT_TRUE(message.text.contains(QString::fromStdString(c.start)))
+                << message.text.toStdString();
+        }
         EXPECT_TRUE(message.text.contains(QString::fromUtf8(c.says))) << message.text.toStdString();
         ASSERT_EQ(dlg.fileList().Count(), 1u);
         EXPECT_EQ(dlg.fileList().Text(0, 0), "saved.txt");

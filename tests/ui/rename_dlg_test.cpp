@@ -182,8 +182,9 @@ TEST_F(DialogLayoutTest, ControlsStandWhereTheTemplatePutsThem) {
         EXPECT_EQ(TextOf(children[i]), QString::fromUtf8(c.text));
         const QRect expected = du.Rect(c.x, c.y, c.w, c.h);
         const QRect actual = children[i]->geometry();
-        if (qobject_cast<QLabel*>(children[i]) != nullptr) {
-            // Labels widen to their text, never narrow.
+        if (qobject_cast<QLabel*>(children[i]) != nullptr ||
+            qobject_cast<QRadioButton*>(children[i]) != nullptr) {
+            // Labels and radio buttons widen to their text, never narrow.
             EXPECT_EQ(actual.topLeft(), expected.topLeft());
             EXPECT_EQ(actual.height(), expected.height());
             EXPECT_GE(actual.width(), expected.width());
