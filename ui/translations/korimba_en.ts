@@ -253,9 +253,9 @@ Wait until it ends? (No gives up.)</translation>
 元の名前に戻せます。</source>
         <translation>
             <numerusform>Stopped: %Ln file was renamed.
-Undo in the window menu gives it its old name back.</numerusform>
+Undo in the window menu moves it back.</numerusform>
             <numerusform>Stopped: %Ln files were renamed.
-Undo in the window menu gives them their old names back.</numerusform>
+Undo in the window menu moves them back.</numerusform>
         </translation>
     </message>
     <message>
