@@ -5,7 +5,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/command_line.h"
 #include "app/signal_close.h"
@@ -18,17 +17,15 @@ namespace korimba {
 namespace {
 
 // Qt's messages while it opens its display. The platform plugins say what
-// they tried (qt.qpa.*) before a failure, which Qt ends with a fatal
-// message and an abort: in its place, one line and status 1. Any other
-// message goes out as Qt's own handler writes it.
-void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// they tried before a failure, which Qt ends with a fatal message and an
+// abort: in its place, one line and status 1. What they say on the way is
+// left out, failure or not.
+void OnStartMessage(QtMsgType type, const QMessageLogContext& /*context*/,
+                    const QString& /*message*/) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n", kNoDisplayMessage);
         std::_Exit(1);
     }
-    if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0)
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 }  // namespace

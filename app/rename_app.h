@@ -30,8 +30,8 @@ class CRenameApp {
     int InitInstance(const std::string& folder = {});
 
   private:
-    // While Qt opens its display: the platform plugins' warnings (qt.qpa.*)
-    // are left out, and Qt's failure to open one ends the process with
+    // While Qt opens its display: the platform plugins' warnings are left
+    // out, and Qt's failure to open one ends the process with
     // kNoDisplayMessage instead of an abort.
     class DisplayFailureExit {
       public:

@@ -219,6 +219,11 @@ TEST_F(DialogLayoutTest, TabGoesThroughTheTabStopsInTemplateOrder) {
 
 TEST_F(DialogLayoutTest, TheDialogFontFallsBackWhenIpaPGothicIsMissing) {
     EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "IPAPGothic"}).family(), "IPAPGothic");
+    // The name a Japanese locale lists it under, and the other Japanese font.
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", QString::fromUtf8("IPA Pゴシック")}).family(),
+              QString::fromUtf8("IPA Pゴシック"));
+    EXPECT_EQ(ui::DialogFont({"Noto Sans CJK JP", "ipapgothic"}).family(), "IPAPGothic");
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "Noto Sans CJK JP"}).family(), "Noto Sans CJK JP");
     const QFont fallback = ui::DialogFont({"DejaVu Sans"});
     EXPECT_NE(fallback.family(), "IPAPGothic");
     EXPECT_EQ(fallback.pointSize(), 9);
