@@ -106,8 +106,8 @@ WindowCommand ParseWindowCommand(const std::vector<std::string>& args,
                 command.platform = *++it;
                 continue;
             }
-            return {WindowCommand::Action::Usage, {}, "unknown option '" + arg + "' (see --help)",
-                    {}};
+            return {
+                WindowCommand::Action::Usage, {}, "unknown option '" + arg + "' (see --help)", {}};
         }
         if (haveFolder)
             return {WindowCommand::Action::Usage, {}, "only one FOLDER may be given", {}};

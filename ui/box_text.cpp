@@ -31,8 +31,8 @@ QString NameForLine(const QString& pattern, const QString& name, Qt::TextElideMo
             continue;
         QString rest = line;
         rest.remove(QStringLiteral("%1"));
-        const int room = std::max(BoxLineWidth() - metrics.horizontalAdvance(rest),
-                                  du.X(kLeastNameWidth));
+        const int room =
+            std::max(BoxLineWidth() - metrics.horizontalAdvance(rest), du.X(kLeastNameWidth));
         return CutName(name, room, where);
     }
     return name;
@@ -40,8 +40,7 @@ QString NameForLine(const QString& pattern, const QString& name, Qt::TextElideMo
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& caption,
                                             const QString& text,
-                                            QMessageBox::StandardButtons buttons,
-                                            QWidget* parent) {
+                                            QMessageBox::StandardButtons buttons, QWidget* parent) {
     auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
     box->setFont(DialogFont());

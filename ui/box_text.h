@@ -29,7 +29,6 @@ QString NameForLine(const QString& pattern, const QString& name,
 // as it stands (plain text, its own line breaks) and `buttons`.
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& caption,
                                             const QString& text,
-                                            QMessageBox::StandardButtons buttons,
-                                            QWidget* parent);
+                                            QMessageBox::StandardButtons buttons, QWidget* parent);
 
 }  // namespace korimba::ui

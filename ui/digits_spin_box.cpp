@@ -66,12 +66,13 @@ constexpr int kEditTextMargins = 2 * 2 + 1;
 // its text needs, and the field keeps its outer size.
 class DigitsStyle final : public QProxyStyle {
   public:
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl part, const QWidget* widget) const override {
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
         const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
         if (control != CC_SpinBox || widget == nullptr)
             return rect;
-        const QRect field = QProxyStyle::subControlRect(control, option, SC_SpinBoxEditField, widget);
+        const QRect field =
+            QProxyStyle::subControlRect(control, option, SC_SpinBoxEditField, widget);
         const int needed =
             widget->fontMetrics().horizontalAdvance(QString::fromUtf16(kWidestText)) +
             kEditTextMargins;

@@ -50,9 +50,9 @@ FailureList BuildFailureList(const QString& heading, const std::vector<FailedMov
         lines << QStringLiteral("%1%2%3: %4").arg(name, arrow, target, failure.reason);
         if (shown.size() == kFailuresShown)
             continue;
-        QString line = QStringLiteral("%1%2%3: %4")
-                           .arg(CutName(name, nameWidth), arrow, CutName(target, nameWidth),
-                                failure.reason);
+        QString line =
+            QStringLiteral("%1%2%3: %4")
+                .arg(CutName(name, nameWidth), arrow, CutName(target, nameWidth), failure.reason);
         // Too long for one line of the box: the reason goes on a line of
         // its own, after the colon.
         if (metrics.horizontalAdvance(line) > lineWidth)

@@ -42,7 +42,8 @@ QStringList WantedLanguages(const LocaleEnvironment& env) {
     if (IsCLocale(locale))
         return {};
     QStringList wanted;
-    for (const QString& entry : QString::fromStdString(env.language).split(u':', Qt::SkipEmptyParts)) {
+    for (const QString& entry :
+         QString::fromStdString(env.language).split(u':', Qt::SkipEmptyParts)) {
         const QString name = WithoutCodesetAndModifier(entry.toStdString());
         if (!name.isEmpty() && !IsCLocale(name.toStdString()))
             wanted << name;
@@ -83,7 +84,8 @@ WindowLanguage::WindowLanguage(const LocaleEnvironment& env)
         QCoreApplication::installTranslator(own_.get());
     // Qt's own texts, from Debian's qt6-translations-l10n where installed.
     qt_ = std::make_unique<QTranslator>();
-    if (qt_->load(QStringLiteral("qtbase_") + name_, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt_->load(QStringLiteral("qtbase_") + name_,
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qt_.get());
     QLocale::setDefault(QLocale(name_));
 }

@@ -86,8 +86,8 @@ void ProgressDlg::Show(WorkKind kind, const RunControl::Progress& progress, bool
         count_->setText(text::N(text::kProgressRead, progress.done));
         bar_->setRange(0, 0);  // how many there are is not known
     } else {
-        count_->setText(text::N(text::kProgressOf, progress.total)
-                            .arg(static_cast<qulonglong>(progress.done)));
+        count_->setText(
+            text::N(text::kProgressOf, progress.total).arg(static_cast<qulonglong>(progress.done)));
         bar_->setRange(0, kBarSteps);
         bar_->setValue(progress.total == 0
                            ? 0

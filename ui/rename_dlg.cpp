@@ -367,7 +367,7 @@ void CRenameDlg::TakeStartFolder() {
         return;
     }
     // ENOTDIR: a file stands where a folder on the way should.
-    const QString pattern = exists                                   ? text::Q(text::kStartNotAFolder)
+    const QString pattern = exists                                ? text::Q(text::kStartNotAFolder)
                             : error == ENOENT || error == ENOTDIR ? text::Q(text::kStartMissing)
                                                                   : text::Q(text::kStartUnusable);
     // A long path is cut in its middle, keeping the folder's own name.
@@ -636,8 +636,9 @@ void CRenameDlg::OnUndoLastRun() {
     const auto moved = static_cast<qulonglong>(summary.made.value_or(summary.covered));
     QString question = text::N(text::kUndoAsk, moved).arg(when);
     if (summary.state == RecordState::Partial) {
-        question += u'\n' + text::N(text::kUndoRecordCut, moved)
-                                .arg(static_cast<qulonglong>(summary.covered));
+        question +=
+            u'\n' +
+            text::N(text::kUndoRecordCut, moved).arg(static_cast<qulonglong>(summary.covered));
     }
     if (!prompter_->Question(this, ApplicationTitle(), question))
         return;
@@ -647,9 +648,8 @@ void CRenameDlg::OnUndoLastRun() {
     if (closing_)
         return;
     if (outcome.ending == UndoEnding::Cancelled) {
-        prompter_->Information(
-            this, ApplicationTitle(),
-            text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));
+        prompter_->Information(this, ApplicationTitle(),
+                               text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});

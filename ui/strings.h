@@ -46,7 +46,8 @@ inline constexpr char kSameName[] =
 inline constexpr char kMovesFailed[] =
     QT_TRANSLATE_NOOP("korimba", "次のファイルの名前を変更できませんでした。");
 inline constexpr char kMovesFailedMore[] = QT_TRANSLATE_N_NOOP("korimba", "ほか %Ln 件");
-inline constexpr char kReasonExists[] = QT_TRANSLATE_NOOP("korimba", "同じ名前のファイルが既にあります");
+inline constexpr char kReasonExists[] =
+    QT_TRANSLATE_NOOP("korimba", "同じ名前のファイルが既にあります");
 inline constexpr char kReasonDenied[] = QT_TRANSLATE_NOOP("korimba", "アクセスが拒否されました");
 inline constexpr char kReasonTooLong[] = QT_TRANSLATE_NOOP("korimba", "名前が長すぎます");
 inline constexpr char kReasonReadOnly[] =
@@ -59,10 +60,13 @@ inline constexpr char kAddedNameRefused[] =
 
 // A folder from the command line that cannot be the working folder; %1 is
 // the folder, %2 the reason
-inline constexpr char kStartNotAFolder[] = QT_TRANSLATE_NOOP("korimba", "「%1」は\nフォルダではありません。");
+inline constexpr char kStartNotAFolder[] =
+    QT_TRANSLATE_NOOP("korimba", "「%1」は\nフォルダではありません。");
 inline constexpr char kStartMissing[] = QT_TRANSLATE_NOOP("korimba", "「%1」が\n見つかりません。");
-inline constexpr char kStartUnusable[] = QT_TRANSLATE_NOOP("korimba", "「%1」を\n開けません（%2）。");
-inline constexpr char kStartSavedFolder[] = QT_TRANSLATE_NOOP("korimba", "前回のフォルダを開きます。");
+inline constexpr char kStartUnusable[] =
+    QT_TRANSLATE_NOOP("korimba", "「%1」を\n開けません（%2）。");
+inline constexpr char kStartSavedFolder[] =
+    QT_TRANSLATE_NOOP("korimba", "前回のフォルダを開きます。");
 
 // The working folder no longer the one the list was made from
 inline constexpr char kFolderChanged[] =
@@ -84,8 +88,8 @@ inline constexpr char kUndoIncomplete[] =
 inline constexpr char kUndoUnreadable[] =
     QT_TRANSLATE_NOOP("korimba", "元に戻すための記録を読めませんでした。");
 // %1 is the run's time; the count is how many files it renamed.
-inline constexpr char kUndoAsk[] = QT_TRANSLATE_N_NOOP(
-    "korimba", "%1 の実行で名前を変えた\n%Ln 個のファイルを元に戻しますか？");
+inline constexpr char kUndoAsk[] =
+    QT_TRANSLATE_N_NOOP("korimba", "%1 の実行で名前を変えた\n%Ln 個のファイルを元に戻しますか？");
 inline constexpr char kUndoNotTheFolder[] =
     QT_TRANSLATE_NOOP("korimba",
                       "このフォルダは、その実行で名前を変えた\n"
@@ -99,12 +103,11 @@ inline constexpr char kReasonNotTheFile[] =
     QT_TRANSLATE_NOOP("korimba", "その実行で名前を変えたファイルではありません");
 inline constexpr char kRunNotRecorded[] =
     QT_TRANSLATE_NOOP("korimba", "この実行は元に戻すための記録を\n残せませんでした：%1");
-inline constexpr char kWaitForOtherRun[] =
-    QT_TRANSLATE_NOOP("korimba",
-                      "このフォルダでは、別の実行または\n"
-                      "元に戻す処理が行われています。\n"
-                      "終わるまで待ちますか？\n"
-                      "（「いいえ」で中止します）");
+inline constexpr char kWaitForOtherRun[] = QT_TRANSLATE_NOOP("korimba",
+                                                             "このフォルダでは、別の実行または\n"
+                                                             "元に戻す処理が行われています。\n"
+                                                             "終わるまで待ちますか？\n"
+                                                             "（「いいえ」で中止します）");
 inline constexpr char kReasonGone[] = QT_TRANSLATE_NOOP("korimba", "ファイルがありません");
 inline constexpr char kReasonOldNameTaken[] =
     QT_TRANSLATE_NOOP("korimba", "元の名前のファイルが既にあります");
@@ -116,7 +119,8 @@ inline constexpr char kCredit1[] = QT_TRANSLATE_NOOP("korimba", "連番リネー
 inline constexpr char kCredit2[] = QT_TRANSLATE_NOOP("korimba", "(C) Korimba 開発者");
 
 // Long work: the progress window and what follows a cancel
-inline constexpr char kProgressRenaming[] = QT_TRANSLATE_NOOP("korimba", "ファイル名を変更しています…");
+inline constexpr char kProgressRenaming[] =
+    QT_TRANSLATE_NOOP("korimba", "ファイル名を変更しています…");
 inline constexpr char kProgressUndoing[] = QT_TRANSLATE_NOOP("korimba", "元の名前に戻しています…");
 inline constexpr char kProgressListing[] =
     QT_TRANSLATE_NOOP("korimba", "ファイルの一覧を読み込んでいます…");
@@ -125,12 +129,11 @@ inline constexpr char kProgressStopping[] = QT_TRANSLATE_NOOP("korimba", "中止
 inline constexpr char kProgressOf[] = QT_TRANSLATE_N_NOOP("korimba", "%L1 / %Ln 件");
 inline constexpr char kProgressRead[] = QT_TRANSLATE_N_NOOP("korimba", "%Ln 件");
 inline constexpr char kCancel[] = QT_TRANSLATE_NOOP("korimba", "中止");
-inline constexpr char kRunCancelled[] =
-    QT_TRANSLATE_N_NOOP("korimba",
-                        "処理を中止しました。\n"
-                        "%Ln 件のファイル名を変更しました。\n"
-                        "ウィンドウメニューの「元に戻す」で\n"
-                        "元の名前に戻せます。");
+inline constexpr char kRunCancelled[] = QT_TRANSLATE_N_NOOP("korimba",
+                                                            "処理を中止しました。\n"
+                                                            "%Ln 件のファイル名を変更しました。\n"
+                                                            "ウィンドウメニューの「元に戻す」で\n"
+                                                            "元の名前に戻せます。");
 inline constexpr char kRunCancelledNothing[] =
     QT_TRANSLATE_NOOP("korimba", "処理を中止しました。\nファイル名は変更していません。");
 inline constexpr char kUndoCancelled[] =
@@ -139,8 +142,8 @@ inline constexpr char kUndoCancelled[] =
                         "%Ln 件のファイルを元の名前に戻しました。\n"
                         "残りのファイルは、\n"
                         "もう一度「元に戻す」で戻せます。");
-inline constexpr char kListingCancelled[] =
-    QT_TRANSLATE_NOOP("korimba", "ファイルの一覧の読み込みを中止しました。\n一覧には何も表示していません。");
+inline constexpr char kListingCancelled[] = QT_TRANSLATE_NOOP(
+    "korimba", "ファイルの一覧の読み込みを中止しました。\n一覧には何も表示していません。");
 inline constexpr char kCloseDuringWork[] =
     QT_TRANSLATE_NOOP("korimba", "処理中です。\n中止して終了しますか？");
 

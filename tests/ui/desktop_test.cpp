@@ -145,7 +145,8 @@ TEST(WindowLanguageTest, ChosenFromTheEnvironmentAsGettextDoes) {
         {{"", "", "de_DE.UTF-8", "::C:ja"}, "ja"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.env.lcAll + "|" + c.env.lcMessages + "|" + c.env.lang + "|" + c.env.language);
+        SCOPED_TRACE(c.env.lcAll + "|" + c.env.lcMessages + "|" + c.env.lang + "|" +
+                     c.env.language);
         EXPECT_EQ(ui::ChooseLanguage(c.env, available), QString::fromLatin1(c.language));
     }
 }
@@ -186,8 +187,8 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
     TempDir elsewhere;
     elsewhere.MakeFile("plain.txt");
     ASSERT_EQ(symlink("loop", (elsewhere / "loop").c_str()), 0);
-    const std::string deep = elsewhere / (std::string(60, 'd') + "/" + std::string(60, 'e') +
-                                          "/" + std::string(60, 'f') + "/last-folder");
+    const std::string deep = elsewhere / (std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                                          std::string(60, 'f') + "/last-folder");
     const struct {
         const char* what;
         std::string start;
@@ -213,7 +214,8 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
         EXPECT_EQ(message.caption, CRenameDlg::ApplicationTitle());
         if (c.cut) {
             EXPECT_FALSE(message.text.contains(QString::fromStdString(c.start)));
-            EXPECT_TRUE(message.text.contains(QString::fromUtf8("…"))) << message.text.toStdString();
+            EXPECT_TRUE(message.text.contains(QString::fromUtf8("…")))
+                << message.text.toStdString();
             EXPECT_TRUE(message.text.contains(QStringLiteral("last-folder」")))
                 << message.text.toStdString();
         } else {

@@ -175,10 +175,15 @@ TEST_F(InstalledTest, WithoutADisplayItSaysSoInOneLine) {
         const char* err;
     } cases[] = {
         {"no display at all", {}, {}, 1, "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
-        {"an X display that is not there", {}, {"DISPLAY=:97"}, 1,
+        {"an X display that is not there",
+         {},
+         {"DISPLAY=:97"},
+         1,
          "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
-        {"a Wayland display that is not there", {},
-         {"WAYLAND_DISPLAY=korimba-none", "XDG_RUNTIME_DIR=" + runtime.path()}, 1,
+        {"a Wayland display that is not there",
+         {},
+         {"WAYLAND_DISPLAY=korimba-none", "XDG_RUNTIME_DIR=" + runtime.path()},
+         1,
          "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
     };
     for (const auto& c : cases) {

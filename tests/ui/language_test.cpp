@@ -140,7 +140,8 @@ TEST_F(LanguageTest, TheWindowSpeaksTheLanguageTheEnvironmentAsksFor) {
         SCOPED_TRACE(text.source.toStdString());
         const QString shown = Shown(text, 2);
         if (Japanese()) {
-            EXPECT_EQ(shown, QString(text.source).replace(QStringLiteral("%Ln"), QStringLiteral("2")));
+            EXPECT_EQ(shown,
+                      QString(text.source).replace(QStringLiteral("%Ln"), QStringLiteral("2")));
         } else {
             EXPECT_FALSE(shown.isEmpty());
             EXPECT_FALSE(HasJapanese(shown)) << shown.toStdString();
@@ -149,7 +150,8 @@ TEST_F(LanguageTest, TheWindowSpeaksTheLanguageTheEnvironmentAsksFor) {
 
     WriteIni();
     auto dlg = Open();
-    EXPECT_EQ(TextOf(dlg->GetDlgItem(IDOK)), Japanese() ? QStringLiteral("実行") : QStringLiteral("Rename"));
+    EXPECT_EQ(TextOf(dlg->GetDlgItem(IDOK)),
+              Japanese() ? QStringLiteral("実行") : QStringLiteral("Rename"));
     for (const QWidget* control : Controls(*dlg)) {
         const QString text = TextOf(control);
         if (!Japanese()) {
@@ -162,12 +164,14 @@ TEST_F(LanguageTest, TheWindowSpeaksTheLanguageTheEnvironmentAsksFor) {
     EXPECT_TRUE(ui::text::N(ui::text::kRunCancelled, 57020).contains(QStringLiteral("57,020")));
     ui::ProgressDlg progress(dlg.get());
     progress.Show(ui::WorkKind::Listing, {57020, 0, {}}, false);
-    EXPECT_EQ(progress.countText(), Japanese() ? QStringLiteral("57,020 件") : QStringLiteral("57,020 files"));
-    progress.Show(ui::WorkKind::Renaming, {1234, 57020, "a.jpg"}, false);
     EXPECT_EQ(progress.countText(),
-              Japanese() ? QStringLiteral("1,234 / 57,020 件") : QStringLiteral("1,234 of 57,020 files"));
+              Japanese() ? QStringLiteral("57,020 件") : QStringLiteral("57,020 files"));
+    progress.Show(ui::WorkKind::Renaming, {1234, 57020, "a.jpg"}, false);
+    EXPECT_EQ(progress.countText(), Japanese() ? QStringLiteral("1,234 / 57,020 件")
+                                               : QStringLiteral("1,234 of 57,020 files"));
     progress.Show(ui::WorkKind::Renaming, {0, 1, "a.jpg"}, false);
-    EXPECT_EQ(progress.countText(), Japanese() ? QStringLiteral("0 / 1 件") : QStringLiteral("0 of 1 file"));
+    EXPECT_EQ(progress.countText(),
+              Japanese() ? QStringLiteral("0 / 1 件") : QStringLiteral("0 of 1 file"));
 }
 
 // Every label and button text fits its control in the dialog's font; a
@@ -255,8 +259,7 @@ TEST_F(LanguageTest, EveryTextFitsItsControl) {
         }
     }
     const QPushButton* cancel = progress.cancelButton();
-    EXPECT_LE(Width(*cancel, WithoutMnemonic(cancel->text())) + 2 * buttonMargin,
-              cancel->width());
+    EXPECT_LE(Width(*cancel, WithoutMnemonic(cancel->text())) + 2 * buttonMargin, cancel->width());
 }
 
 // Qt's own texts follow the window's: はい / いいえ under Japanese texts,
@@ -311,12 +314,13 @@ TEST_F(LanguageTest, LabelsAndBoxesGetTheDialogFont) {
 // carries its own breaks, and no line of it, with the widest names and
 // reasons put in, is wider than the box shows.
 TEST_F(LanguageTest, NoBoxTextBreaksAnywhereButWhereItSays) {
-    const QString longName = QString::fromUtf8("夏休みの写真_") + QString(200, u'x') + QStringLiteral(".jpg");
+    const QString longName =
+        QString::fromUtf8("夏休みの写真_") + QString(200, u'x') + QStringLiteral(".jpg");
     QStringList reasons;
-    for (const char* reason : {ui::text::kReasonExists, ui::text::kReasonDenied,
-                               ui::text::kReasonTooLong, ui::text::kReasonReadOnly,
-                               ui::text::kReasonNoSpace, ui::text::kReasonNotTheFile,
-                               ui::text::kReasonGone, ui::text::kReasonOldNameTaken})
+    for (const char* reason :
+         {ui::text::kReasonExists, ui::text::kReasonDenied, ui::text::kReasonTooLong,
+          ui::text::kReasonReadOnly, ui::text::kReasonNoSpace, ui::text::kReasonNotTheFile,
+          ui::text::kReasonGone, ui::text::kReasonOldNameTaken})
         reasons << ui::text::Q(reason);
     QString widestReason;
     for (const QString& reason : reasons) {
@@ -360,12 +364,13 @@ TEST_F(LanguageTest, NoBoxTextBreaksAnywhereButWhereItSays) {
 // whole.
 TEST_F(LanguageTest, ANameCutInAFailureBoxEndsInAnEllipsis) {
     const std::string longName = "IMG_" + std::string(120, '7') + ".jpg";
-    const ui::FailureList list = ui::BuildFailureList(
-        ui::text::Q(ui::text::kMovesFailed),
-        {{longName, "photo0001.jpg", ui::text::Q(ui::text::kReasonExists)}});
+    const ui::FailureList list =
+        ui::BuildFailureList(ui::text::Q(ui::text::kMovesFailed),
+                             {{longName, "photo0001.jpg", ui::text::Q(ui::text::kReasonExists)}});
     const QString line = list.summary.split(u'\n')[2];
     EXPECT_TRUE(line.contains(QStringLiteral("… → photo0001.jpg:"))) << line.toStdString();
-    EXPECT_TRUE(list.details.startsWith(QString::fromStdString(longName) + QStringLiteral(" → photo0001.jpg: ")))
+    EXPECT_TRUE(list.details.startsWith(QString::fromStdString(longName) +
+                                        QStringLiteral(" → photo0001.jpg: ")))
         << list.details.toStdString();
 }
 

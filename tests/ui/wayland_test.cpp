@@ -96,8 +96,8 @@ class Weston {
   public:
     Weston() {
         chmod(runtime_.path().c_str(), 0700);  // Wayland wants it private
-        const int log = open((runtime_ / "weston.log").c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int log =
+            open((runtime_ / "weston.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_ = Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
                       "--idle-time=0", std::string("--socket=") + kSocket},
                      {"XDG_RUNTIME_DIR=" + runtime_.path()}, log, log);
@@ -206,10 +206,9 @@ TEST_F(WaylandTest, TheDialogListsRunsAndShowsEachOfItsWindows) {
     dlg->ShowWindowMenu(dlg->mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(menuShown);
 
-    const auto box =
-        ui::MakeMessageBox(QMessageBox::Question, ui::CRenameDlg::ApplicationTitle(),
-                           ui::text::Q(ui::text::kCloseDuringWork),
-                           QMessageBox::Yes | QMessageBox::No, dlg.get());
+    const auto box = ui::MakeMessageBox(QMessageBox::Question, ui::CRenameDlg::ApplicationTitle(),
+                                        ui::text::Q(ui::text::kCloseDuringWork),
+                                        QMessageBox::Yes | QMessageBox::No, dlg.get());
     box->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     box->button(QMessageBox::No)->click();
@@ -232,9 +231,9 @@ TEST_F(WaylandTest, TheProgramOpensOnWaylandAndClosesOnSigterm) {
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
     // WAYLAND_DEBUG: the client's requests on stderr, among them the title
     // of its window once that is made.
-    const pid_t pid = Spawn({"env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", program,
-                             files.path()},
-                            {"WAYLAND_DEBUG=client"}, -1, err[1]);
+    const pid_t pid =
+        Spawn({"env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", program, files.path()},
+              {"WAYLAND_DEBUG=client"}, -1, err[1]);
     close(err[1]);
     ASSERT_GT(pid, 0);
     std::string said;
