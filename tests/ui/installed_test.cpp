@@ -43,13 +43,8 @@ std::string ReadAll(int fd) {
 // it blocked (as inherited), so it arrives however far the start has come.
 Finished RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     int signal = 0) {
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& v : env)
-        vars.push_back(const_cast<char*>(v.c_str()));
-    vars.push_back(nullptr);
+    std::vector<char*> args = ExecArray(argv);
+    std::vector<char*> vars = ExecArray(env);
 
     sigset_t blocked, old;
     sigemptyset(&blocked);

@@ -14,8 +14,6 @@
 #include <QTest>
 #include <string>
 
-#include "platform/fault_hook.h"
-#include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
 #include "ui/box_text.h"
@@ -121,15 +119,7 @@ TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
     // The run takes 90 ms of the dialog's clock per move and waits at the
     // 15th until the picture is taken.
     Gate gate;
-    int moves = 0;
-    ScopedFaultHook hook([&](platform::FaultPoint point) {
-        if (point == platform::FaultPoint::Move) {
-            prompter.clock.Advance(std::chrono::milliseconds(90));
-            if (++moves == 15)
-                gate.Wait();
-        }
-        return 0;
-    });
+    const SlowMoves slow(prompter.clock, gate, 15);
     bool shot = false;
     ProgressWatch watch([&](ui::ProgressDlg& progress) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&progress));

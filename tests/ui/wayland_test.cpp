@@ -24,8 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fault_hook.h"
-#include "tests/support/scoped_fault_hook.h"
+#include "tests/support/child_process.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
 #include "ui/box_text.h"
@@ -48,13 +47,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (char** e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& v : env)
-        vars.push_back(const_cast<char*>(v.c_str()));
-    vars.push_back(nullptr);
+    std::vector<char*> args = ExecArray(argv);
+    std::vector<char*> vars = ExecArray(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -167,15 +161,7 @@ TEST_F(WaylandTest, TheDialogListsRunsAndShowsEachOfItsWindows) {
     // move, and a wait at the 15th until the window has shown.
     dlg->OnClickSelectAll();
     Gate gate;
-    int moves = 0;
-    ScopedFaultHook hook([&](platform::FaultPoint point) {
-        if (point == platform::FaultPoint::Move) {
-            prompter.clock.Advance(std::chrono::milliseconds(90));
-            if (++moves == 15)
-                gate.Wait();
-        }
-        return 0;
-    });
+    const SlowMoves slow(prompter.clock, gate, 15);
     bool progressShown = false;
     ProgressWatch watch([&](ui::ProgressDlg& progress) {
         progressShown = QTest::qWaitForWindowExposed(&progress);
