@@ -37,12 +37,13 @@ test_packages=(
     appstream groff man-db bash-completion zsh fish
 )
 # Locales the tests need, as /etc/locale.gen names them.
+locales=("ja_JP.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8")
 test_locales=()
 for arg in "$@"; do
     case "$arg" in
         --package) packages+=("${package_packages[@]}") ;;
-        --test) packages+=("${test_packages[@]}"); test_locales=("ja_JP.UTF-8 UTF-8" "de_DE.UTF-8 UTF-8") ;;
-        --peers) packages+=("${test_packages[@]}" hyperfine rename) ;;
+        --test) packages+=("${test_packages[@]}"); test_locales=("${locales[@]}") ;;
+        --peers) packages+=("${test_packages[@]}" hyperfine rename); test_locales=("${locales[@]}") ;;
         *) echo "usage: scripts/setup.sh [--package] [--test] [--peers]" >&2; exit 2 ;;
     esac
 done

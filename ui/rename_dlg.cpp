@@ -346,7 +346,7 @@ void CRenameDlg::NameControlsForScreenReaders() {
             label->setBuddy(control);
             // Said without the label's closing colon.
             QString name = label->text();
-            if (name.endsWith(u'：'))
+            if (name.endsWith(u'：') || name.endsWith(u':'))
                 name.chop(1);
             control->setAccessibleName(name);
         }

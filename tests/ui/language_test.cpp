@@ -152,6 +152,9 @@ TEST_F(LanguageTest, TheWindowSpeaksTheLanguageTheEnvironmentAsksFor) {
     auto dlg = Open();
     EXPECT_EQ(TextOf(dlg->GetDlgItem(IDOK)),
               Japanese() ? QStringLiteral("実行") : QStringLiteral("Rename"));
+    // Screen readers say a label's text without its colon.
+    EXPECT_EQ(dlg->GetDlgItem(IDC_ADD_NAME)->accessibleName(),
+              Japanese() ? QStringLiteral("付加ファイル名") : QStringLiteral("Added name"));
     for (const QWidget* control : Controls(*dlg)) {
         const QString text = TextOf(control);
         if (!Japanese()) {
