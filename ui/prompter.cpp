@@ -5,29 +5,32 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "ui/box_text.h"
 #include "ui/long_work.h"
 
 namespace korimba::ui {
 
 void QtPrompter::Critical(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+    MakeMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent)->exec();
 }
 
 void QtPrompter::Warning(QWidget* parent, const QString& caption, const QString& text,
                          const QString& details) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    const auto box = MakeMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
     if (!details.isEmpty())
-        box.setDetailedText(details);
-    box.exec();
+        box->setDetailedText(details);
+    box->exec();
 }
 
 void QtPrompter::Information(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text, QMessageBox::Ok);
+    MakeMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, parent)->exec();
 }
 
 bool QtPrompter::Question(QWidget* parent, const QString& caption, const QString& text) {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    const auto box = MakeMessageBox(QMessageBox::Question, caption, text,
+                                    QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPrompter::ChooseFolder(QWidget* parent, const QString& title,

@@ -28,6 +28,7 @@
 #include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
+#include "ui/box_text.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
@@ -162,7 +163,10 @@ QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget*
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(text::Q(row.text), dialog);
-            radio->setGeometry(rect);
+            // Like a label, a radio button widens to its text, into the free
+            // space to its right in its group.
+            radio->setGeometry(rect.x(), rect.y(),
+                               std::max(rect.width(), radio->sizeHint().width()), rect.height());
             if ((row.style & kNoTabStop) != 0)
                 radio->setFocusPolicy(Qt::ClickFocus);
             return radio;
@@ -346,7 +350,7 @@ void CRenameDlg::NameControlsForScreenReaders() {
             label->setBuddy(control);
             // Said without the label's closing colon.
             QString name = label->text();
-            if (name.endsWith(u'：'))
+            if (name.endsWith(u'：') || name.endsWith(u':'))
                 name.chop(1);
             control->setAccessibleName(name);
         }
@@ -366,12 +370,15 @@ void CRenameDlg::TakeStartFolder() {
         settings_.executeFolder = start_.folder;
         return;
     }
-    const QString folder = Shown(start_.folder);
     // ENOTDIR: a file stands where a folder on the way should.
-    const QString why = exists ? text::Q(text::kStartNotAFolder).arg(folder)
-                        : error == ENOENT || error == ENOTDIR
-                            ? text::Q(text::kStartMissing).arg(folder)
-                            : text::Q(text::kStartUnusable).arg(folder, ReasonText(error));
+    const QString pattern = exists                                ? text::Q(text::kStartNotAFolder)
+                            : error == ENOENT || error == ENOTDIR ? text::Q(text::kStartMissing)
+                                                                  : text::Q(text::kStartUnusable);
+    // A long path is cut in its middle, keeping the folder's own name.
+    const QString folder = NameForLine(pattern, Shown(start_.folder), Qt::ElideMiddle);
+    const QString why = pattern.contains(QStringLiteral("%2"))
+                            ? pattern.arg(folder, ReasonText(error))
+                            : pattern.arg(folder);
     startWarning_ = why + u'\n' + text::Q(text::kStartSavedFolder);
 }
 
@@ -578,11 +585,11 @@ void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
         case RunEnding::Cancelled:
             prompter_->Information(this, ApplicationTitle(),
                                    moved == 0 ? text::Q(text::kRunCancelledNothing)
-                                              : text::Q(text::kRunCancelled).arg(moved) + undoHint);
+                                              : text::N(text::kRunCancelled, moved) + undoHint);
             return;
         case RunEnding::FolderLost:
             prompter_->Warning(this, ApplicationTitle(),
-                               text::Q(text::kRunFolderLost).arg(moved) + undoHint, {});
+                               text::N(text::kRunFolderLost, moved) + undoHint, {});
             return;
         case RunEnding::FolderNotEntered:
         case RunEnding::AddedNameRefused:
@@ -669,9 +676,12 @@ void CRenameDlg::OnUndoLastRun() {
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     const auto moved = static_cast<qulonglong>(summary.MovesKnown());
-    QString question = text::Q(text::kUndoAsk).arg(when).arg(moved);
-    if (summary.state == RecordState::Partial)
-        question += u'\n' + text::Q(text::kUndoRecordCut).arg(summary.covered).arg(moved);
+    QString question = text::N(text::kUndoAsk, moved).arg(when);
+    if (summary.state == RecordState::Partial) {
+        question +=
+            u'\n' +
+            text::N(text::kUndoRecordCut, moved).arg(static_cast<qulonglong>(summary.covered));
+    }
     if (!prompter_->Question(this, ApplicationTitle(), question))
         return;
 
@@ -680,13 +690,12 @@ void CRenameDlg::OnUndoLastRun() {
     if (closing_)
         return;
     if (outcome.ending == UndoEnding::Cancelled) {
-        prompter_->Information(
-            this, ApplicationTitle(),
-            text::Q(text::kUndoCancelled).arg(outcome.Count(UndoAction::MoveBack)));
+        prompter_->Information(this, ApplicationTitle(),
+                               text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));
     }
     if (outcome.ending == UndoEnding::FolderLost) {
         prompter_->Warning(this, ApplicationTitle(),
-                           text::Q(text::kUndoFolderLost).arg(outcome.Count(UndoAction::MoveBack)),
+                           text::N(text::kUndoFolderLost, outcome.Count(UndoAction::MoveBack)),
                            {});
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {

@@ -173,7 +173,7 @@ TEST_F(ProgressWindowTest, ALongRunShowsProgressAndCancelKeepsExactlyTheMovesMad
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Information);
     // The run was recorded: 元に戻す brings the names back.
-    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kRunCancelled).arg(6) + u'\n' +
+    EXPECT_EQ(prompter.messages[0].text, ui::text::N(ui::text::kRunCancelled, 6) + u'\n' +
                                              ui::text::Q(ui::text::kRunCanBeUndone));
     EXPECT_TRUE(dlg->isVisible());
 }
@@ -319,7 +319,7 @@ TEST_F(ProgressWindowTest, ACancelledListingLeavesTheChosenFolderWithAnEmptyList
     TimeSteps(FaultPoint::ReadEntry, 6);
     ProgressWatch watch([&](ui::ProgressDlg& progress) {
         EXPECT_EQ(progress.headingText(), ui::text::Q(ui::text::kProgressListing));
-        EXPECT_EQ(progress.countText(), ui::text::Q(ui::text::kProgressRead).arg(4));
+        EXPECT_EQ(progress.countText(), ui::text::N(ui::text::kProgressRead, 4));
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QTest::keyClick(&progress, Qt::Key_Escape);  // presses 中止
@@ -384,7 +384,7 @@ TEST_F(ProgressWindowTest, ACancelledUndoLeavesTheRestForTheNextUndo) {
         back += name[0] == 'f';
     EXPECT_EQ(back, 6u);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kUndoCancelled).arg(6));
+    EXPECT_EQ(prompter.messages[0].text, ui::text::N(ui::text::kUndoCancelled, 6));
     EXPECT_EQ(Listed(*dlg).size(), 10u);  // listed afresh
     // The run is not undone yet: the next undo goes on with the other four.
     ASSERT_TRUE(RunToUndo(files.path()).has_value());

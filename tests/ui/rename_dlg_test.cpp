@@ -182,8 +182,9 @@ TEST_F(DialogLayoutTest, ControlsStandWhereTheTemplatePutsThem) {
         EXPECT_EQ(TextOf(children[i]), QString::fromUtf8(c.text));
         const QRect expected = du.Rect(c.x, c.y, c.w, c.h);
         const QRect actual = children[i]->geometry();
-        if (qobject_cast<QLabel*>(children[i]) != nullptr) {
-            // Labels widen to their text, never narrow.
+        if (qobject_cast<QLabel*>(children[i]) != nullptr ||
+            qobject_cast<QRadioButton*>(children[i]) != nullptr) {
+            // Labels and radio buttons widen to their text, never narrow.
             EXPECT_EQ(actual.topLeft(), expected.topLeft());
             EXPECT_EQ(actual.height(), expected.height());
             EXPECT_GE(actual.width(), expected.width());
@@ -218,6 +219,11 @@ TEST_F(DialogLayoutTest, TabGoesThroughTheTabStopsInTemplateOrder) {
 
 TEST_F(DialogLayoutTest, TheDialogFontFallsBackWhenIpaPGothicIsMissing) {
     EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "IPAPGothic"}).family(), "IPAPGothic");
+    // The name a Japanese locale lists it under, and the other Japanese font.
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", QString::fromUtf8("IPA Pゴシック")}).family(),
+              QString::fromUtf8("IPA Pゴシック"));
+    EXPECT_EQ(ui::DialogFont({"Noto Sans CJK JP", "ipapgothic"}).family(), "IPAPGothic");
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "Noto Sans CJK JP"}).family(), "Noto Sans CJK JP");
     const QFont fallback = ui::DialogFont({"DejaVu Sans"});
     EXPECT_NE(fallback.family(), "IPAPGothic");
     EXPECT_EQ(fallback.pointSize(), 9);
