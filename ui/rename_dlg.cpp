@@ -695,8 +695,7 @@ void CRenameDlg::OnUndoLastRun() {
     }
     if (outcome.ending == UndoEnding::FolderLost) {
         prompter_->Warning(this, ApplicationTitle(),
-                           text::N(text::kUndoFolderLost, outcome.Count(UndoAction::MoveBack)),
-                           {});
+                           text::N(text::kUndoFolderLost, outcome.Count(UndoAction::MoveBack)), {});
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});

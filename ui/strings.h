@@ -122,12 +122,11 @@ inline constexpr char kFolderChangedWhileWaiting[] =
                       "待っている間にフォルダが変更されました。\n"
                       "一覧を作り直しました。\n"
                       "ファイル名は変更していません。");
-inline constexpr char kRunUnrecordedAsk[] =
-    QT_TRANSLATE_NOOP("korimba",
-                      "この実行は元に戻すための記録を\n"
-                      "残せません：%1\n"
-                      "元に戻せないまま、\n"
-                      "ファイル名を変更しますか？");
+inline constexpr char kRunUnrecordedAsk[] = QT_TRANSLATE_NOOP("korimba",
+                                                              "この実行は元に戻すための記録を\n"
+                                                              "残せません：%1\n"
+                                                              "元に戻せないまま、\n"
+                                                              "ファイル名を変更しますか？");
 inline constexpr char kRunFolderLost[] = QT_TRANSLATE_N_NOOP("korimba",
                                                              "フォルダが応答しなくなったため、\n"
                                                              "処理を中止しました。\n"
@@ -142,10 +141,9 @@ inline constexpr char kUndoFolderLost[] =
 inline constexpr char kUndoBothNames[] =
     QT_TRANSLATE_NOOP("korimba", "同じファイルの二つの名前かもしれません");
 // After a run that stopped part way, where it was recorded.
-inline constexpr char kRunCanBeUndone[] =
-    QT_TRANSLATE_NOOP("korimba",
-                      "ウィンドウメニューの「元に戻す」で\n"
-                      "元の名前に戻せます。");
+inline constexpr char kRunCanBeUndone[] = QT_TRANSLATE_NOOP("korimba",
+                                                            "ウィンドウメニューの「元に戻す」で\n"
+                                                            "元の名前に戻せます。");
 inline constexpr char kReasonGone[] = QT_TRANSLATE_NOOP("korimba", "ファイルがありません");
 inline constexpr char kReasonOldNameTaken[] =
     QT_TRANSLATE_NOOP("korimba", "元の名前のファイルが既にあります");

@@ -504,6 +504,25 @@ TEST_F(DialogCloseTest, EveryWayOfClosingSavesTheSettings) {
 
 // An added name that came from the settings file as bytes that are not UTF-8
 // goes back to it, and into the run, as those same bytes.
+// A signal (the session ending) while a box after a run is open closes the
+// box and the dialog as 終了 does, and no further box opens.
+TEST_F(DialogCloseTest, ASignalWhileABoxIsOpenClosesAndNoFurtherBoxOpens) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("b.txt", "b");
+    files.MakeFile("p03.txt", "p03");
+    files.MakeDir("p01.txt");  // a's move fails: a second box would list it
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnClickSelectAll();
+    prompter.onMessage = [&] { dlg->StopAndClose(); };
+    dlg->RenumberSelectedFiles();  // a fails, b moves, p03.txt stops the run
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Critical);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(SavedSettings().addFileName, "p");
+    EXPECT_TRUE(files.Exists("p02.txt"));
+}
+
 TEST_F(DialogCloseTest, AnAddedNameThatIsNotUtf8KeepsItsBytes) {
     const std::string latin1 = "caf\xe9_";
     files.MakeFile("a.txt");
