@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/heap_count.h"
+#include "cli/command.h"
 #include "core/folder/capture_reading.h"
 #include "core/listing.h"
 #include "core/ordering.h"
@@ -47,23 +48,43 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// Heap bytes per row: what the case held at its most beyond what was held
+// before it, over its rows.
+class HeapPerRow {
+  public:
+    HeapPerRow() : before_(HeapInUse()) { ResetHeapPeak(); }
+    double PeakPerRow(std::size_t rows) const {
+        return static_cast<double>(HeapPeak() - before_) /
+               static_cast<double>(std::max<std::size_t>(rows, 1));
+    }
+    double HeldPerRow(std::size_t rows) const {
+        return static_cast<double>(HeapInUse() - before_) /
+               static_cast<double>(std::max<std::size_t>(rows, 1));
+    }
+
+  private:
+    std::size_t before_;
+};
+
 void BM_ListFill(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const BenchFolder& folder = SharedFolder(n);
-    std::size_t heapPerRow = 0;
+    double held = 0, peak = 0;
     for (auto _ : state) {
         FileList list;
-        const std::size_t before = mallinfo2().uordblks;
+        const HeapPerRow heap;
         benchmark::DoNotOptimize(
             FillFileList(list, platform::Directory::Open(folder.path()).value()));
         SortByColumn(list, kColumnDate, SortDirection::Ascending);
-        heapPerRow = (mallinfo2().uordblks - before) / std::max<std::size_t>(list.Count(), 1);
+        held = heap.HeldPerRow(list.Count());
+        peak = heap.PeakPerRow(list.Count());
         benchmark::DoNotOptimize(list);
     }
     state.counters["rows"] = static_cast<double>(n);
-    // Heap bytes a row holds, names included (the names here are 8-22 bytes,
-    // most within the string's own buffer).
-    state.counters["heap_per_row"] = static_cast<double>(heapPerRow);
+    // Heap bytes a row holds once listed, names included (the names here are
+    // 8-22 bytes), and the most the listing and its sort held on the way.
+    state.counters["heap_per_row"] = held;
+    state.counters["peak_heap_per_row"] = peak;
 }
 BENCHMARK(BM_ListFill)->Apply(Sizes);
 
@@ -101,7 +122,7 @@ void BM_SortByName(benchmark::State& state) {
         state.PauseTiming();
         FileList list;
         for (const FileEntry& e : entries)
-            list.Append(std::make_unique<FileEntry>(e), "0", "");
+            list.Append(e);
         state.ResumeTiming();
         SortByColumn(list, kColumnFile, SortDirection::Ascending);
         benchmark::DoNotOptimize(list);
@@ -158,8 +179,9 @@ void BM_Run(benchmark::State& state) {
         state.ResumeTiming();
         // The run as the window makes it: its rows taken from the list, the
         // moves, then the list rebuilt.
+        const HeapPerRow heap;
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
@@ -169,6 +191,7 @@ void BM_Run(benchmark::State& state) {
         if (record && outcome.undoRecordError != 0)
             state.SkipWithError("the run was not recorded");
         benchmark::DoNotOptimize(outcome);
+        state.counters["peak_heap_per_row"] = heap.PeakPerRow(n);
     }
 }
 BENCHMARK(BM_Run)
@@ -214,15 +237,14 @@ void BM_RunWithProgress(benchmark::State& state) {
         std::atomic<RunControl*> current{&moves};
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         RunJournal journal(dir, nullptr, stateFolder.path());
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
         FileList rebuilt;
-        RefreshFileList(rebuilt, dir, SortDirection::Ascending,
-                        &listing);
+        RefreshFileList(rebuilt, dir, SortDirection::Ascending, &listing);
         if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
             state.SkipWithError("not every file moved");
         benchmark::DoNotOptimize(outcome);
@@ -300,6 +322,7 @@ void BM_Renumber(benchmark::State& state) {
         SortByColumn(listing.list, kColumnFile, SortDirection::Ascending);
         listing.list.SetAllSelected(true);
         state.ResumeTiming();
+        const HeapPerRow heap;
         RunJournal journal(dir, nullptr, stateFolder.path());
         const RenumberOutcome outcome =
             ExecuteRenumber(SelectedRows(listing.list), dir, std::move(listing.snapshot),
@@ -307,6 +330,7 @@ void BM_Renumber(benchmark::State& state) {
         if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
             state.SkipWithError("not every file moved up");
         benchmark::DoNotOptimize(outcome);
+        state.counters["peak_heap_per_row"] = heap.PeakPerRow(n);
     }
 }
 BENCHMARK(BM_Renumber)->Apply(Sizes);
@@ -337,6 +361,58 @@ void BM_RenumberFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenumberFloor)->Apply(Sizes);
+
+// korimba-cli as a whole, in this process, its output going to /dev/null:
+// the preview, --renumber and --json on the shared folder (nothing moves),
+// and --execute on a folder made afresh for each iteration. Beside the time,
+// the most heap the command held, per file.
+void CliCase(benchmark::State& state, std::vector<std::string> args, bool execute) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+    double peak = 0;
+    for (auto _ : state) {
+        std::unique_ptr<BenchFolder> fresh;
+        std::vector<std::string> command = args;
+        if (execute) {
+            state.PauseTiming();
+            fresh = std::make_unique<BenchFolder>(n);
+            command.push_back(fresh->path());
+            state.ResumeTiming();
+        } else {
+            command.push_back(SharedFolder(n).path());
+        }
+        const HeapPerRow heap;
+        benchmark::DoNotOptimize(cli::RunCli(command, devNull, devNull));
+        peak = heap.PeakPerRow(n);
+        if (execute) {
+            state.PauseTiming();
+            fresh.reset();
+            state.ResumeTiming();
+        }
+    }
+    std::fclose(devNull);
+    state.counters["peak_heap_per_row"] = peak;
+}
+
+void BM_CliPreview(benchmark::State& state) {
+    CliCase(state, {"--name", "p"}, false);
+}
+BENCHMARK(BM_CliPreview)->Apply(Sizes);
+
+void BM_CliRenumber(benchmark::State& state) {
+    CliCase(state, {"--renumber", "--name", "p"}, false);
+}
+BENCHMARK(BM_CliRenumber)->Apply(Sizes);
+
+void BM_CliJson(benchmark::State& state) {
+    CliCase(state, {"--json", "--name", "p"}, false);
+}
+BENCHMARK(BM_CliJson)->Apply(Sizes);
+
+void BM_CliExecute(benchmark::State& state) {
+    CliCase(state, {"--name", "p", "--execute"}, true);
+}
+BENCHMARK(BM_CliExecute)->Apply(Sizes);
 
 }  // namespace
 }  // namespace korimba::bench

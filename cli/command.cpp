@@ -129,14 +129,37 @@ bool Write(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 
-// Prints the plan or outcome, then what went wrong around it: a warning
-// about the undo record (`recordError`, an errno, 0 for none) and a failure
-// to print. A plan that could not be printed has failed; an outcome that
-// could not be printed still happened, and keeps its status.
-ExitStatus Report(const Options& options, std::FILE* out, std::FILE* err, const std::string& text,
+// A report on its way to stdout: what it spills goes out at once, the rest
+// when it ends. After a write fails nothing more is written; the failure is
+// kept for Report.
+class Printed {
+  public:
+    explicit Printed(std::FILE* out) : out_(out) {}
+    Spill spill() {
+        return [this](std::string& text) { Put(text); };
+    }
+    void Put(std::string& text) {
+        if (error_ == 0 && !Write(out_, text))
+            error_ = errno != 0 ? errno : EIO;
+        text.clear();
+    }
+    int error() const { return error_; }
+
+  private:
+    std::FILE* out_;
+    int error_ = 0;
+};
+
+// Prints the plan or outcome (the rest of it, where `printed` has taken some
+// already), then what went wrong around it: a warning about the undo record
+// (`recordError`, an errno, 0 for none) and a failure to print. A plan that
+// could not be printed has failed; an outcome that could not be printed
+// still happened, and keeps its status.
+ExitStatus Report(const Options& options, Printed& printed, std::FILE* err, std::string& text,
                   const char* recordProblem, int recordError, ExitStatus status) {
-    const bool written = Write(out, text);
-    const int writeError = errno;
+    printed.Put(text);
+    const int writeError = printed.error();
+    const bool written = writeError == 0;
     if (recordError != 0) {
         Complain(err, std::string("warning: ") + recordProblem + " (in " +
                           QuoteName(UndoStateFolder()) + "): " + std::strerror(recordError));
@@ -164,7 +187,7 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
 // The --renumber run on the listed folder: planned as a whole, then carried
 // out (or, for a preview, walked against a copy of the folder in memory).
 ExitStatus Renumber(const Options& options, std::FILE* out, std::FILE* err,
-                    const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+                    const RowSelection& rows, const platform::Directory& dir,
                     FolderSnapshot snapshot, const RunContext& context, Progress& progress,
                     RunControl* stop) {
     const Naming naming{options.addedName, options.digits, options.start};
@@ -184,12 +207,13 @@ ExitStatus Renumber(const Options& options, std::FILE* out, std::FILE* err,
         Complain(err, "--name may not hold '/'");
         return ExitStatus::Usage;
     }
+    Printed printed(out);
     std::string text;
     if (options.json)
-        AppendRenumberJson(text, outcome, context);
+        AppendRenumberJson(text, outcome, context, printed.spill());
     else
-        AppendRenumberText(text, outcome, context);
-    return Report(options, out, err, text, "this run could not be recorded for undo",
+        AppendRenumberText(text, outcome, context, printed.spill());
+    return Report(options, printed, err, text, "this run could not be recorded for undo",
                   options.execute ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
 }
 
@@ -242,13 +266,13 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (Matches(options.only, list.Text(i, kColumnFile))) {
+        if (Matches(options.only, list.Name(i))) {
             list.SetSelected(i, true);
             ++selected;
         }
     }
     const std::size_t listed = list.Count();
-    const std::vector<SelectedRow> rows = SelectedRows(list);
+    const RowSelection rows = SelectedRows(list);
     if (options.renumber) {
         return Renumber(options, out, err, rows, dir, std::move(listing.snapshot),
                         RunContext{options, listed, selected, takenTimes}, progress, stop);
@@ -261,11 +285,12 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         ProgressObserver observer(progress, err);
         progress.Begin("renaming", selected);
         RunJournal journal(dir, &observer);  // every executed run is recorded for undo
-        outcome = ExecuteRun(rows, dir, std::move(listing.snapshot), naming, journal, stop);
+        outcome = ExecuteRun(rows, dir, std::move(listing.snapshot), naming, journal, stop,
+                             KeptRows::Compact);
         progress.End();
         warned = observer.warned();
     } else {
-        outcome = PreviewRun(rows, dir, std::move(listing.snapshot), naming);
+        outcome = PreviewRun(rows, dir, std::move(listing.snapshot), naming, KeptRows::Compact);
     }
     outcome.folderPath = ReportedFolder(dir, options.folder);
     if (outcome.ending == RunEnding::FolderNotEntered) {
@@ -278,12 +303,13 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     }
 
     const RunContext context{options, listed, selected, takenTimes};
+    Printed printed(out);
     std::string text;
     if (options.json)
-        AppendRunJson(text, outcome, context);
+        AppendRunJson(text, outcome, context, printed.spill());
     else
-        AppendRunText(text, outcome, context);
-    return Report(options, out, err, text, "this run could not be recorded for undo",
+        AppendRunText(text, outcome, context, printed.spill());
+    return Report(options, printed, err, text, "this run could not be recorded for undo",
                   options.execute && !warned ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
 }
 
@@ -315,13 +341,14 @@ ExitStatus Undo(const Options& options, std::FILE* out, std::FILE* err, RunContr
         default:
             break;
     }
+    Printed printed(out);
     std::string text;
     if (options.json)
         AppendUndoJson(text, outcome, options.execute);
     else if (outcome.ending != UndoEnding::RecordUnreadable &&
              outcome.ending != UndoEnding::NotTheFolder)
         AppendUndoText(text, outcome, options.execute);
-    return Report(options, out, err, text, "the undo could not keep its progress",
+    return Report(options, printed, err, text, "the undo could not keep its progress",
                   outcome.recordError, ExitStatusOf(outcome));
 }
 

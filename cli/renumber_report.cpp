@@ -138,8 +138,8 @@ ExitStatus ExitStatusOf(const RenumberOutcome& outcome) {
     return outcome.Count(RenumberAction::Skip) > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
 }
 
-void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context) {
+void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
                      true);
@@ -149,6 +149,7 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
         undated += mark.empty() ? 0 : 1;
         AppendRowLine(out, RowWord(row, execute), kWordWidth,
                       RowText(row, outcome, execute).append(mark));
+        MaybeSpill(out, spill);
     }
 
     if (context.selected == 0) {
@@ -199,8 +200,8 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
     }
 }
 
-void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context) {
+void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill) {
     JsonWriter json(out);
     BeginRunJson(json, "renumber", outcome.folderPath, context);
     json.StringMember("ending", EntryOf(kEndings, outcome.ending).json);
@@ -229,6 +230,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
                 row.action == RenumberAction::Conflict ? ConflictReason(row) : Reason(row.error));
         TakenMember(json, context, row.oldName);
         json.EndObject();
+        MaybeSpill(out, spill);
     }
     json.EndArray();
     json.LineBreak();

@@ -85,7 +85,7 @@ std::string LocalTime(std::int64_t seconds) {
 
 // Rows of a run that were selected but never looked at: those below a stop.
 std::size_t NotReached(const RunOutcome& outcome, const RunContext& context) {
-    return context.selected > outcome.rows.size() ? context.selected - outcome.rows.size() : 0;
+    return context.selected > outcome.RowCount() ? context.selected - outcome.RowCount() : 0;
 }
 
 // What the text shows of a row after its word.
@@ -190,6 +190,11 @@ void TakenMember(JsonWriter& json, const RunContext& context, std::string_view n
         json.String(IsoText(*time));
     else
         json.Null();
+}
+
+void MaybeSpill(std::string& out, const Spill& spill) {
+    if (spill && out.size() >= kSpillBytes)
+        spill(out);
 }
 
 void AppendRowLine(std::string& out, std::string_view word, std::size_t width,
@@ -299,17 +304,19 @@ ExitStatus ExitStatusOf(const UndoOutcome& outcome) {
                : ExitStatus::Done;
 }
 
-void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context) {
+void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
     std::size_t undated = 0;
-    for (const RowOutcome& row : outcome.rows) {
+    outcome.ForEachRow([&](const RowOutcome& row) {
         const RowActionNames& names = EntryOf(kRowActions, row.action);
         const std::string_view mark = UndatedMark(context, row.oldName);
         undated += mark.empty() ? 0 : 1;
         AppendRowLine(out, execute ? names.done : names.planned, kRowWordWidth,
                       RowText(row).append(mark));
-    }
+        MaybeSpill(out, spill);
+    });
 
     const std::size_t moved = outcome.Count(RowAction::Move);
     const std::size_t failed = outcome.Count(RowAction::Fail);
@@ -338,7 +345,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
-            out += QuoteName(outcome.rows[*outcome.stop].oldName);
+            out += QuoteName(outcome.RowAt(*outcome.stop).oldName);
             if (rest > 0)
                 out += " (" + Plural(rest, "selected file", "selected files") + " after it " +
                        (execute ? "left as they were" : "not reached") + ")";
@@ -352,13 +359,14 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         out += UndoHint(outcome.folderPath);
 }
 
-void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context) {
+void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill) {
     JsonWriter json(out);
     BeginRunJson(json, "run", outcome.folderPath, context);
     json.StringMember("ending", EntryOf(kRunEndings, outcome.ending).json);
     json.Key("rows");
     json.BeginArray();
-    for (const RowOutcome& row : outcome.rows) {
+    outcome.ForEachRow([&](const RowOutcome& row) {
         const bool skipped = row.action == RowAction::Skip;  // no new name, no number
         json.LineBreak();
         json.BeginObject();
@@ -373,7 +381,8 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
             ErrorMembers(json, row.error, Reason(row.error));
         TakenMember(json, context, row.oldName);
         json.EndObject();
-    }
+        MaybeSpill(out, spill);
+    });
     json.EndArray();
     json.LineBreak();
     json.Key("counts");

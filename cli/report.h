@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,14 +37,25 @@ ExitStatus ExitStatusOf(const RenumberOutcome& outcome);
 // A short reason for an errno, as the rows show it.
 std::string Reason(int error);
 
-void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context);
-void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context);
+// Where a report of many rows sends what it has written so far: called
+// with the text every kSpillBytes or so, it writes it out and empties it, so
+// that a report of a million rows is never held whole. Without one the whole
+// report stays in `out`.
+using Spill = std::function<void(std::string& text)>;
+inline constexpr std::size_t kSpillBytes = 64 * 1024;
+// Spills `out` where it has grown to kSpillBytes and there is a `spill`.
+void MaybeSpill(std::string& out, const Spill& spill);
+
+void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill = {});
+void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext& context,
+                   const Spill& spill = {});
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute);
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute);
-void AppendRenumberText(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context);
-void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome,
-                        const RunContext& context);
+void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill = {});
+void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
+                        const Spill& spill = {});
 
 // The version of the JSON documents' shape, their "format" member.
 inline constexpr int kJsonFormat = 1;

@@ -37,7 +37,7 @@ int InDirection(int order, SortDirection direction) {
     return direction == SortDirection::Ascending ? order : -order;
 }
 
-int CompareModifiedEntries(const FileEntry& a, const FileEntry& b) {
+int CompareModifiedEntries(const FileRow& a, const FileRow& b) {
     if (a.modified != b.modified)
         return a.modified < b.modified ? -1 : 1;
     const int order = platform::CodePage::Process().CompareNoCase(a.name, b.name);
@@ -47,7 +47,7 @@ int CompareModifiedEntries(const FileEntry& a, const FileEntry& b) {
     return (bytes > 0) - (bytes < 0);
 }
 
-FileList::SortSummary ModifiedKey(const FileEntry& entry, SortDirection direction) {
+FileList::SortSummary ModifiedKey(const FileRow& entry, SortDirection direction) {
     // Signed to unsigned, keeping the order.
     FileList::SortSummary key{static_cast<std::uint64_t>(entry.modified) ^ (std::uint64_t{1} << 63),
                               0};
@@ -84,16 +84,16 @@ void SortListBy(FileList& list, int order, SortDirection direction, const Captur
             SortByTaken(list, taken ? *taken : CaptureTimes{}, direction);
             break;
         case kOrderNatural:
-            list.Sort([direction](const FileEntry& a, const FileEntry& b) {
+            list.Sort([direction](const FileRow& a, const FileRow& b) {
                 return InDirection(CompareNatural(a.name, b.name), direction);
             });
             break;
         case kOrderModified:
             list.Sort(
-                [direction](const FileEntry& a, const FileEntry& b) {
+                [direction](const FileRow& a, const FileRow& b) {
                     return InDirection(CompareModifiedEntries(a, b), direction);
                 },
-                [direction](const FileEntry& entry) { return ModifiedKey(entry, direction); });
+                [direction](const FileRow& entry) { return ModifiedKey(entry, direction); });
             break;
         default:
             SortByColumn(list, order, direction);

@@ -1,10 +1,10 @@
-// The file list: rows of three texts, each with the FileEntry it owns and a
-// selected flag. The dialog shows it through a thin model; the command line
-// and the tests use it directly.
+// The file list: one row per file, each holding its file's name and a few
+// fixed fields (FileRow) and a selected flag. The File, Size and Date texts
+// are made from them when they are shown. The dialog shows the list through
+// a thin model; the command line and the tests use it directly.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -27,17 +27,11 @@ struct ListColumn {
 
 class FileList {
   public:
-    // A comparison as the list's sort calls it: negative when the first
-    // record goes before the second, positive after, 0 when equivalent.
-
     std::size_t Count() const { return rows_.size(); }
 
-    // Appends a row for `entry` with the Size and Date texts (each at most
-    // 20 bytes; longer texts are cut). The row's File text is the record's
-    // name.
-    void Append(std::unique_ptr<FileEntry> entry, std::string_view sizeText,
-                std::string_view dateText);
-    // Removes every row and frees every record.
+    // Appends a row for `file`; the list keeps a copy of its name.
+    void Append(const FileRow& file);
+    // Removes every row.
     void DeleteAll();
     // An order-keeping summary of a record for a sort: where the keys of two
     // records differ, their order is the order `compare` gives them; where
@@ -49,23 +43,33 @@ class FileList {
         friend auto operator<=>(const SortSummary&, const SortSummary&) = default;
     };
 
-    // Orders the rows with `compare(a, b)` (negative, 0 or positive); rows
-    // that compare equal keep their order. Each row keeps its selected flag.
-    // A `key(entry)` giving each record's SortSummary spares most calls of
-    // `compare` (and most visits to the records).
+    // Orders the rows with `compare(a, b)` (two FileRow: negative, 0 or
+    // positive); rows that compare equal keep their order. Each row keeps
+    // its selected flag. A `key(file)` giving each row's SortSummary spares
+    // most calls of `compare`.
     template <typename Compare, typename Key>
     void Sort(Compare compare, Key key);
     template <typename Compare>
     void Sort(Compare compare) {
-        Sort(compare, [](const FileEntry&) { return SortSummary{}; });
+        Sort(compare, [](const FileRow&) { return SortSummary{}; });
     }
 
-    // Text of column 0 (File), 1 (Size) or 2 (Date) of a row.
-    std::string_view Text(std::size_t row, int column) const;
-    const FileEntry& Entry(std::size_t row) const { return *rows_[row].entry; }
+    // The row's file; its name is a view of the list's copy, valid while
+    // the list keeps the row.
+    FileRow Entry(std::size_t row) const {
+        const Row& r = rows_[row];
+        return {names_.At(r.name), CreatedOf(r.birth),         r.size, r.modified,
+                r.inode,           BirthNanosecondsOf(r.birth)};
+    }
+    // The row's file name (as Entry(row).name).
+    std::string_view Name(std::size_t row) const { return names_.At(rows_[row].name); }
+    // Text of column 0 (File), 1 (Size: the size in decimal) or 2 (Date:
+    // local time, or empty where the file has no date) of a row, made when
+    // asked.
+    std::string Text(std::size_t row, int column) const;
 
-    bool IsSelected(std::size_t row) const { return rows_[row].selected; }
-    void SetSelected(std::size_t row, bool selected) { rows_[row].selected = selected; }
+    bool IsSelected(std::size_t row) const { return rows_[row].name.selected; }
+    void SetSelected(std::size_t row, bool selected) { rows_[row].name.selected = selected; }
     void SetAllSelected(bool selected);
 
     void InsertColumn(ListColumn column) { columns_.push_back(std::move(column)); }
@@ -73,65 +77,123 @@ class FileList {
 
     // Makes room for `count` rows at once (a listing knows roughly how many).
     void Reserve(std::size_t count) { rows_.reserve(count); }
-    void ShrinkToFit() { rows_.shrink_to_fit(); }
+    // Gives back the room for rows that were never added, where it is much.
+    void ShrinkToFit();
 
   private:
-    static constexpr std::size_t kTextCapacity = 20;  // "18446744073709551615" fits
-
-    struct ShortText {
-        std::array<char, kTextCapacity> bytes{};
-        std::uint8_t length = 0;
-        void Assign(std::string_view text);
-        std::string_view View() const { return {bytes.data(), length}; }
+    // Where a row's name lies in the list's blocks of names, its length, and
+    // the row's selected flag, in one word.
+    struct NameRef {
+        std::uint64_t block : 20;
+        std::uint64_t offset : 20;
+        std::uint64_t length : 16;
+        std::uint64_t selected : 1;
     };
 
+    // The names of the rows, back to back (each followed by a NUL) in blocks
+    // that never move once made: the first small, each next one twice as
+    // large up to kMaxBlock. A copy of a list gets blocks of its own.
+    class Names {
+      public:
+        Names() = default;
+        Names(const Names& other);
+        Names& operator=(const Names& other);
+        Names(Names&&) noexcept = default;
+        Names& operator=(Names&&) noexcept = default;
+
+        NameRef Add(std::string_view name);
+        std::string_view At(NameRef ref) const {
+            return {blocks_[ref.block].bytes.get() + ref.offset, ref.length};
+        }
+        void Clear() { blocks_.clear(); }
+
+      private:
+        static constexpr std::size_t kFirstBlock = 4096;
+        static constexpr std::size_t kMaxBlock = std::size_t{1} << 20;
+
+        struct Block {
+            std::unique_ptr<char[]> bytes;
+            std::size_t size = 0;
+            std::size_t used = 0;
+        };
+        std::vector<Block> blocks_;
+    };
+
+    // One row: what it holds of its file. Small and fixed: a file costs its
+    // name and these few fields, once.
     struct Row {
-        std::unique_ptr<FileEntry> entry;
-        ShortText sizeText;
-        ShortText dateText;
-        bool selected = false;
+        std::uint64_t size;
+        // The birth time in nanoseconds since 1970: FileRow's `created` and
+        // `birthNanoseconds` in one field.
+        std::int64_t birth;
+        std::int64_t modified;
+        std::uint64_t inode;
+        NameRef name;
     };
+    static constexpr std::int64_t kBillion = 1000000000;
+    static std::int64_t BirthOf(const FileRow& file) {
+        return file.created * kBillion + file.birthNanoseconds;
+    }
+    static std::int64_t CreatedOf(std::int64_t birth) {
+        return birth / kBillion - (birth % kBillion < 0 ? 1 : 0);
+    }
+    static std::uint32_t BirthNanosecondsOf(std::int64_t birth) {
+        const std::int64_t below = birth % kBillion;
+        return static_cast<std::uint32_t>(below < 0 ? below + kBillion : below);
+    }
 
     std::vector<Row> rows_;
+    Names names_;
     std::vector<ListColumn> columns_;
 
-    // Puts the rows in the order of `order` (old positions).
-    void Reorder(const std::vector<std::size_t>& order);
-
   public:
-    // Bytes a row costs beyond the heap block of a long name.
-    static constexpr std::size_t kRowBytes = sizeof(Row) + sizeof(FileEntry);
+    // Bytes a row costs beyond its name and the name's NUL.
+    static constexpr std::size_t kRowBytes = sizeof(Row);
 };
+
+// A row stays this small: a field more is a megabyte more on a folder of
+// 100,000 files.
+static_assert(FileList::kRowBytes == 40, "a row of the file list is 40 bytes");
 
 template <typename Compare, typename Key>
 void FileList::Sort(Compare compare, Key key) {
-    if (rows_.size() < 2)
+    const std::size_t count = rows_.size();
+    if (count < 2)
         return;
-    // Sort light keys (summary, record address, old position) and move every
-    // row once.
+    // Sort light keys (summary, old position), then move every row once.
     struct Light {
         SortSummary summary;
-        const FileEntry* entry;
         std::size_t index;
     };
     std::vector<Light> keys;
-    keys.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const FileEntry* entry = rows_[i].entry.get();
-        keys.push_back({key(*entry), entry, i});
-    }
+    keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keys.push_back({key(Entry(i)), i});
     // Equal rows keep their order: the old position breaks ties.
     std::sort(keys.begin(), keys.end(), [&](const Light& a, const Light& b) {
         if (a.summary != b.summary)
             return a.summary < b.summary;
-        const int order = compare(*a.entry, *b.entry);
+        const int order = compare(Entry(a.index), Entry(b.index));
         return order != 0 ? order < 0 : a.index < b.index;
     });
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const Light& k : keys)
-        order.push_back(k.index);
-    Reorder(order);
+    // Row i takes the row at keys[i].index: follow each cycle of that
+    // permutation once, in place, marking each place done as it is filled.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i].index == i)
+            continue;
+        const Row first = rows_[i];
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t from = keys[at].index;
+            keys[at].index = at;
+            if (from == i) {
+                rows_[at] = first;
+                break;
+            }
+            rows_[at] = rows_[from];
+            at = from;
+        }
+    }
 }
 
 }  // namespace korimba

@@ -21,7 +21,7 @@ class Directory;
 }
 
 // What a name in the folder is.
-enum class EntryKind { Missing, File, Directory };
+enum class EntryKind : std::uint8_t { Missing, File, Directory };
 
 // A row's file is found by its exact bytes. Whether a new name is taken
 // follows the folder's own rule: byte for byte, or, in a folder that ignores

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <memory>
 #include <optional>
 
 #include "core/ordering.h"
@@ -33,19 +32,10 @@ void TwoDigits(char* out, int value) {
     out[1] = static_cast<char>('0' + value % 10);
 }
 
-void AppendRow(FileList& list, DateFormatter& dates, std::string_view name,
-               const platform::Directory::Status& status, std::uint64_t inode) {
-    auto record = std::make_unique<FileEntry>();
-    record->name.assign(name);
-    record->created = CreatedFromBirthTime(status.birthTime);
-    record->size = status.size;
-    record->modified = status.modifiedTime;
-    record->inode = inode;
-    record->birthNanoseconds = status.birthNanoseconds;
-
-    char dateBuffer[DateFormatter::kLength + 1];
-    const std::size_t dateLength = dates.Format(record->created, dateBuffer);
-    list.Append(std::move(record), SizeText(status.size), std::string_view(dateBuffer, dateLength));
+void AppendRow(FileList& list, std::string_view name, const platform::Directory::Status& status,
+               std::uint64_t inode) {
+    list.Append({name, CreatedFromBirthTime(status.birthTime), status.size, status.modifiedTime,
+                 inode, status.birthNanoseconds});
 }
 
 }  // namespace
@@ -119,7 +109,6 @@ int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapsh
     // or dates: it lists as one that cannot be entered.
     if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
         return enterable.error().code();
-    DateFormatter dates;
     bool stopped = false;
     // A file that cannot be looked at (an I/O error, a folder that stopped
     // answering) is not listed, and the listing says so as for a folder not
@@ -176,7 +165,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapsh
                     if (const int refusal = refusalOf(*status))
                         snapshot->SetRefusal(name, refusal);
             }
-            AppendRow(list, dates, name, *status, own ? status->inode : 0);
+            AppendRow(list, name, *status, own ? status->inode : 0);
             return true;
         });
     if (stopped) {

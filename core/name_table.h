@@ -1,11 +1,15 @@
 // A table from file names to small values, for folders of many files: the
-// names sit back to back in one buffer and are found through an
-// open-addressing table, so 100,000 names cost a few allocations, not
-// 100,000. Names match byte for byte.
+// names sit back to back in a few large blocks that never move, and are
+// found through an open-addressing table of 8 bytes a slot (where the name
+// is, its hash) beside the values; so 1,000,000 names cost a few dozen
+// allocations, and each name its bytes and two length bytes once. Names
+// match byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -29,43 +33,37 @@ class NameTable {
 
     // The value of `name`, or nullptr where the table does not hold it.
     const Value* Find(std::string_view name) const {
-        if (slots_.empty())
-            return nullptr;
-        const Slot& slot = slots_[SlotOf(name, HashOf(name))];
-        return slot.used && slot.live ? &slot.value : nullptr;
+        const std::size_t slot = LiveSlotOf(name);
+        return slot == kNone ? nullptr : &values_[slot];
     }
     // The name as the table holds it that `name` finds (here the same
     // bytes), or nullopt where the table does not hold it.
     std::optional<std::string_view> HeldName(std::string_view name) const {
-        if (slots_.empty())
+        const std::size_t slot = LiveSlotOf(name);
+        if (slot == kNone)
             return std::nullopt;
-        const Slot& slot = slots_[SlotOf(name, HashOf(name))];
-        if (!slot.used || !slot.live)
-            return std::nullopt;
-        return std::string_view(names_.data() + slot.offset, slot.length);
+        return NameAt(slots_[slot].where);
     }
     bool empty() const { return live_ == 0; }
     std::size_t size() const { return live_; }
 
     // Holds `value` for `name` from now on.
     void Set(std::string_view name, const Value& value) {
-        Slot& slot = Claim(name);
-        slot.value = value;
-        if (!slot.live)
+        const std::size_t slot = Claim(name);
+        values_[slot] = value;
+        if (!slots_[slot].Live())
             ++live_;
-        slot.live = true;
+        slots_[slot].hash |= kLive;
     }
     // Forgets `name`; returns its value, or nullopt-like false where it was
     // not held.
     bool Remove(std::string_view name, Value* removed = nullptr) {
-        if (slots_.empty())
-            return false;
-        Slot& slot = slots_[SlotOf(name, HashOf(name))];
-        if (!slot.used || !slot.live)
+        const std::size_t slot = LiveSlotOf(name);
+        if (slot == kNone)
             return false;
         if (removed)
-            *removed = slot.value;
-        slot.live = false;
+            *removed = values_[slot];
+        slots_[slot].hash &= ~kLive;
         --live_;
         return true;
     }
@@ -74,83 +72,130 @@ class NameTable {
     // name held, in no particular order.
     template <typename Visit>
     void ForEach(Visit&& visit) const {
-        for (const Slot& slot : slots_) {
-            if (slot.used && slot.live)
-                visit(std::string_view(names_.data() + slot.offset, slot.length), slot.value);
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].Used() && slots_[i].Live())
+                visit(NameAt(slots_[i].where), values_[i]);
         }
     }
 
   private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::uint32_t kLive = 0x80000000u;  // in `hash`: the name is held
+    // Names go into blocks of kBlockBytes (a longer name into one of its
+    // own); `where` is a block's number and the offset in it.
+    static constexpr unsigned kOffsetBits = 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
+    static constexpr std::size_t kFirstBlockBytes = 4096;
+    static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kOffsetBits);
+
     struct Slot {
-        std::uint32_t offset = 0;  // into names_
-        std::uint32_t hash = 0;
-        std::uint16_t length = 0;
-        bool used = false;  // false: an empty slot
-        bool live = false;  // false: the name was removed
-        Value value{};
+        std::uint32_t where = kEmpty;  // kEmpty: an empty slot
+        std::uint32_t hash = 0;        // 31 bits of the name's hash, and kLive
+        bool Used() const { return where != kEmpty; }
+        bool Live() const { return (hash & kLive) != 0; }
     };
 
     static std::uint32_t HashOf(std::string_view name) {
         const std::size_t h = std::hash<std::string_view>{}(name);
-        return static_cast<std::uint32_t>(h ^ (h >> 32));
+        return static_cast<std::uint32_t>(h ^ (h >> 32)) & ~kLive;
     }
 
-    // The slot holding `name`, or the empty slot where it would go.
+    std::string_view NameAt(std::uint32_t where) const {
+        const char* at = blocks_[where >> kOffsetBits].data() + (where & (kBlockBytes - 1));
+        std::uint16_t length;
+        std::memcpy(&length, at, sizeof length);
+        return {at + sizeof length, length};
+    }
+
+    // The slot holding `name` (live or not), or the empty slot where it
+    // would go.
     std::size_t SlotOf(std::string_view name, std::uint32_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.used)
+            if (!slot.Used())
                 return i;
-            if (slot.hash == hash && slot.length == name.size() &&
-                std::string_view(names_.data() + slot.offset, slot.length) == name) {
+            if ((slot.hash & ~kLive) == hash && NameAt(slot.where) == name)
                 return i;
-            }
         }
     }
 
+    std::size_t LiveSlotOf(std::string_view name) const {
+        if (slots_.empty())
+            return kNone;
+        const std::size_t i = SlotOf(name, HashOf(name));
+        return slots_[i].Used() && slots_[i].Live() ? i : kNone;
+    }
+
+    // Copies `name` into the blocks; returns where it is.
+    std::uint32_t Store(std::string_view name) {
+        // A file name is at most 255 bytes; the names of one folder stay
+        // far below 4 GiB.
+        if (name.size() > UINT16_MAX)
+            throw std::length_error("name table: name too long");
+        const std::size_t room = sizeof(std::uint16_t) + name.size();
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < room) {
+            if (blocks_.size() >= kMaxBlocks)
+                throw std::length_error("name table: names too long");
+            std::size_t size = blocks_.empty()
+                                   ? kFirstBlockBytes
+                                   : std::min(blocks_.back().capacity() * 2, kBlockBytes);
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(size, room));
+        }
+        std::string& block = blocks_.back();
+        const auto where =
+            static_cast<std::uint32_t>(((blocks_.size() - 1) << kOffsetBits) | block.size());
+        const auto length = static_cast<std::uint16_t>(name.size());
+        block.append(reinterpret_cast<const char*>(&length), sizeof length);
+        block.append(name);  // within its capacity: the block never moves
+        return where;
+    }
+
     // The slot of `name`, taking an empty one (not yet live) where needed.
-    Slot& Claim(std::string_view name) {
+    std::size_t Claim(std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size())
             Grow();
         const std::uint32_t hash = HashOf(name);
-        Slot& slot = slots_[SlotOf(name, hash)];
-        if (!slot.used) {
-            // A file name is at most 255 bytes; the names of one folder stay
-            // far below 4 GiB.
-            if (name.size() > UINT16_MAX || names_.size() + name.size() > UINT32_MAX)
-                throw std::length_error("name table: names too long");
-            slot.offset = static_cast<std::uint32_t>(names_.size());
-            slot.length = static_cast<std::uint16_t>(name.size());
-            slot.hash = hash;
-            slot.used = true;
-            names_.append(name);
+        const std::size_t i = SlotOf(name, hash);
+        if (!slots_[i].Used()) {
+            slots_[i].where = Store(name);
+            slots_[i].hash = hash;
             ++used_;
         }
-        return slot;
+        return i;
     }
 
     // Keeps the table at most half full; removed names are dropped.
     void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        std::vector<Slot> oldSlots = std::move(slots_);
+        std::vector<Value> oldValues = std::move(values_);
+        const std::size_t size = oldSlots.empty() ? 64 : oldSlots.size() * 2;
+        slots_.assign(size, Slot{});
+        values_.assign(size, Value{});
         used_ = 0;
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.used || !slot.live)
+        const std::size_t mask = size - 1;
+        for (std::size_t j = 0; j < oldSlots.size(); ++j) {
+            const Slot& slot = oldSlots[j];
+            if (!slot.Used() || !slot.Live())
                 continue;
             std::size_t i = slot.hash & mask;
-            while (slots_[i].used)
+            while (slots_[i].Used())
                 i = (i + 1) & mask;
             slots_[i] = slot;
+            values_[i] = std::move(oldValues[j]);
             ++used_;
         }
     }
 
-    std::string names_;
+    // Blocks of names, each [length: 2 bytes][bytes]; a block is made with
+    // its capacity and only appended to within it, so its bytes never move.
+    std::vector<std::string> blocks_;
     std::vector<Slot> slots_;
-    std::size_t used_ = 0;  // slots holding a name, removed ones included
-    std::size_t live_ = 0;  // names held
+    std::vector<Value> values_;  // beside slots_, one a slot
+    std::size_t used_ = 0;       // slots holding a name, removed ones included
+    std::size_t live_ = 0;       // names held
 };
 
 }  // namespace korimba

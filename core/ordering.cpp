@@ -13,11 +13,10 @@ int Order(T a, T b) {
 
 }  // namespace
 
-int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column,
-                       SortDirection direction) {
+int CompareFileEntries(const FileRow& a, const FileRow& b, int column, SortDirection direction) {
     const bool ascending = direction == SortDirection::Ascending;
-    const FileEntry& first = ascending ? a : b;
-    const FileEntry& second = ascending ? b : a;
+    const FileRow& first = ascending ? a : b;
+    const FileRow& second = ascending ? b : a;
     switch (column) {
         case kColumnFile:
             return platform::CodePage::Process().CompareNoCase(first.name, second.name);
@@ -30,7 +29,7 @@ int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column,
     }
 }
 
-int CompareListOrder(const FileEntry& a, const FileEntry& b, int column, SortDirection direction) {
+int CompareListOrder(const FileRow& a, const FileRow& b, int column, SortDirection direction) {
     if (const int order = CompareFileEntries(a, b, column, direction); order != 0)
         return order;
     if (column != kColumnFile) {
@@ -42,7 +41,7 @@ int CompareListOrder(const FileEntry& a, const FileEntry& b, int column, SortDir
     return ascending ? bytes : -bytes;
 }
 
-FileList::SortSummary SortKeyOf(const FileEntry& entry, int column, SortDirection direction) {
+FileList::SortSummary SortKeyOf(const FileRow& entry, int column, SortDirection direction) {
     FileList::SortSummary key;
     const auto prefix = platform::CodePage::Process().CollationPrefix(entry.name);
     switch (column) {
@@ -70,12 +69,10 @@ FileList::SortSummary SortKeyOf(const FileEntry& entry, int column, SortDirectio
 
 void SortByColumn(FileList& list, int column, SortDirection direction) {
     list.Sort(
-        [column, direction](const FileEntry& a, const FileEntry& b) {
+        [column, direction](const FileRow& a, const FileRow& b) {
             return CompareListOrder(a, b, column, direction);
         },
-        [column, direction](const FileEntry& entry) {
-            return SortKeyOf(entry, column, direction);
-        });
+        [column, direction](const FileRow& entry) { return SortKeyOf(entry, column, direction); });
 }
 
 }  // namespace korimba

@@ -18,18 +18,18 @@ inline constexpr int kColumnDate = 2;
 
 // The list's comparison: names without regard to case in the process's code
 // page, sizes and dates as numbers, in `direction`.
-int CompareFileEntries(const FileEntry& a, const FileEntry& b, int column, SortDirection direction);
+int CompareFileEntries(const FileRow& a, const FileRow& b, int column, SortDirection direction);
 
 // The list's order: CompareFileEntries by `column`; rows equal there (same
 // date, same size, same name apart from case) by their names with the File
 // column's comparison, then by the names' bytes. Descending reverses the
 // whole order. Two rows of one folder never compare equal, so the window,
 // the run and the command line number equal rows the same way every time.
-int CompareListOrder(const FileEntry& a, const FileEntry& b, int column, SortDirection direction);
+int CompareListOrder(const FileRow& a, const FileRow& b, int column, SortDirection direction);
 
 // CompareListOrder in brief, for FileList::Sort: a number whose order is
 // the comparison's wherever two numbers differ.
-FileList::SortSummary SortKeyOf(const FileEntry& entry, int column, SortDirection direction);
+FileList::SortSummary SortKeyOf(const FileRow& entry, int column, SortDirection direction);
 
 // A click on a column header: sorts by that column in `direction`, in the
 // list's order. Not a toggle: the same column twice sorts the same way

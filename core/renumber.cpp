@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <random>
 
-#include "core/name_table.h"
 #include "core/run_journal.h"
 #include "platform/directory.h"
 
@@ -32,7 +32,7 @@ void OrderSteps(RenumberPlan& plan, const std::vector<std::uint32_t>& next) {
     std::vector<std::uint8_t> mark(count, kOpen);
     std::vector<std::uint32_t> walk;
     for (std::uint32_t first = 0; first < count; ++first) {
-        if (plan.rows[first].action != RenumberAction::Move || mark[first] != kOpen)
+        if (plan.rows.ActionAt(first) != RenumberAction::Move || mark[first] != kOpen)
             continue;
         // Follow the targets from `first` until one is free: it is free from
         // the start, or its holder has moved by then, or the walk comes back
@@ -67,7 +67,7 @@ void OrderSteps(RenumberPlan& plan, const std::vector<std::uint32_t>& next) {
             for (std::size_t i = walk.size() - 1; i > 0; --i)
                 plan.steps.push_back({RenumberStep::Kind::Direct, walk[i]});
             plan.steps.push_back({RenumberStep::Kind::Unpark, first});
-            plan.rows[first].action = RenumberAction::ViaTemporary;
+            plan.rows.SetAction(first, RenumberAction::ViaTemporary);
             ++plan.cycles;
         }
         for (const std::uint32_t item : walk)
@@ -75,23 +75,101 @@ void OrderSteps(RenumberPlan& plan, const std::vector<std::uint32_t>& next) {
     }
 }
 
+// The plan's rows by their names: an open-addressing table of row numbers,
+// each found through its own name as the rows read it (nothing copied).
+class RowsByName {
+  public:
+    RowsByName(const RenumberRows& rows, std::size_t count) : rows_(rows) {
+        std::size_t size = 64;
+        while (size < count * 2)
+            size *= 2;
+        slots_.assign(size, Slot{});
+    }
+    void Add(std::uint32_t row) {
+        const std::string_view name = rows_.OldNameAt(row);
+        const std::uint32_t hash = HashOf(name);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].row != kNone)
+            i = (i + 1) & mask;
+        slots_[i] = {row, hash};
+    }
+    const std::uint32_t* Find(std::string_view name) const {
+        const std::uint32_t hash = HashOf(name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i].row != kNone; i = (i + 1) & mask) {
+            if (slots_[i].hash == hash && rows_.OldNameAt(slots_[i].row) == name)
+                return &slots_[i].row;
+        }
+        return nullptr;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t row = kNone;
+        std::uint32_t hash = 0;
+    };
+    static std::uint32_t HashOf(std::string_view name) {
+        const std::size_t h = std::hash<std::string_view>{}(name);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+    const RenumberRows& rows_;
+    std::vector<Slot> slots_;
+};
+
 }  // namespace
 
+RenumberRow RenumberRows::operator[](std::size_t i) const {
+    const Row& r = rows_[i];
+    const SelectedRow row = selection_[r.item];
+    return {row.row,
+            std::string(row.name),
+            NewNameAt(i),
+            static_cast<RenumberAction>(r.action),
+            r.number,
+            r.error,
+            r.heldBy == kNoHolder ? std::string() : heldBy_[r.heldBy],
+            static_cast<RenumberState>(r.state),
+            row.file};
+}
+
+std::string RenumberRows::NewNameAt(std::size_t i) const {
+    const Row& r = rows_[i];
+    if (static_cast<RenumberAction>(r.action) == RenumberAction::Skip)
+        return {};
+    return NewName(selection_[r.item].name, naming_.addedName, naming_.digits, r.number);
+}
+
+void RenumberRows::Add(std::size_t item, RenumberAction action, std::int64_t number, int error) {
+    rows_.push_back({number, static_cast<std::uint32_t>(item), kNoHolder,
+                     static_cast<std::uint16_t>(error), static_cast<std::uint8_t>(action),
+                     static_cast<std::uint8_t>(RenumberState::Planned)});
+}
+
+void RenumberRows::SetHeldBy(std::size_t i, std::string_view holder) {
+    rows_[i].heldBy = static_cast<std::uint32_t>(heldBy_.size());
+    heldBy_.emplace_back(holder);
+}
+
 std::size_t RenumberPlan::Count(RenumberAction action) const {
-    return static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [action](const RenumberRow& r) { return r.action == action; }));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        count += rows.ActionAt(i) == action ? 1 : 0;
+    return count;
 }
 
 std::size_t RenumberOutcome::Count(RenumberAction action) const {
-    return static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [action](const RenumberRow& r) { return r.action == action; }));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        count += rows.ActionAt(i) == action ? 1 : 0;
+    return count;
 }
 
 std::size_t RenumberOutcome::Count(RenumberState state) const {
-    return static_cast<std::size_t>(
-        std::count_if(rows.begin(), rows.end(), [state](const RenumberRow& r) {
-            return r.action != RenumberAction::Skip && r.state == state;
-        }));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        count += rows.ActionAt(i) != RenumberAction::Skip && rows.StateAt(i) == state ? 1 : 0;
+    return count;
 }
 
 std::string TemporaryNameFor(const std::function<bool(std::string_view)>& taken,
@@ -108,49 +186,36 @@ std::string TemporaryNameFor(const std::function<bool(std::string_view)>& taken,
     }
 }
 
-RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<SelectedRow>& rows,
+RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const RowSelection& rows,
                           std::string_view addedName, int digits, std::int64_t start,
                           std::size_t maxNameLength) {
     RenumberPlan plan;
-    plan.rows.reserve(rows.size());
-    // The selected files by their names as the folder spells them.
-    NameTable<std::uint32_t> selected;
-    selected.Reserve(rows.size());
+    plan.rows = RenumberRows(rows, Naming{std::string(addedName), digits, start});
+    plan.rows.Reserve(rows.size());
+    // The selected files by their names as the folder spells them: a row
+    // that goes into the plan is one the snapshot finds byte for byte.
+    RowsByName selected(plan.rows, rows.size());
     std::int64_t number = start;
-    for (const SelectedRow& row : rows) {
+    for (std::size_t item = 0; item < rows.size(); ++item) {
+        const SelectedRow row = rows[item];
         const EntryKind kind = snapshot.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
             // free for the next file.
-            plan.rows.push_back({row.row,
-                                 row.name,
-                                 {},
-                                 RenumberAction::Skip,
-                                 0,
-                                 kind == EntryKind::Directory ? EISDIR : ENOENT,
-                                 {},
-                                 RenumberState::Planned,
-                                 row.file});
+            plan.rows.Add(item, RenumberAction::Skip, 0,
+                          kind == EntryKind::Directory ? EISDIR : ENOENT);
             continue;
         }
-        std::string target = NewName(row.name, addedName, digits, number);
+        const std::string target = NewName(row.name, addedName, digits, number);
         RenumberAction action = target == row.name ? RenumberAction::Stay : RenumberAction::Move;
         int error = 0;
         if (action == RenumberAction::Move && target.size() > maxNameLength) {
             action = RenumberAction::Conflict;
             error = ENAMETOOLONG;
         }
-        selected.Set(snapshot.HeldName(row.name).value_or(row.name),
-                     static_cast<std::uint32_t>(plan.rows.size()));
-        plan.rows.push_back({row.row,
-                             row.name,
-                             std::move(target),
-                             action,
-                             number,
-                             error,
-                             {},
-                             RenumberState::Planned,
-                             row.file});
+        const auto index = static_cast<std::uint32_t>(plan.rows.size());
+        plan.rows.Add(item, action, number, error);
+        selected.Add(index);
         ++number;
     }
 
@@ -161,25 +226,26 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
     std::vector<bool> claimed(count, false);
     bool conflicts = plan.Count(RenumberAction::Conflict) > 0;
     for (std::size_t i = 0; i < count; ++i) {
-        RenumberRow& row = plan.rows[i];
-        if (row.action != RenumberAction::Move)
+        if (plan.rows.ActionAt(i) != RenumberAction::Move)
             continue;
-        const std::optional<std::string_view> holder = snapshot.HeldName(row.newName);
+        const std::string newName = plan.rows.NewNameAt(i);
+        const std::optional<std::string_view> holder = snapshot.HeldName(newName);
         if (!holder)
             continue;  // free
-        if (*holder == snapshot.HeldName(row.oldName).value_or(row.oldName))
+        const std::string_view oldName = plan.rows.OldNameAt(i);
+        if (*holder == snapshot.HeldName(oldName).value_or(oldName))
             continue;  // the file itself: only the way its name is written changes
         if (const std::uint32_t* other = selected.Find(*holder);
-            other != nullptr && plan.rows[*other].action == RenumberAction::Move &&
+            other != nullptr && plan.rows.ActionAt(*other) == RenumberAction::Move &&
             !claimed[*other]) {
             next[i] = *other;  // free once that file has moved away
             claimed[*other] = true;
             continue;
         }
         // A file that is not selected, one that does not move, or a folder.
-        row.action = RenumberAction::Conflict;
-        row.error = snapshot.KindOf(*holder) == EntryKind::Directory ? EISDIR : EEXIST;
-        row.heldBy = std::string(*holder);
+        plan.rows.SetAction(i, RenumberAction::Conflict);
+        plan.rows.SetError(i, snapshot.KindOf(*holder) == EntryKind::Directory ? EISDIR : EEXIST);
+        plan.rows.SetHeldBy(i, *holder);
         conflicts = true;
     }
     if (conflicts)
@@ -189,9 +255,13 @@ RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<Sele
     if (plan.cycles > 0) {
         plan.temporaryName = TemporaryNameFor(
             [&](std::string_view name) {
-                return snapshot.Contains(name) ||
-                       std::any_of(plan.rows.begin(), plan.rows.end(),
-                                   [&](const RenumberRow& r) { return r.newName == name; });
+                if (snapshot.Contains(name))
+                    return true;
+                for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+                    if (plan.rows.NewNameAt(i) == name)
+                        return true;
+                }
+                return false;
             },
             RandomBits);
     }
@@ -204,24 +274,32 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
     outcome.cycles = plan.cycles;
     outcome.plannedMoves = plan.steps.size();
     outcome.rows = std::move(plan.rows);
+    RenumberRows& rows = outcome.rows;
     if (outcome.Count(RenumberAction::Conflict) > 0) {
         outcome.ending = RenumberEnding::Conflicts;
         return outcome;
     }
-    for (RenumberRow& row : outcome.rows) {
-        if (row.action != RenumberAction::Skip)
-            row.state =
-                row.action == RenumberAction::Stay ? RenumberState::Done : RenumberState::Unchanged;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows.ActionAt(i) != RenumberAction::Skip)
+            rows.SetState(i, rows.ActionAt(i) == RenumberAction::Stay ? RenumberState::Done
+                                                                      : RenumberState::Unchanged);
     }
 
+    // Moves a file of the plan, telling the view what its row listed.
+    auto move = [&](const std::string& from, const std::string& to, std::size_t item) {
+        const KnownFile file = rows.FileAt(item);
+        return view.Move(from, to, file.inode != 0 ? &file : nullptr);
+    };
     const std::string& temporary = outcome.temporaryName;
     constexpr std::size_t kNobody = SIZE_MAX;
     std::size_t parked = kNobody;         // the file under the temporary name
     std::vector<std::size_t> cycleMoved;  // the files of its cycle moved since
     for (const RenumberStep& step : plan.steps) {
-        RenumberRow& row = outcome.rows[step.item];
-        const std::string& from = step.kind == RenumberStep::Kind::Unpark ? temporary : row.oldName;
-        const std::string& to = step.kind == RenumberStep::Kind::Park ? temporary : row.newName;
+        const std::size_t item = step.item;
+        const std::string from =
+            step.kind == RenumberStep::Kind::Unpark ? temporary : std::string(rows.OldNameAt(item));
+        const std::string to =
+            step.kind == RenumberStep::Kind::Park ? temporary : rows.NewNameAt(item);
         if (control) {
             // A cycle, once begun, is finished: a stop takes effect only
             // where no file is parked.
@@ -233,21 +311,21 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
         }
         // Every move of the plan takes a selected file: from its own name
         // (which no earlier move targets), or from the temporary name.
-        const int error = view.Move(from, to, row.Listed());
+        const int error = move(from, to, item);
         if (error == 0) {
             ++outcome.moves;
             switch (step.kind) {
                 case RenumberStep::Kind::Park:
-                    parked = step.item;
+                    parked = item;
                     cycleMoved.clear();
                     break;
                 case RenumberStep::Kind::Direct:
-                    row.state = RenumberState::Done;
+                    rows.SetState(item, RenumberState::Done);
                     if (parked != kNobody)
-                        cycleMoved.push_back(step.item);
+                        cycleMoved.push_back(item);
                     break;
                 case RenumberStep::Kind::Unpark:
-                    row.state = RenumberState::Done;
+                    rows.SetState(item, RenumberState::Done);
                     parked = kNobody;
                     break;
             }
@@ -256,34 +334,32 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
 
         // The folder is not what the plan was made from: stop here.
         outcome.ending = RenumberEnding::MoveFailed;
-        outcome.failedRow = step.item;
+        outcome.failedRow = item;
         outcome.failedFrom = from;
         outcome.failedTo = to;
         outcome.failedError = error;
-        row.error = error;
+        rows.SetError(item, error);
         if (step.kind != RenumberStep::Kind::Unpark)
-            row.state = RenumberState::Failed;
+            rows.SetState(item, RenumberState::Failed);
         if (parked != kNobody) {
             // The cycle cannot be finished: what of it has moved goes back,
             // last first, each to the name the one after it has just left;
             // then the parked file returns to its own name.
             bool back = true;
             for (auto it = cycleMoved.rbegin(); back && it != cycleMoved.rend(); ++it) {
-                RenumberRow& moved = outcome.rows[*it];
-                back = view.Move(moved.newName, moved.oldName, moved.Listed()) == 0;
+                back = move(rows.NewNameAt(*it), std::string(rows.OldNameAt(*it)), *it) == 0;
                 if (back) {
                     ++outcome.moves;
-                    moved.state = RenumberState::MovedBack;
+                    rows.SetState(*it, RenumberState::MovedBack);
                 }
             }
-            RenumberRow& parkedRow = outcome.rows[parked];
-            if (back && view.Move(temporary, parkedRow.oldName, parkedRow.Listed()) == 0) {
+            if (back && move(temporary, std::string(rows.OldNameAt(parked)), parked) == 0) {
                 ++outcome.moves;
-                parkedRow.state = step.kind == RenumberStep::Kind::Unpark
-                                      ? RenumberState::Failed
-                                      : RenumberState::MovedBack;
+                rows.SetState(parked, step.kind == RenumberStep::Kind::Unpark
+                                          ? RenumberState::Failed
+                                          : RenumberState::MovedBack);
             } else {
-                parkedRow.state = RenumberState::Temporary;
+                rows.SetState(parked, RenumberState::Temporary);
             }
         }
         break;
@@ -296,7 +372,7 @@ namespace {
 // The renumbering of `rows` in a folder, as `walk` carries out its plan; an
 // added name that is refused plans nothing.
 template <typename Walk>
-RenumberOutcome Renumber(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+RenumberOutcome Renumber(const RowSelection& rows, const platform::Directory& dir,
                          FolderSnapshot& snapshot, const Naming& naming, Walk&& walk) {
     if (IsAddedNameRefused(naming.addedName)) {
         RenumberOutcome outcome;
@@ -312,18 +388,17 @@ RenumberOutcome Renumber(const std::vector<SelectedRow>& rows, const platform::D
 
 }  // namespace
 
-RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming) {
+RenumberOutcome PreviewRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming) {
     return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
         SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
         return CarryOutRenumber(std::move(plan), view);
     });
 }
 
-RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming, RunJournal& journal, RunControl* control) {
+RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
+                                RunControl* control) {
     return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
         // The record's room is set aside before the first move: each file
         // moves at most once, a cycle's first file twice (through the
@@ -331,10 +406,10 @@ RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
         // more.
         if (!rows.empty()) {
             std::size_t reserve = 0;
-            for (const RenumberRow& row : plan.rows)
-                reserve += 3 * RunJournal::MoveRoom(
-                                   row.oldName.size(),
-                                   std::max(row.newName.size(), plan.temporaryName.size()));
+            for (std::size_t i = 0; i < plan.rows.size(); ++i)
+                reserve += 3 * RunJournal::MoveRoom(plan.rows.OldNameAt(i).size(),
+                                                    std::max(plan.rows.NewNameAt(i).size(),
+                                                             plan.temporaryName.size()));
             journal.Open(reserve);
         }
         RealFolderView view(dir, std::move(snapshot), &journal);

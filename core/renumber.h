@@ -62,6 +62,7 @@ enum class RenumberState {
                 // neither on nor back
 };
 
+// One selected file of the plan, as its rows hand it out.
 struct RenumberRow {
     std::size_t row;      // index in the list
     std::string oldName;  // its name as the run found it
@@ -80,19 +81,92 @@ struct RenumberRow {
     const KnownFile* Listed() const { return file.inode != 0 ? &file : nullptr; }
 };
 
+// The selected files of a plan, in list order: 24 bytes each. A row's names
+// and file are read from the selected rows (whose list must stay as it is as
+// long as these rows are used) and its target made again from the naming
+// when the row is asked for.
+class RenumberRows {
+  public:
+    RenumberRows() = default;
+    RenumberRows(const RowSelection& selection, Naming naming)
+        : selection_(selection), naming_(std::move(naming)) {}
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    RenumberRow operator[](std::size_t i) const;
+
+    // Walks the rows as values: `for (const RenumberRow& row : rows)`.
+    class Iterator {
+      public:
+        Iterator(const RenumberRows* rows, std::size_t i) : rows_(rows), i_(i) {}
+        RenumberRow operator*() const { return (*rows_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+      private:
+        const RenumberRows* rows_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, rows_.size()}; }
+
+    // The parts of a row, without making the whole of it.
+    RenumberAction ActionAt(std::size_t i) const {
+        return static_cast<RenumberAction>(rows_[i].action);
+    }
+    RenumberState StateAt(std::size_t i) const {
+        return static_cast<RenumberState>(rows_[i].state);
+    }
+    std::string_view OldNameAt(std::size_t i) const { return selection_[rows_[i].item].name; }
+    std::string NewNameAt(std::size_t i) const;
+    KnownFile FileAt(std::size_t i) const { return selection_[rows_[i].item].file; }
+
+    // What the planner and the run set.
+    void Add(std::size_t item, RenumberAction action, std::int64_t number, int error);
+    void Reserve(std::size_t count) { rows_.reserve(count); }
+    void SetAction(std::size_t i, RenumberAction action) {
+        rows_[i].action = static_cast<std::uint8_t>(action);
+    }
+    void SetState(std::size_t i, RenumberState state) {
+        rows_[i].state = static_cast<std::uint8_t>(state);
+    }
+    void SetError(std::size_t i, int error) { rows_[i].error = static_cast<std::uint16_t>(error); }
+    void SetHeldBy(std::size_t i, std::string_view holder);
+
+  private:
+    static constexpr std::uint32_t kNoHolder = UINT32_MAX;
+    struct Row {
+        std::int64_t number;
+        std::uint32_t item;    // its place in the selection
+        std::uint32_t heldBy;  // into heldBy_, or kNoHolder
+        std::uint16_t error;
+        std::uint8_t action;
+        std::uint8_t state;
+    };
+    static_assert(sizeof(Row) == 24);
+
+    RowSelection selection_;
+    Naming naming_;
+    std::vector<Row> rows_;
+    std::vector<std::string> heldBy_;  // the holders of conflicts' targets
+};
+
 // One move of the plan.
 struct RenumberStep {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         Direct,  // oldName -> newName
         Park,    // oldName -> the temporary name
         Unpark,  // the temporary name -> newName
     };
     Kind kind;
-    std::size_t item;  // index into the plan's rows
+    std::uint32_t item;  // index into the plan's rows
 };
 
 struct RenumberPlan {
-    std::vector<RenumberRow> rows;    // the selected rows, in list order
+    RenumberRows rows;                // the selected rows, in list order
     std::vector<RenumberStep> steps;  // the moves in the order they happen;
                                       // none where the plan has a conflict
     std::string temporaryName;        // the name the cycles go through; empty
@@ -106,7 +180,7 @@ struct RenumberPlan {
 // says the folder holds: numbers from `start`, `digits` wide. Names longer
 // than `maxNameLength` bytes are conflicts. The added name must not be one
 // that IsAddedNameRefused refuses.
-RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const std::vector<SelectedRow>& rows,
+RenumberPlan PlanRenumber(const FolderSnapshot& snapshot, const RowSelection& rows,
                           std::string_view addedName, int digits, std::int64_t start,
                           std::size_t maxNameLength = 255);
 
@@ -129,7 +203,7 @@ struct RenumberOutcome {
     RenumberEnding ending = RenumberEnding::Completed;
     int folderError = 0;                   // errno, for FolderNotEntered
     std::string folderPath;                // absolute, without a trailing '/'
-    std::vector<RenumberRow> rows;         // the selected rows, in list order
+    RenumberRows rows;                     // the selected rows, in list order
     std::string temporaryName;             // as in the plan
     std::size_t cycles = 0;                // cycles in the plan
     std::size_t plannedMoves = 0;          // moves the plan holds
@@ -158,12 +232,10 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view,
 // The preview walks the plan against a simulated copy of the folder and
 // changes nothing; the executed run tells `journal` (the front end's record
 // for undo) about every move, those through the temporary name included.
-RenumberOutcome PreviewRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming);
-RenumberOutcome ExecuteRenumber(const std::vector<SelectedRow>& rows,
-                                const platform::Directory& dir, FolderSnapshot snapshot,
-                                const Naming& naming, RunJournal& journal,
+RenumberOutcome PreviewRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming);
+RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Directory& dir,
+                                FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                                 RunControl* control = nullptr);
 
 }  // namespace korimba

@@ -15,8 +15,45 @@
 namespace korimba {
 
 std::size_t RunOutcome::Count(RowAction action) const {
-    return static_cast<std::size_t>(std::count_if(
+    std::size_t count = static_cast<std::size_t>(std::count_if(
         rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
+    for (std::size_t i = 0; i < compact.size(); ++i)
+        count += compact.ActionAt(i) == action ? 1 : 0;
+    return count;
+}
+
+RowSelection::RowSelection(const FileList& list) : list_(&list) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        count += list.IsSelected(i) ? 1 : 0;
+    rows_.reserve(count);
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (list.IsSelected(i))
+            rows_.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+SelectedRow RowSelection::operator[](std::size_t i) const {
+    const std::size_t row = rows_[i];
+    const FileRow file = list_->Entry(row);
+    return {row,
+            file.name,
+            {file.size, file.created, file.modified, file.inode, file.birthNanoseconds}};
+}
+
+void CompactRows::Add(std::size_t item, RowAction action, int error, std::int64_t number) {
+    rows_.push_back({number, static_cast<std::uint32_t>(item), static_cast<std::uint16_t>(error),
+                     static_cast<std::uint8_t>(action)});
+}
+
+RowOutcome CompactRows::At(std::size_t i) const {
+    const Row& r = rows_[i];
+    const SelectedRow row = (*walked_)[r.item];
+    const auto action = static_cast<RowAction>(r.action);
+    std::string newName;
+    if (action != RowAction::Skip)
+        newName = NewName(row.name, naming_.addedName, naming_.digits, r.number);
+    return {row.row, std::string(row.name), std::move(newName), action, r.error, r.number};
 }
 
 RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
@@ -65,18 +102,8 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to,
     return 0;
 }
 
-std::vector<SelectedRow> SelectedRows(const FileList& list) {
-    std::vector<SelectedRow> rows;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (list.IsSelected(i)) {
-            const FileEntry& entry = list.Entry(i);
-            rows.push_back(
-                {i,
-                 std::string(list.Text(i, 0)),
-                 {entry.size, entry.created, entry.modified, entry.inode, entry.birthNanoseconds}});
-        }
-    }
-    return rows;
+RowSelection SelectedRows(const FileList& list) {
+    return RowSelection(list);
 }
 
 std::string_view ExtensionOf(std::string_view name) {
@@ -107,65 +134,101 @@ bool IsAddedNameRefused(std::string_view addedName) {
            addedName.find('\0') != std::string_view::npos;
 }
 
-RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
-                   RunControl* control) {
+namespace {
+
+// The walker over any list of rows: a selection of a list, or rows given
+// one by one. Each row dealt with goes to `keep(item, action, error,
+// number)`, which keeps it as its outcome asks.
+template <typename Rows, typename Keep>
+RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunControl* control,
+                RunOutcome& outcome, Keep&& keep) {
     const std::string_view addedName = naming.addedName;
-    RunOutcome outcome;
     if (IsAddedNameRefused(addedName)) {
         outcome.ending = RunEnding::AddedNameRefused;
-        return outcome;
+        return std::move(outcome);
     }
-    outcome.rows.reserve(rows.size());
     std::int64_t counter = naming.start;
-    for (const SelectedRow& row : rows) {
+    for (std::size_t item = 0; item < rows.size(); ++item) {
+        const SelectedRow row = rows[item];
         if (control) {
             // Between two moves: the one before has ended, the next has not
             // begun.
             if (control->StopRequested()) {
                 outcome.ending = RunEnding::Cancelled;
-                return outcome;
+                return std::move(outcome);
             }
-            control->Report(outcome.rows.size(), rows.size(), row.name);
+            control->Report(outcome.RowCount(), rows.size(), row.name);
         }
         const EntryKind kind = view.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
             // free for the next file.
-            const int why = kind == EntryKind::Directory ? EISDIR : ENOENT;
-            outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, why, 0});
+            keep(item, RowAction::Skip, kind == EntryKind::Directory ? EISDIR : ENOENT, 0, {});
             continue;
         }
         std::string newName = NewName(row.name, addedName, naming.digits, counter);
         if (newName == row.name) {
-            outcome.stop = outcome.rows.size();
-            outcome.rows.push_back(
-                {row.row, row.name, std::move(newName), RowAction::Stop, 0, counter});
+            outcome.stop = outcome.RowCount();
+            keep(item, RowAction::Stop, 0, counter, std::move(newName));
             outcome.ending = RunEnding::StoppedAtSameName;
-            return outcome;
+            return std::move(outcome);
         }
-        const int error = view.Move(row.name, newName, &row.file);
+        const int error = view.Move(std::string(row.name), newName, &row.file);
         if (error == ENOENT) {
             // Vanished while the run went on: as if it had gone before.
-            outcome.rows.push_back({row.row, row.name, {}, RowAction::Skip, ENOENT, 0});
+            keep(item, RowAction::Skip, ENOENT, 0, {});
             continue;
         }
         // A failed move still uses up its number.
-        outcome.rows.push_back({row.row, row.name, std::move(newName),
-                                error == 0 ? RowAction::Move : RowAction::Fail, error, counter});
+        keep(item, error == 0 ? RowAction::Move : RowAction::Fail, error, counter,
+             std::move(newName));
         ++counter;
         if (platform::IsFolderLost(error)) {
             // Every further move would fail the same way.
             outcome.ending = RunEnding::FolderLost;
-            return outcome;
+            return std::move(outcome);
         }
     }
     if (control)
         control->Report(rows.size(), rows.size(), {});
     outcome.ending = RunEnding::Completed;
-    return outcome;
+    return std::move(outcome);
 }
 
-std::size_t RecordRoom(const std::vector<SelectedRow>& rows, const Naming& naming) {
+template <typename Rows>
+RunOutcome WalkWhole(FolderView& view, const Rows& rows, const Naming& naming,
+                     RunControl* control) {
+    RunOutcome outcome;
+    outcome.rows.reserve(rows.size());
+    return Walk(view, rows, naming, control, outcome,
+                [&](std::size_t item, RowAction action, int error, std::int64_t number,
+                    std::string newName) {
+                    const SelectedRow row = rows[item];
+                    outcome.rows.push_back({row.row, std::string(row.name), std::move(newName),
+                                            action, error, number});
+                });
+}
+
+}  // namespace
+
+RunOutcome WalkRun(FolderView& view, const RowSelection& rows, const Naming& naming,
+                   RunControl* control, KeptRows kept) {
+    if (kept == KeptRows::Whole)
+        return WalkWhole(view, rows, naming, control);
+    RunOutcome outcome;
+    outcome.compact = CompactRows(rows, naming);
+    outcome.compact.Reserve(rows.size());
+    return Walk(view, rows, naming, control, outcome,
+                [&](std::size_t item, RowAction action, int error, std::int64_t number,
+                    const std::string&) { outcome.compact.Add(item, action, error, number); });
+}
+
+RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
+                   RunControl* control) {
+    return WalkWhole(view, rows, naming, control);
+}
+
+std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
     std::size_t room = 0;
     for (const SelectedRow& row : rows)
         room += RunJournal::MoveRoom(row.name.size(),
@@ -173,24 +236,24 @@ std::size_t RecordRoom(const std::vector<SelectedRow>& rows, const Naming& namin
     return room;
 }
 
-RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
-                      FolderSnapshot snapshot, const Naming& naming) {
+RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming, KeptRows kept) {
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-    RunOutcome outcome = WalkRun(view, rows, naming);
+    RunOutcome outcome = WalkRun(view, rows, naming, nullptr, kept);
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }
 
-RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
-                      RunControl* control) {
+                      RunControl* control, KeptRows kept) {
     // The record's room is set aside before the first move.
     if (!rows.empty() && !IsAddedNameRefused(naming.addedName) && !journal.opened())
         journal.Open(RecordRoom(rows, naming));
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
-    RunOutcome outcome = WalkRun(view, rows, naming, control);
+    RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;

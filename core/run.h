@@ -46,6 +46,96 @@ struct RowOutcome {
     std::int64_t number;  // the counter for this row; 0 for Skip
 };
 
+// A selected row handed to the walker: its index, its name (a view of the
+// bytes its list holds) and what the row holds of its file (size, times,
+// inode: 0 where not known).
+struct SelectedRow {
+    std::size_t row;
+    std::string_view name;
+    KnownFile file{};
+};
+
+// The selected rows of a list, top to bottom, as a run walks them: a few
+// bytes a row, each row read from the list when it is asked for. The list
+// must stay as it is (the same rows in the same order) as long as the
+// selection is used.
+class RowSelection {
+  public:
+    RowSelection() = default;
+    explicit RowSelection(const FileList& list);
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    SelectedRow operator[](std::size_t i) const;
+
+    // Walks the rows as values: `for (const SelectedRow& row : selection)`.
+    class Iterator {
+      public:
+        Iterator(const RowSelection* selection, std::size_t i) : selection_(selection), i_(i) {}
+        SelectedRow operator*() const { return (*selection_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+      private:
+        const RowSelection* selection_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, rows_.size()}; }
+
+  private:
+    const FileList* list_ = nullptr;
+    std::vector<std::uint32_t> rows_;  // indices into the list
+};
+
+// How the run names the files: the added name, the number's digits (1 to
+// 10; a longer number is never cut) and the first number (1 for the window).
+struct Naming {
+    std::string addedName;
+    int digits = 4;
+    std::int64_t start = 1;
+};
+
+// How a walk keeps the rows it has dealt with.
+enum class KeptRows {
+    Whole,    // a RowOutcome each, in RunOutcome::rows
+    Compact,  // 16 bytes each, in RunOutcome::compact: for a front end that
+              // keeps the walked selection (and its list) as long as the outcome
+};
+
+// Rows of a walk kept compact: each row's place in the walked selection, its
+// action, errno and number. Its names are made again when it is asked for,
+// from the selection and the naming, exactly as the walk made them.
+class CompactRows {
+  public:
+    CompactRows() = default;
+    CompactRows(const RowSelection& walked, Naming naming)
+        : walked_(&walked), naming_(std::move(naming)) {}
+
+    void Reserve(std::size_t count) { rows_.reserve(count); }
+    void Add(std::size_t item, RowAction action, int error, std::int64_t number);
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    RowAction ActionAt(std::size_t i) const { return static_cast<RowAction>(rows_[i].action); }
+    RowOutcome At(std::size_t i) const;
+
+  private:
+    struct Row {
+        std::int64_t number;
+        std::uint32_t item;
+        std::uint16_t error;
+        std::uint8_t action;
+    };
+    static_assert(sizeof(Row) == 16);
+
+    const RowSelection* walked_ = nullptr;
+    Naming naming_;
+    std::vector<Row> rows_;
+};
+
 enum class RunEnding {
     Completed,          // every selected row dealt with (the window then
                         // rebuilds the list)
@@ -66,19 +156,30 @@ struct RunOutcome {
     int folderError = 0;              // errno, for FolderNotEntered
     std::string folderPath;           // absolute, without a trailing '/'
     std::vector<RowOutcome> rows;     // the selected rows looked at, in list order
-    std::optional<std::size_t> stop;  // index into `rows` of the Stop row
+    CompactRows compact;              // the same, where the walk kept them compact
+    std::optional<std::size_t> stop;  // index into the rows of the Stop row
     // errno where an executed run that moved files could not keep a record
     // of them for undo (the run goes on all the same); 0 when recorded.
     int undoRecordError = 0;
 
     std::size_t Count(RowAction action) const;
+    // The rows looked at, kept whole or compact.
+    std::size_t RowCount() const { return rows.size() + compact.size(); }
+    RowOutcome RowAt(std::size_t i) const { return compact.empty() ? rows[i] : compact.At(i); }
+    template <typename Visit>
+    void ForEachRow(Visit&& visit) const {
+        for (const RowOutcome& row : rows)
+            visit(row);
+        for (std::size_t i = 0; i < compact.size(); ++i)
+            visit(compact.At(i));
+    }
 };
 
 // The folder as the walker sees it.
 class FolderView {
   public:
     virtual ~FolderView() = default;
-    virtual EntryKind KindOf(const std::string& name) = 0;
+    virtual EntryKind KindOf(std::string_view name) = 0;
     // Renames without ever replacing a file. Returns 0 or an errno.
     // `listed` is the file of `from` as its row listed it (nullptr where
     // the row knows no inode); the view judges whether `from` still holds it.
@@ -114,7 +215,7 @@ class RealFolderView final : public FolderView {
     RealFolderView(const RealFolderView&) = delete;
     RealFolderView& operator=(const RealFolderView&) = delete;
 
-    EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
+    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
     platform::MoveWay way() const { return mover_.way(); }
 
@@ -135,7 +236,7 @@ class SimulatedFolderView final : public FolderView {
     SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
-    EntryKind KindOf(const std::string& name) override { return snapshot_.KindOf(name); }
+    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
 
   private:
@@ -144,16 +245,8 @@ class SimulatedFolderView final : public FolderView {
     std::size_t maxNameLength_;
 };
 
-// A selected row handed to the walker: its index, File text, and what the
-// row holds of its file (size, times, inode: 0 where not known).
-struct SelectedRow {
-    std::size_t row;
-    std::string name;
-    KnownFile file{};
-};
-
 // The selected rows of `list`, top to bottom.
-std::vector<SelectedRow> SelectedRows(const FileList& list);
+RowSelection SelectedRows(const FileList& list);
 
 // The extension of a name: from its last dot to the end, the dot included;
 // empty without a dot. The dot is found character by character.
@@ -168,41 +261,36 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
 // part of a name at all.
 bool IsAddedNameRefused(std::string_view addedName);
 
-// How the run names the files: the added name, the number's digits (1 to
-// 10; a longer number is never cut) and the first number (1 for the window).
-struct Naming {
-    std::string addedName;
-    int digits = 4;
-    std::int64_t start = 1;
-};
-
 // The walker: numbers the rows from `naming.start` in the order given and
 // decides each one's action against `view`. Moves happen through the view.
 // With a `control`, each row is reported before it is dealt with, and a stop
 // asked for ends the walk before the next row (Cancelled).
+RunOutcome WalkRun(FolderView& view, const RowSelection& rows, const Naming& naming,
+                   RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control = nullptr);
 
 // The room the undo record of a run of `rows` takes at most: each new name
 // is at most the added name, the longest number and the old name's
 // extension.
-std::size_t RecordRoom(const std::vector<SelectedRow>& rows, const Naming& naming);
+std::size_t RecordRoom(const RowSelection& rows, const Naming& naming);
 
 // The run's two verbs. Both walk `rows` (SelectedRows of the list, taken
-// before the run so that the list may stay with whoever shows it) against
+// before the run; the list stays as it is until the run has ended) against
 // the folder `dir` as it was when `snapshot` was taken.
 
 // Against a simulated copy of the folder: nothing on disk changes.
-RunOutcome PreviewRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
-                      FolderSnapshot snapshot, const Naming& naming);
+RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming,
+                      KeptRows kept = KeptRows::Whole);
 
 // Against the real folder, each move told to `journal`, the front end's
 // record of the run for undo (which tells its own observer in turn), opened
 // here with RecordRoom unless the front end opened it first. Runs in
 // one folder take turns through FolderLock, which the front end holds around
 // listing and run.
-RunOutcome ExecuteRun(const std::vector<SelectedRow>& rows, const platform::Directory& dir,
+RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
-                      RunControl* control = nullptr);
+                      RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);
 
 }  // namespace korimba

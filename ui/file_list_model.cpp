@@ -32,10 +32,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
         case Qt::DisplayRole: {
-            const std::string_view text =
+            // Made for showing only: the bytes stay in the row and are what
+            // the run renames. A name that is not valid UTF-8 shows a
+            // replacement mark.
+            const std::string text =
                 list_.Text(static_cast<std::size_t>(index.row()), index.column());
-            // Only shown: the bytes stay in the row and are what the run
-            // renames. A name that is not valid UTF-8 shows a replacement mark.
             return QFile::decodeName(
                 QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
         }

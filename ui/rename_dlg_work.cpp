@@ -1,8 +1,9 @@
 // The dialog's long work: the run, undo and the listing, each on a thread of
 // its own through LongWork. The work reads only what was copied for it (the
-// selected rows, the folder, the added name) and writes a list of its own;
-// the dialog's list, which the window paints meanwhile, is replaced once the
-// work has ended, as one reset of the model.
+// folder, the added name) and the selected rows of the dialog's list, which
+// no one changes while the work goes on (the window takes no input), and
+// writes a list of its own; the dialog's list, which the window paints
+// meanwhile, is replaced once the work has ended, as one reset of the model.
 #include <cerrno>
 #include <optional>
 
@@ -80,7 +81,7 @@ void CRenameDlg::ListWorkingFolder() {
 
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     listView_->StoreSelection(list_);
-    const std::vector<SelectedRow> rows = SelectedRows(list_);
+    const RowSelection rows = SelectedRows(list_);
     const Naming naming{addedName, digits};
     const std::string stateFolder = UndoStateFolder();
     const SortDirection direction = SortDirectionOf(sortDirection);

@@ -180,9 +180,9 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
             const std::size_t row = next.fetch_add(1, std::memory_order_relaxed);
             if (row >= count)
                 return;
-            const std::string& name = list.Entry(row).name;
+            const std::string_view name = list.Name(row);  // held with its NUL
             if (platform::Result<platform::ReadOnlyFile> opened =
-                    platform::ReadOnlyFile::Open(folder, name.c_str())) {
+                    platform::ReadOnlyFile::Open(folder, name.data())) {
                 const platform::ReadOnlyFile& file = *opened;
                 bytes.Reset(file.size(),
                             [&file](std::uint64_t offset, char* into,

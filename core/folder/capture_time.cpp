@@ -276,7 +276,7 @@ TakenPoint PointOf(const CaptureTime& time, TakenComparison comparison) {
     return {seconds, time.nanoseconds};
 }
 
-int CompareTaken(const FileEntry& a, const CaptureTime* takenA, const FileEntry& b,
+int CompareTaken(const FileRow& a, const CaptureTime* takenA, const FileRow& b,
                  const CaptureTime* takenB, TakenComparison comparison) {
     if (takenA && takenB) {
         const TakenPoint pointA = PointOf(*takenA, comparison);
@@ -295,12 +295,12 @@ void SortByTaken(FileList& list, const CaptureTimes& taken, SortDirection direct
     const TakenComparison comparison = taken.Comparison();
     const bool ascending = direction == SortDirection::Ascending;
     list.Sort(
-        [&](const FileEntry& a, const FileEntry& b) {
+        [&](const FileRow& a, const FileRow& b) {
             const int order =
                 CompareTaken(a, taken.Find(a.name), b, taken.Find(b.name), comparison);
             return ascending ? order : -order;
         },
-        [&](const FileEntry& entry) {
+        [&](const FileRow& entry) {
             // Files with a capture time first, by it; then the rest by
             // modification time. Equal keys go to the comparison's names.
             FileList::SortSummary key{1, Biased(entry.modified), 0};

@@ -105,7 +105,7 @@ TakenPoint PointOf(const CaptureTime& time, TakenComparison comparison);
 // it, equal times in natural name order, then by the names' bytes; after all
 // of them the files without one, by modification time, then in natural name
 // order. Negative, 0 or positive.
-int CompareTaken(const FileEntry& a, const CaptureTime* takenA, const FileEntry& b,
+int CompareTaken(const FileRow& a, const CaptureTime* takenA, const FileRow& b,
                  const CaptureTime* takenB, TakenComparison comparison);
 
 // Orders `list` by `taken` in `direction` (descending reverses the whole

@@ -17,7 +17,7 @@ inline int RankIn(const std::vector<std::string>& names, std::string_view name) 
 
 // Orders the rows as `names` lists them; rows not named go last.
 inline void PutInOrder(FileList& list, const std::vector<std::string>& names) {
-    list.Sort([&names](const FileEntry& a, const FileEntry& b) {
+    list.Sort([&names](const FileRow& a, const FileRow& b) {
         return RankIn(names, a.name) - RankIn(names, b.name);
     });
 }

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "core/ordering.h"
@@ -364,6 +366,52 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
 TEST(FileListMemory, RowCostStaysSmall) {
     // A row costs its name plus a fixed part; keep that part small.
     EXPECT_LE(FileList::kRowBytes, 160u);
+}
+
+TEST(FileListNames, ManyNamesLongAndShortReadBackInACopyAndAfterASort) {
+    // Enough names to fill many blocks, some of 255 bytes; the list is
+    // copied and the original dropped; the copy is sorted and keeps every
+    // row whole, its selection with it.
+    auto nameOf = [](int i) {
+        return (i % 97 == 0 ? std::string(255 - 6, 'n') : "IMG_") + std::to_string(100000 + i);
+    };
+    auto original = std::make_unique<FileList>();
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        original->Append(FileEntry{nameOf(i), i % 7, static_cast<std::uint64_t>(i), i * 10,
+                                   static_cast<std::uint64_t>(i + 1)});
+        original->SetSelected(static_cast<std::size_t>(i), i % 5 == 0);
+    }
+    FileList copy = *original;
+    original.reset();
+    SortByColumn(copy, kColumnDate, SortDirection::Descending);
+    ASSERT_EQ(copy.Count(), static_cast<std::size_t>(count));
+    for (std::size_t row = 0; row < copy.Count(); ++row) {
+        const FileRow file = copy.Entry(row);
+        const int i = static_cast<int>(file.size);
+        ASSERT_EQ(file.name, nameOf(i));
+        ASSERT_EQ(copy.Name(row), file.name);
+        ASSERT_EQ(file.created, i % 7);
+        ASSERT_EQ(file.modified, i * 10);
+        ASSERT_EQ(file.inode, static_cast<std::uint64_t>(i + 1));
+        ASSERT_EQ(copy.IsSelected(row), i % 5 == 0);
+        if (row > 0) {
+            ASSERT_GE(copy.Entry(row - 1).created, file.created);
+        }
+    }
+    EXPECT_THROW(copy.Append(FileEntry{std::string(70000, 'x'), 0, 0}), std::length_error);
+}
+
+TEST(FileListText, IsMadeFromTheRowWhenAsked) {
+    ScopedTimeZone zone("UTC");
+    FileList list;
+    list.Append(FileEntry{"a.jpg", 86400, 5000000000ULL});
+    list.Append(FileEntry{"old.txt", -1, 0});
+    EXPECT_EQ(list.Text(0, kColumnFile), "a.jpg");
+    EXPECT_EQ(list.Text(0, kColumnSize), "5000000000");
+    EXPECT_EQ(list.Text(0, kColumnDate), "01/02/70 00:00:00");
+    EXPECT_EQ(list.Text(1, kColumnDate), "");  // before 1970: no date
+    EXPECT_EQ(list.Text(1, 3), "");
 }
 
 }  // namespace

@@ -16,10 +16,8 @@ int Sign(int v) {
 
 FileList ListOf(const std::vector<FileEntry>& entries) {
     FileList list;
-    for (const FileEntry& e : entries) {
-        list.Append(std::make_unique<FileEntry>(e), std::to_string(e.size),
-                    std::to_string(e.created));
-    }
+    for (const FileEntry& e : entries)
+        list.Append(e);
     return list;
 }
 
@@ -70,7 +68,7 @@ TEST_F(OrderingTest, SortKeepsEachRowsSelection) {
     EXPECT_FALSE(list.IsSelected(0));
     EXPECT_FALSE(list.IsSelected(1));
     EXPECT_TRUE(list.IsSelected(2));
-    EXPECT_EQ(list.Text(2, 1), "30");  // texts travel with their row
+    EXPECT_EQ(list.Text(2, 1), "30");  // the fields travel with their row
 }
 
 TEST_F(OrderingTest, SameHeaderTwiceSortsTheSameWay) {

@@ -1,6 +1,8 @@
-// The run on the file systems that memory cards and USB sticks carry,
-// mounted for real through FUSE: exFAT (no renameat2 flag, no hard links,
-// ignores case), NTFS (no flag, links) and NTFS mounted to ignore case.
+// The run on the file systems that memory cards and USB sticks carry, and
+// on the mount users reach their NAS and servers with, mounted for real
+// through FUSE: exFAT (no renameat2 flag, no hard links, ignores case), NTFS
+// (no flag, links), NTFS mounted to ignore case, and sshfs (no flag, the
+// server's links, heeds case).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -205,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileSystemCase{ImageKind::ExfatFuse, true, platform::MoveWay::CheckThenRename, false},
         FileSystemCase{ImageKind::NtfsFuse, false, platform::MoveWay::LinkUnlink, false},
-        FileSystemCase{ImageKind::NtfsIgnoreCase, true, platform::MoveWay::LinkUnlink, true}),
+        FileSystemCase{ImageKind::NtfsIgnoreCase, true, platform::MoveWay::LinkUnlink, true},
+        FileSystemCase{ImageKind::Sshfs, false, platform::MoveWay::LinkUnlink, false}),
     [](const ::testing::TestParamInfo<FileSystemCase>& info) {
         switch (info.param.kind) {
             case ImageKind::ExfatFuse:
@@ -214,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::string("NtfsFuse");
             case ImageKind::NtfsIgnoreCase:
                 return std::string("NtfsIgnoreCase");
+            case ImageKind::Sshfs:
+                return std::string("Sshfs");
         }
         return std::string();
     });

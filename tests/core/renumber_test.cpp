@@ -78,7 +78,7 @@ char Letter(RenumberAction action) {
     return '?';
 }
 
-std::string Letters(const std::vector<RenumberRow>& rows) {
+std::string Letters(const RenumberRows& rows) {
     std::string letters;
     for (const RenumberRow& row : rows)
         letters.push_back(Letter(row.action));
@@ -657,7 +657,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
             list.SetSelected(
                 i, std::find(c.unselected.begin(), c.unselected.end(), name) == c.unselected.end());
         }
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         const RenumberOutcome preview =
             PreviewRenumber(rows, dir, FolderSnapshot::Take(dir), Naming{"photo", 4, 1});
         RunJournal journal(dir, nullptr);

@@ -36,7 +36,7 @@ inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::st
                               RunControl* control = nullptr,
                               const std::string& stateFolder = UndoStateFolder()) {
     return InFolder(folder, [&](const platform::Directory& dir) {
-        const std::vector<SelectedRow> rows = SelectedRows(list);
+        const RowSelection rows = SelectedRows(list);
         RunJournal journal(dir, observer, stateFolder);
         RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
                                         Naming{std::string(addedName), digits}, journal, control);

@@ -334,7 +334,7 @@ RunOutcome ListPreviewAndRun(const std::string& folder, const std::string& state
     FolderListing listing = ListFolder(dir, SortDirection::Ascending);
     for (std::size_t i = 0; i < listing.list.Count(); ++i)
         listing.list.SetSelected(i, true);
-    const std::vector<SelectedRow> rows = SelectedRows(listing.list);
+    const RowSelection rows = SelectedRows(listing.list);
     const RunOutcome preview = PreviewRun(rows, dir, listing.snapshot, Naming{"p", 4});
     RunJournal journal(dir, nullptr, stateFolder);
     RunOutcome run = ExecuteRun(rows, dir, std::move(listing.snapshot), Naming{"p", 4}, journal);

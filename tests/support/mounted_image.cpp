@@ -13,7 +13,15 @@
 namespace korimba::testing {
 namespace {
 
-// The path of `tool` in PATH or in the system folders; empty where it is not.
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    const std::size_t lastLine = text.rfind('\n');
+    return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+}
+
+}  // namespace
+
 std::string FindTool(const std::string& tool) {
     std::string path = getenv("PATH") ? getenv("PATH") : "";
     path += ":/usr/sbin:/sbin:/usr/bin:/bin";
@@ -28,15 +36,6 @@ std::string FindTool(const std::string& tool) {
     return {};
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    const std::size_t lastLine = text.rfind('\n');
-    return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
-}
-
-}  // namespace
-
 const char* NameOf(ImageKind kind) {
     switch (kind) {
         case ImageKind::ExfatFuse:
@@ -45,6 +44,8 @@ const char* NameOf(ImageKind kind) {
             return "NTFS (ntfs-3g)";
         case ImageKind::NtfsIgnoreCase:
             return "NTFS (lowntfs-3g, ignore_case)";
+        case ImageKind::Sshfs:
+            return "sshfs";
     }
     return "?";
 }
@@ -106,6 +107,8 @@ bool MountedImage::Mount(ImageKind kind, int megabytes) {
         why_ = "no usable /dev/fuse";
         return false;
     }
+    if (kind == ImageKind::Sshfs)
+        return MountSshfs();
     const bool exfat = kind == ImageKind::ExfatFuse;
     const std::vector<std::string> tools =
         exfat ? std::vector<std::string>{"mkfs.exfat", "losetup", "mount.exfat-fuse"}
@@ -155,6 +158,34 @@ bool MountedImage::Mount(ImageKind kind, int megabytes) {
     return true;
 }
 
+bool MountedImage::MountSshfs() {
+    if (FindTool("sshfs").empty()) {
+        why_ = "sshfs is not installed";
+        return false;
+    }
+    scratch_.MakeDir("server");
+    server_ = std::make_unique<LocalSshServer>(scratch_ / "server");
+    if (!server_->running()) {
+        why_ = server_->why();
+        return false;
+    }
+    const std::string served = scratch_ / "served";
+    mountPoint_ = scratch_ / "mnt";
+    scratch_.MakeDir("served");
+    scratch_.MakeDir("mnt");
+    std::vector<std::string> argv = {"sshfs"};
+    for (const std::string& option : server_->SshOptions())
+        argv.push_back(option);
+    argv.push_back(server_->Login() + ":" + served);
+    argv.push_back(mountPoint_);
+    std::string output;
+    if (RunCommand(argv, &output) != 0) {
+        why_ = "sshfs failed: " + Trimmed(output);
+        return false;
+    }
+    return true;
+}
+
 void MountedImage::Unmount() {
     if (mounted_) {
         // A lazy unmount where the file system is still busy, so that the
@@ -169,6 +200,7 @@ void MountedImage::Unmount() {
         RunCommand({"losetup", "-d", loopDevice_});
         loopDevice_.clear();
     }
+    server_.reset();  // with the connection sshfs had
 }
 
 }  // namespace korimba::testing

@@ -1,13 +1,17 @@
-// A small file system of a given kind, made in an image file and mounted
-// for one test the way users meet it: exFAT through exfat-fuse (which mounts
-// only a block device, so the image is attached to a loop device first),
-// NTFS through ntfs-3g (which takes the image file itself). Unmounted,
-// detached and removed when the object goes, whatever happened in between.
+// A small file system of a given kind, mounted for one test the way users
+// meet it: exFAT through exfat-fuse (which mounts only a block device, so an
+// image file is attached to a loop device first), NTFS through ntfs-3g
+// (which takes the image file itself), a folder of a server through sshfs
+// (the server an sshd of the test's own on the loopback). Unmounted,
+// detached, stopped and removed when the object goes, whatever happened in
+// between.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/ssh_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::testing {
@@ -16,6 +20,7 @@ enum class ImageKind {
     ExfatFuse,  // mkfs.exfat, losetup, mount.exfat-fuse: no renameat2 flag, no links, ignores case
     NtfsFuse,   // mkntfs, ntfs-3g: no renameat2 flag, links, heeds case
     NtfsIgnoreCase,  // mkntfs, lowntfs-3g -o ignore_case: links, ignores case
+    Sshfs,           // sshfs to a local sshd: no renameat2 flag, links (the server's), heeds case
 };
 
 const char* NameOf(ImageKind kind);
@@ -37,15 +42,20 @@ class MountedImage {
 
   private:
     bool Mount(ImageKind kind, int megabytes);
+    bool MountSshfs();
     void Unmount();
 
-    TempDir scratch_;  // the image and the mount point; removed last
+    TempDir scratch_;  // the image (or the served folder) and the mount point; removed last
     std::string image_;
     std::string mountPoint_;
     std::string loopDevice_;
+    std::unique_ptr<LocalSshServer> server_;  // stopped once unmounted
     bool mounted_ = false;
     std::string why_;
 };
+
+// The path of `tool` in PATH or in the system folders; empty where it is not.
+std::string FindTool(const std::string& tool);
 
 // Runs `argv` (argv[0] looked up in PATH, and in /sbin and /usr/sbin) and
 // returns its exit status, -1 where it could not be run; its output goes to

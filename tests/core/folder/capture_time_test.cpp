@@ -164,19 +164,14 @@ Names SortedByTaken(const std::vector<File>& files, SortDirection direction) {
     FileList list;
     CaptureTimes times;
     for (const File& file : files) {
-        auto entry = std::make_unique<FileEntry>();
-        entry->name = file.name;
-        entry->created = 0;
-        entry->size = 0;
-        entry->modified = file.modified;
-        list.Append(std::move(entry), "0", "");
+        list.Append(FileRow{file.name, 0, 0, file.modified});
         if (file.taken)
             times.Set(file.name, *file.taken);
     }
     SortListBy(list, kOrderTaken, direction, &times);
     Names names;
     for (std::size_t i = 0; i < list.Count(); ++i)
-        names.push_back(list.Entry(i).name);
+        names.emplace_back(list.Entry(i).name);
     return names;
 }
 
