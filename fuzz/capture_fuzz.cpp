@@ -80,21 +80,17 @@ void CheckOrder(std::string_view bytes, const std::optional<CaptureTime>& movie)
     FileList list;
     CaptureTimes taken;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        auto entry = std::make_unique<FileEntry>();
-        entry->name = "f" + std::to_string(i);
-        entry->created = 0;
-        entry->size = 0;
-        entry->modified = static_cast<std::int64_t>(i % 3);
+        const std::string name = "f" + std::to_string(i);
         if (times[i]) {
             Check(!IsoText(*times[i]).empty());
-            taken.Set(entry->name, *times[i]);
+            taken.Set(name, *times[i]);
         }
-        list.Append(std::move(entry), "0", "");
+        list.Append(FileRow{name, 0, 0, static_cast<std::int64_t>(i % 3)});
     }
     const auto names = [&] {
         std::vector<std::string> out;
         for (std::size_t i = 0; i < list.Count(); ++i)
-            out.push_back(list.Entry(i).name);
+            out.emplace_back(list.Entry(i).name);
         return out;
     };
     SortListBy(list, kOrderTaken, SortDirection::Ascending, &taken);
