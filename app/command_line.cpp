@@ -2,20 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
+
 namespace korimba {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: korimba [FOLDER]\n"
+    "Usage: korimba [-platform NAME] [FOLDER]\n"
     "       korimba --help | --version\n"
     "\n"
     "Opens Korimba's window on FOLDER (relative to the current directory), or on\n"
     "the folder of the last session. FOLDER becomes the working folder and is\n"
     "saved when the window closes. A FOLDER that starts with '-' goes after --.\n"
+    "The window's texts are Japanese, or English where LANGUAGE and the locale\n"
+    "ask for another language.\n"
     "\n"
-    "  --help      show this text\n"
-    "  --version   show the version\n"
+    "  -platform NAME  open the window on Qt's platform NAME (xcb, wayland,\n"
+    "                  offscreen; as QT_QPA_PLATFORM does)\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
     "Settings: korimba.ini beside the program where that folder is writable,\n"
     "else $XDG_CONFIG_HOME/korimba/korimba.ini (~/.config/korimba/korimba.ini).\n";
@@ -83,26 +89,47 @@ WindowCommand ParseWindowCommand(const std::vector<std::string>& args,
     WindowCommand command;
     bool optionsEnded = false;
     bool haveFolder = false;
-    for (const std::string& arg : args) {
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const std::string& arg = *it;
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
         }
         if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
             if (arg == "--help" || arg == "-h")
-                return {WindowCommand::Action::Help, {}, {}};
+                return {WindowCommand::Action::Help, {}, {}, {}};
             if (arg == "--version")
-                return {WindowCommand::Action::Version, {}, {}};
-            return {WindowCommand::Action::Usage, {}, "unknown option '" + arg + "' (see --help)"};
+                return {WindowCommand::Action::Version, {}, {}, {}};
+            if (arg == "-platform") {
+                if (std::next(it) == args.end() || std::next(it)->empty())
+                    return {WindowCommand::Action::Usage, {}, "-platform needs a NAME", {}};
+                command.platform = *++it;
+                continue;
+            }
+            return {
+                WindowCommand::Action::Usage, {}, "unknown option '" + arg + "' (see --help)", {}};
         }
         if (haveFolder)
-            return {WindowCommand::Action::Usage, {}, "only one FOLDER may be given"};
+            return {WindowCommand::Action::Usage, {}, "only one FOLDER may be given", {}};
         if (arg.empty())
-            return {WindowCommand::Action::Usage, {}, "FOLDER may not be empty"};
+            return {WindowCommand::Action::Usage, {}, "FOLDER may not be empty", {}};
         haveFolder = true;
         command.folder = AbsoluteFolder(arg, currentDirectory);
     }
     return command;
+}
+
+DisplayChoice ChooseDisplay(const std::string& platformOption, const std::string& qpaPlatform,
+                            const std::string& display, const std::string& waylandDisplay) {
+    if (!platformOption.empty())
+        return {true, platformOption};
+    if (!qpaPlatform.empty() || !display.empty())
+        return {true, {}};
+    // Qt tries X11 first outside a Wayland session; with no X display
+    // there, Wayland is the one to take.
+    if (!waylandDisplay.empty())
+        return {true, "wayland"};
+    return {false, {}};
 }
 
 }  // namespace korimba

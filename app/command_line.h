@@ -1,4 +1,5 @@
-// The window's command line: korimba [FOLDER], --help, --version.
+// The window's command line: korimba [-platform NAME] [FOLDER], --help,
+// --version; and where the window can open.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct WindowCommand {
     enum class Action { Open, Help, Version, Usage } action = Action::Open;
     std::string folder;  // Open: the folder to open on, absolute; empty: the saved one
     std::string error;   // Usage: what is wrong with the command line
+    std::string platform;  // -platform NAME: Qt's platform to open on; empty: none chosen
 };
 
 // Reads the arguments after the program's name. FOLDER is made absolute
@@ -20,6 +22,24 @@ WindowCommand ParseWindowCommand(const std::vector<std::string>& args,
 
 // The usage text that --help prints.
 std::string_view WindowUsageText();
+
+// What korimba prints, as its one line on stderr, where it has no display to
+// open the window on; it then ends with status 1.
+inline constexpr char kNoDisplayMessage[] = "korimba: no display: set DISPLAY or WAYLAND_DISPLAY";
+
+// Where the window opens, from the environment's DISPLAY, WAYLAND_DISPLAY
+// and QT_QPA_PLATFORM and the command line's -platform.
+struct DisplayChoice {
+    bool found = true;     // false: there is no display to open the window on
+    std::string platform;  // handed to Qt as -platform; empty: Qt's own choice
+};
+
+// A platform chosen with -platform or QT_QPA_PLATFORM (offscreen, say) is
+// Qt's to try as it stands. Otherwise the window opens as Qt chooses where
+// DISPLAY is set (on X11, or on Wayland in a Wayland session), on Wayland
+// where only WAYLAND_DISPLAY is, and nowhere where neither is.
+DisplayChoice ChooseDisplay(const std::string& platformOption, const std::string& qpaPlatform,
+                            const std::string& display, const std::string& waylandDisplay);
 
 // `path` made absolute against `currentDirectory`, with "." and empty
 // components and trailing '/' left out; ".." is resolved in the text only

@@ -1,5 +1,6 @@
 // korimba: the batch renamer's window.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ int main(int argc, char** argv) {
         case korimba::WindowCommand::Action::Open:
             break;
     }
-    korimba::CRenameApp app(argv[0]);
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    const korimba::DisplayChoice display =
+        korimba::ChooseDisplay(command.platform, variable("QT_QPA_PLATFORM"), variable("DISPLAY"),
+                               variable("WAYLAND_DISPLAY"));
+    if (!display.found) {
+        std::fprintf(stderr, "%s\n", korimba::kNoDisplayMessage);
+        return 1;
+    }
+    korimba::CRenameApp app(argv[0], display.platform);
     return app.InitInstance(command.folder);
 }

@@ -1,19 +1,63 @@
 #include "app/rename_app.h"
 
 #include <QDialog>
+#include <QFont>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/signal_close.h"
 #include "ui/app_icon.h"
+#include "ui/dialog_font.h"
 #include "ui/rename_dlg.h"
 
 namespace korimba {
 
-CRenameApp::CRenameApp(char* programName) : argv_{programName, nullptr}, qt_(argc_, argv_) {
+namespace {
+
+// Qt's messages while it opens its display. The platform plugins say what
+// they tried before a failure, which Qt ends with a fatal message and an
+// abort: in its place, one line and status 1. What they say on the way is
+// left out, failure or not.
+void OnStartMessage(QtMsgType type, const QMessageLogContext& /*context*/,
+                    const QString& /*message*/) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        std::_Exit(1);
+    }
+}
+
+}  // namespace
+
+CRenameApp::DisplayFailureExit::DisplayFailureExit() {
+    qInstallMessageHandler(OnStartMessage);
+}
+
+CRenameApp::DisplayFailureExit::~DisplayFailureExit() {
+    Release();
+}
+
+void CRenameApp::DisplayFailureExit::Release() {
+    if (active_)
+        qInstallMessageHandler(nullptr);
+    active_ = false;
+}
+
+CRenameApp::CRenameApp(char* programName, const std::string& platform)
+    : platform_(platform),
+      argc_(platform_.empty() ? 1 : 3),
+      argv_{programName, platform_.empty() ? nullptr : const_cast<char*>("-platform"),
+            platform_.empty() ? nullptr : platform_.data(), nullptr},
+      qt_(argc_, argv_) {
+    displayFailureExit_.Release();
     // Qt sets the locale from the environment; keep it so for the code page
     // the names are compared in.
     std::setlocale(LC_ALL, "");
     QApplication::setWindowIcon(ui::AppIcon());
+    // Message boxes, menus and the folder browser too: the system's font
+    // may be a fixed-pitch one (under a Japanese locale, IPA Gothic).
+    QApplication::setFont(ui::DialogFont());
 }
 
 int CRenameApp::InitInstance(const std::string& folder) {
@@ -26,8 +70,10 @@ int CRenameApp::InitInstance(const std::string& folder) {
         if (dialog != nullptr)
             CloseForSignal(*dialog);
     });
-    ui::CRenameDlg window(ui::DialogStart{CRenameSettings::SettingsFileLocation(), folder});
-    dialog = &window;
+    // The dialog lists the folder as it is made: a signal meanwhile stops
+    // the listing and closes it.
+    ui::CRenameDlg window(ui::DialogStart{CRenameSettings::SettingsFileLocation(), folder,
+                                          [&](ui::CRenameDlg& made) { dialog = &made; }});
     if (signalled) {
         window.SaveAndClose();
         return 0;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <string>
 
+#include "ui/language.h"
+
 namespace korimba {
 
 namespace ui {
@@ -13,9 +15,14 @@ class CRenameDlg;
 
 class CRenameApp {
   public:
-    // Only the program's name is handed to Qt: Korimba's own command line is
-    // read by ParseWindowCommand, and Qt's options are not offered.
-    explicit CRenameApp(char* programName);
+    // Only the program's name and `platform` (see ChooseDisplay; empty: Qt's
+    // own choice) are handed to Qt: Korimba's own command line is read by
+    // ParseWindowCommand, and Qt's other options are not offered. Where Qt
+    // cannot open a display, the process prints kNoDisplayMessage and ends
+    // with status 1. The window speaks the user's language (WindowLanguage)
+    // and every window of it, message boxes and menus too, is drawn in the
+    // dialogs' font.
+    explicit CRenameApp(char* programName, const std::string& platform = {});
 
     // Runs the main dialog modally, on `folder` where it is not empty (see
     // ui::DialogStart), and returns once it has closed. SIGTERM and SIGHUP
@@ -23,9 +30,27 @@ class CRenameApp {
     int InitInstance(const std::string& folder = {});
 
   private:
+    // While Qt opens its display: the platform plugins' warnings are left
+    // out, and Qt's failure to open one ends the process with
+    // kNoDisplayMessage instead of an abort.
+    class DisplayFailureExit {
+      public:
+        DisplayFailureExit();
+        ~DisplayFailureExit();
+        DisplayFailureExit(const DisplayFailureExit&) = delete;
+        DisplayFailureExit& operator=(const DisplayFailureExit&) = delete;
+        void Release();
+
+      private:
+        bool active_ = true;
+    };
+
+    std::string platform_;
     int argc_ = 1;
-    char* argv_[2];
+    char* argv_[4];
+    DisplayFailureExit displayFailureExit_;  // before qt_: guards its construction
     QApplication qt_;
+    ui::WindowLanguage language_;
 };
 
 // Closes `dialog` as 終了 does (the settings are saved), and ends every menu

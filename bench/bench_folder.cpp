@@ -22,7 +22,11 @@ std::string RealisticName(std::size_t i) {
     return buffer;
 }
 
-BenchFolder::BenchFolder(std::size_t files) {
+BenchFolder::BenchFolder(std::size_t files)
+    : BenchFolder(files,
+                  [](std::size_t i) { return std::make_pair(RealisticName(i), std::string()); }) {}
+
+BenchFolder::BenchFolder(std::size_t files, const FileMaker& make) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/korimba-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
@@ -30,9 +34,14 @@ BenchFolder::BenchFolder(std::size_t files) {
     path_ = pattern;
     const int dir = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
     for (std::size_t i = 0; i < files; ++i) {
-        const int fd = openat(dir, RealisticName(i).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            close(fd);
+        const auto [name, content] = make(i);
+        const int fd = openat(dir, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            continue;
+        if (!content.empty() &&
+            write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+            throw std::runtime_error("cannot write " + name);
+        close(fd);
     }
     close(dir);
 }

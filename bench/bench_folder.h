@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korimba::bench {
@@ -12,6 +14,9 @@ namespace korimba::bench {
 class BenchFolder {
   public:
     explicit BenchFolder(std::size_t files);
+    // `files` files, file `i` named and filled as `make(i)` says.
+    using FileMaker = std::function<std::pair<std::string, std::string>(std::size_t i)>;
+    BenchFolder(std::size_t files, const FileMaker& make);
     ~BenchFolder();
     BenchFolder(const BenchFolder&) = delete;
     BenchFolder& operator=(const BenchFolder&) = delete;

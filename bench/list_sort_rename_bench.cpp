@@ -24,6 +24,7 @@
 #include "bench/bench_folder.h"
 #include "bench/heap_count.h"
 #include "cli/command.h"
+#include "core/folder/capture_reading.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
@@ -184,7 +185,7 @@ void BM_Run(benchmark::State& state) {
         RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
         const RunOutcome outcome =
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
-        RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+        RefreshFileList(list, dir, SortDirection::Ascending);
         if (outcome.Count(RowAction::Move) != n)
             state.SkipWithError("not every file moved");
         if (record && outcome.undoRecordError != 0)
@@ -243,8 +244,7 @@ void BM_RunWithProgress(benchmark::State& state) {
             ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
         current = &listing;
         FileList rebuilt;
-        RefreshFileList(rebuilt, dir, SortDirection::Ascending, MovedFiles(rows, outcome),
-                        &listing);
+        RefreshFileList(rebuilt, dir, SortDirection::Ascending, &listing);
         if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
             state.SkipWithError("not every file moved");
         benchmark::DoNotOptimize(outcome);
@@ -418,6 +418,7 @@ BENCHMARK(BM_CliExecute)->Apply(Sizes);
 }  // namespace korimba::bench
 
 int main(int argc, char** argv) {
+    korimba::PrepareCaptureTimeReading();  // before any thread (BM_CaptureTimes)
     // Runs keep an undo record: keep it out of the user's home.
     char stateDir[] = "/tmp/korimba-bench-state-XXXXXX";
     if (mkdtemp(stateDir) != nullptr)

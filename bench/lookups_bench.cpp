@@ -131,7 +131,7 @@ void BM_Listing(benchmark::State& state) {
     const platform::Directory dir = platform::Directory::Open(folder.path).value();
     for (auto _ : state) {
         FileList list;
-        const int error = FillFileList(list, dir, {}, nullptr, nullptr, lookups);
+        const int error = FillFileList(list, dir, nullptr, nullptr, lookups);
         if (error != 0 || list.Count() != count)
             state.SkipWithError("the listing did not list every file");
         benchmark::DoNotOptimize(list);

@@ -4,7 +4,7 @@
 # C loop doing only the system calls any renamer must make (bench/floor.c),
 # and korimba-cli's peak memory on a folder of a million files.
 #
-#   bench/peers.sh [build-dir] [peer-files] [run-files] [preview-files]
+#   bench/peers.sh [build-dir] [peer-files] [run-files] [preview-files] [photo-files]
 #
 # build-dir      where korimba-cli was built (default: build); it is built
 #                there if missing (scripts/build.sh)
@@ -15,8 +15,10 @@
 #                by commas (default: 1000,10000,100000)
 # preview-files  files for the preview against the floor and for the peak
 #                memory (default: 1000000; making them takes a minute)
+# photo-files    generated JPEGs for the capture-time order (default: 3000)
 #
-# Needs hyperfine and Debian's perl rename: bash scripts/setup.sh --peers.
+# Needs hyperfine, Debian's perl rename, and for the capture-time order the
+# exiv2 command and exiftool: bash scripts/setup.sh --peers.
 # Every folder is made afresh before each timed run, in one scratch folder on
 # the file system of $TMPDIR (default /tmp), removed at the end. korimba-cli
 # keeps its undo records in the scratch folder too.
@@ -28,6 +30,7 @@ build="${1:-build}"
 peer_files="${2:-10000}"
 run_files="${3:-1000,10000,100000}"
 preview_files="${4:-1000000}"
+photo_files="${5:-3000}"
 runs="${RUNS:-5}"
 
 for tool in hyperfine rename cc; do
@@ -164,6 +167,41 @@ else
     echo "(skipped: /usr/bin/time is missing; Debian package time)"
 fi
 rm -rf "$folder"
+
+# The capture-time order: korimba-cli's preview by `taken` against the exiv2
+# command reading just that tag of the same files, and against exiftool's
+# own ordering by it. The files stay in the page cache: what is timed is the
+# work on them, not the disk.
+echo
+if ! command -v exiv2 >/dev/null || ! command -v exiftool >/dev/null; then
+    echo "== Capture-time order: skipped, needs the exiv2 command and exiftool =="
+else
+    echo "== Ordering $photo_files photos by when they were taken =="
+    echo
+    cc -O2 -o "$scratch/photos" bench/photos.c
+    photos="$scratch/photo-folder"
+    "$scratch/photos" jpeg "$scratch/template.jpg"
+    exiv2 -M"set Exif.Image.Make Korimba Camera" -M"set Exif.Image.Model K-1 Mark II" \
+        -M"set Exif.Image.DateTime 2023:06:01 00:00:00" -M"set Exif.Photo.ExposureTime 1/125" \
+        -M"set Exif.Photo.FNumber 28/10" -M"set Exif.Photo.ISOSpeedRatings 200" \
+        -M"set Exif.Photo.DateTimeOriginal 2000:01:01 00:00:00" \
+        -M"set Exif.Photo.DateTimeDigitized 2023:06:01 00:00:00" \
+        -M"set Exif.Photo.SubSecTimeOriginal 25" -M"set Exif.Photo.OffsetTimeOriginal +09:00" \
+        -M"set Exif.Photo.FocalLength 50/1" -M"set Exif.Photo.LensModel 50mm F1.8" \
+        "$scratch/template.jpg"
+    "$scratch/photos" make "$photos" "$photo_files" "$scratch/template.jpg"
+    hyperfine --shell bash --runs "$runs" --warmup 1 --style basic \
+        --export-markdown "$scratch/taken.md" \
+        -n "korimba-cli --sort taken (preview)" "'$cli' --sort taken --name p '$photos' >/dev/null" \
+        -n "exiv2 -g Exif.Photo.DateTimeOriginal -Pv" \
+        "exiv2 -g Exif.Photo.DateTimeOriginal -Pv '$photos'/* >/dev/null" \
+        -n "exiftool -fast2 -fileOrder DateTimeOriginal" \
+        "exiftool -fast2 -p '\$FileName' -fileOrder DateTimeOriginal '$photos' >/dev/null"
+    echo
+    cat "$scratch/taken.md"
+    echo "(bound: korimba-cli no slower than exiv2, and at least 50 x faster than exiftool)"
+    rm -rf "$photos"
+fi
 
 # An SD card or USB stick: exFAT through exfat-fuse, which takes only a block
 # device, so a small image goes on a loop device. Needs root and /dev/fuse.

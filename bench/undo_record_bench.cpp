@@ -28,7 +28,7 @@ struct Moves {
             from.push_back(RealisticName(i));
             to.push_back("photo" + std::to_string(i + 1) + ".jpg");
             const auto t = static_cast<std::int64_t>(1700000000 + i);
-            listed.push_back({4096 + i, t, t * 1000000000, 1000 + i});
+            listed.push_back({4096 + i, t, t * 1000000000, 1000 + i, 0});
         }
     }
 };

@@ -13,6 +13,7 @@
 #include "cli/report.h"
 #include "cli/text.h"
 #include "core/extra_orders.h"
+#include "core/folder/capture_reading.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
@@ -104,6 +105,26 @@ bool TakeTurn(const platform::Directory& dir, const std::string& folder, FolderL
     return true;
 }
 
+// The folder's path for a report: the resolved one, unless it no longer
+// leads to the folder (a file system unmounted lazily leaves a path inside
+// the detached mount): then the path the user gave.
+std::string ReportedFolder(const platform::Directory& dir, const std::string& given) {
+    const std::string resolved = dir.AbsolutePath();
+    return dir.IsAt(resolved) ? resolved : given;
+}
+
+// Finishes a move that an earlier run in this folder was cut off in, or says
+// where one file may now have two names.
+void FinishInterruptedMoveOf(const platform::Directory& dir, std::FILE* err) {
+    const std::optional<InterruptedMove> move = FinishInterruptedMove(dir);
+    if (!move || move->finished)
+        return;
+    std::string why = move->error != 0 ? std::string(": ") + std::strerror(move->error) : "";
+    Complain(err, "warning: an earlier run was cut off while moving " + QuoteName(move->from) +
+                      " to " + QuoteName(move->to) + "; both names may be one file" + why +
+                      ". Remove one of them once you have checked");
+}
+
 bool Write(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
@@ -181,6 +202,7 @@ ExitStatus Renumber(const Options& options, std::FILE* out, std::FILE* err,
     } else {
         outcome = PreviewRenumber(rows, dir, std::move(snapshot), naming);
     }
+    outcome.folderPath = ReportedFolder(dir, options.folder);
     if (outcome.ending == RenumberEnding::AddedNameRefused) {
         Complain(err, "--name may not hold '/'");
         return ExitStatus::Usage;
@@ -209,8 +231,11 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     // A run waits for the one before it in this folder to end, and lists
     // the folder as that one left it.
     FolderLock lock;
-    if (options.execute && !TakeTurn(dir, options.folder, lock, err, stop))
-        return ExitStatus::Interrupted;
+    if (options.execute) {
+        if (!TakeTurn(dir, options.folder, lock, err, stop))
+            return ExitStatus::Interrupted;
+        FinishInterruptedMoveOf(dir, err);
+    }
     // One pass over the folder gives both the list and the run's view of
     // what the folder holds.
     progress.Begin("listing " + QuoteName(options.folder), 0);
@@ -224,8 +249,20 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         return ExitStatus::Usage;
     }
     FileList& list = listing.list;
+    // Only the taken order reads the files, once, before the list is ordered.
+    std::optional<CaptureTimes> taken;
+    if (options.sortColumn == kOrderTaken) {
+        progress.Begin("reading capture times", list.Count(), stop);
+        taken = ReadCaptureTimes(dir, list, stop);
+        progress.End();
+        if (!taken) {
+            Complain(err, "interrupted while reading capture times; nothing was changed");
+            return ExitStatus::Interrupted;
+        }
+    }
+    const CaptureTimes* takenTimes = taken ? &*taken : nullptr;
     if (options.sortColumn != kColumnDate)
-        SortListBy(list, options.sortColumn, direction);
+        SortListBy(list, options.sortColumn, direction, takenTimes);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -238,7 +275,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     const RowSelection rows = SelectedRows(list);
     if (options.renumber) {
         return Renumber(options, out, err, rows, dir, std::move(listing.snapshot),
-                        RunContext{options, listed, selected}, progress, stop);
+                        RunContext{options, listed, selected, takenTimes}, progress, stop);
     }
     const Naming naming{options.addedName, options.digits, options.start};
 
@@ -255,6 +292,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     } else {
         outcome = PreviewRun(rows, dir, std::move(listing.snapshot), naming, KeptRows::Compact);
     }
+    outcome.folderPath = ReportedFolder(dir, options.folder);
     if (outcome.ending == RunEnding::FolderNotEntered) {
         Complain(err, CannotOpen(options.folder, outcome.folderError));
         return ExitStatus::Usage;
@@ -264,7 +302,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         return ExitStatus::Usage;
     }
 
-    const RunContext context{options, listed, selected};
+    const RunContext context{options, listed, selected, takenTimes};
     Printed printed(out);
     std::string text;
     if (options.json)
@@ -276,15 +314,15 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
 }
 
 ExitStatus Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
+    if (!dir)
+        return ExitStatus::Usage;
     FolderLock lock;
-    if (options.execute) {
-        const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
-        if (!dir)
-            return ExitStatus::Usage;
-        if (!TakeTurn(*dir, options.folder, lock, err, stop))
-            return ExitStatus::Interrupted;
-    }
-    const UndoOutcome outcome = UndoLastRun(options.folder, options.execute, stop);
+    if (options.execute && !TakeTurn(*dir, options.folder, lock, err, stop))
+        return ExitStatus::Interrupted;
+    UndoOutcome outcome = UndoLastRun(options.folder, options.execute, stop);
+    if (outcome.ending != UndoEnding::FolderNotEntered)
+        outcome.folderPath = ReportedFolder(*dir, options.folder);
     switch (outcome.ending) {
         case UndoEnding::FolderNotEntered:
             Complain(err, CannotOpen(options.folder, outcome.error));
@@ -324,7 +362,7 @@ ExitStatus History(const Options& options, std::FILE* out, std::FILE* err) {
     if (!dir)
         return ExitStatus::Usage;
     std::string text;
-    AppendHistoryText(text, dir->AbsolutePath(), *runs);
+    AppendHistoryText(text, ReportedFolder(*dir, options.folder), *runs);
     return Write(out, text) ? ExitStatus::Done : ExitStatus::Usage;
 }
 

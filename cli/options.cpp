@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: korimba-cli [--renumber] [--name TEXT] [--digits N] [--start N]\n"
-    "                   [--sort name|size|date|natural|mtime] [--descending]\n"
+    "                   [--sort name|size|date|natural|mtime|taken] [--descending]\n"
     "                   [--only GLOB]... [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --undo [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --history [FOLDER] | --forget [FOLDER]\n"
@@ -32,8 +32,10 @@ constexpr std::string_view kUsage =
     "  --digits N      digits of the number, 1 to 10 (default: 4)\n"
     "  --start N       the first number, 0 to 999999999 (default: 1)\n"
     "  --sort ORDER    list order: name, size, date (of creation), natural (names\n"
-    "                  with their numbers by value: img2 before img10) or mtime\n"
-    "                  (modification time) (default: date)\n"
+    "                  with their numbers by value: img2 before img10), mtime\n"
+    "                  (modification time) or taken (when each photo or movie was\n"
+    "                  taken, as its Exif or movie header says; files without a\n"
+    "                  capture time come last, by modification time) (default: date)\n"
     "  --descending    order from the last to the first (default: ascending)\n"
     "  --only GLOB     rename only files whose names match GLOB (fnmatch; may be\n"
     "                  given more than once; '*' matches a leading dot too)\n"
@@ -142,8 +144,8 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                     std::find_if(kSortOrders.begin(), kSortOrders.end(),
                                  [&](const SortOrderName& o) { return *v == o.name; });
                 if (order == kSortOrders.end())
-                    return UsageError{"--sort takes name, size, date, natural or mtime, not '" +
-                                      *v + "'"};
+                    return UsageError{
+                        "--sort takes name, size, date, natural, mtime or taken, not '" + *v + "'"};
                 options.sortColumn = order->order;
             } else if (name == "--start") {
                 const std::optional<std::int64_t> start = ParseStart(*v);

@@ -24,14 +24,14 @@ struct SortOrderName {
 inline constexpr std::array kSortOrders = {
     SortOrderName{kColumnFile, "name"},     SortOrderName{kColumnSize, "size"},
     SortOrderName{kColumnDate, "date"},     SortOrderName{kOrderNatural, "natural"},
-    SortOrderName{kOrderModified, "mtime"},
+    SortOrderName{kOrderModified, "mtime"}, SortOrderName{kOrderTaken, "taken"},
 };
 
 struct Options {
     Mode mode = Mode::Run;
     std::string addedName;          // --name, default empty
     int digits = 4;                 // --digits, 1 to 10
-    int sortColumn = kColumnDate;   // --sort name|size|date|natural|mtime
+    int sortColumn = kColumnDate;   // --sort name|size|date|natural|mtime|taken
     bool descending = false;        // --descending
     std::vector<std::string> only;  // --only GLOB, any number; none selects every file
     bool execute = false;           // --execute: without it nothing changes

@@ -22,13 +22,14 @@ Progress::~Progress() {
     Clear();
 }
 
-void Progress::Begin(std::string label, std::size_t total) {
+void Progress::Begin(std::string label, std::size_t total, const RunControl* counted) {
     if (!enabled_)
         return;
     std::lock_guard lock(mutex_);
     Clear();
     label_ = std::move(label);
     total_ = total;
+    counted_ = counted;
     done_.store(0, std::memory_order_relaxed);
     began_ = std::chrono::steady_clock::now();
     active_ = true;
@@ -65,7 +66,8 @@ void Progress::Show(std::stop_token stop) {
             changed_.wait_until(lock, stop, due, [&] { return !active_; });
             continue;
         }
-        const std::size_t done = done_.load(std::memory_order_relaxed);
+        const std::size_t done =
+            counted_ ? counted_->Read().done : done_.load(std::memory_order_relaxed);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::steady_clock::now() - began_)
                                  .count();

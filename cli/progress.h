@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "core/run_control.h"
+
 namespace korimba::cli {
 
 class Progress {
@@ -22,8 +24,9 @@ class Progress {
     Progress& operator=(const Progress&) = delete;
 
     // Starts a new piece of work: `label` and how many steps it has (0:
-    // unknown). The delay counts from here.
-    void Begin(std::string label, std::size_t total);
+    // unknown). The delay counts from here. Where the work reports its steps
+    // to a RunControl, `counted` shows those instead of Advance's.
+    void Begin(std::string label, std::size_t total, const RunControl* counted = nullptr);
     // One step done; cheap enough to call for every file.
     void Advance() { done_.fetch_add(1, std::memory_order_relaxed); }
     // The work is over: the line is cleared.
@@ -40,6 +43,7 @@ class Progress {
     std::condition_variable_any changed_;
     std::string label_;
     std::size_t total_ = 0;
+    const RunControl* counted_ = nullptr;
     bool active_ = false;
     bool shown_ = false;
     std::chrono::steady_clock::time_point began_;

@@ -143,8 +143,12 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const 
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
                      true);
+    std::size_t undated = 0;
     for (const RenumberRow& row : outcome.rows) {
-        AppendRowLine(out, RowWord(row, execute), kWordWidth, RowText(row, outcome, execute));
+        const std::string_view mark = UndatedMark(context, row.oldName);
+        undated += mark.empty() ? 0 : 1;
+        AppendRowLine(out, RowWord(row, execute), kWordWidth,
+                      RowText(row, outcome, execute).append(mark));
         MaybeSpill(out, spill);
     }
 
@@ -188,6 +192,7 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const 
             out += "A file is left under " + QuoteName(outcome.temporaryName) +
                    ": undo brings it back.\n";
     }
+    out += UndatedLine(context, undated);
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
     } else if (outcome.moves > 0 && outcome.undoRecordError == 0) {
@@ -223,6 +228,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const 
             ErrorMembers(
                 json, row.error,
                 row.action == RenumberAction::Conflict ? ConflictReason(row) : Reason(row.error));
+        TakenMember(json, context, row.oldName);
         json.EndObject();
         MaybeSpill(out, spill);
     }

@@ -33,6 +33,7 @@ constexpr std::array kRunEndings = {
     EnumName<RunEnding>{RunEnding::AddedNameRefused, "added_name_refused"},
     // The command line is stopped only by a signal.
     EnumName<RunEnding>{RunEnding::Cancelled, "interrupted"},
+    EnumName<RunEnding>{RunEnding::FolderLost, "folder_stopped_answering"},
 };
 static_assert(ListsEachOnce(kRunEndings));
 
@@ -60,6 +61,7 @@ constexpr std::array kUndoEndings = {
     EnumName<UndoEnding>{UndoEnding::RecordUnreadable, "record_unreadable"},
     EnumName<UndoEnding>{UndoEnding::NotTheFolder, "not_the_folder"},
     EnumName<UndoEnding>{UndoEnding::Cancelled, "interrupted"},
+    EnumName<UndoEnding>{UndoEnding::FolderLost, "folder_stopped_answering"},
 };
 static_assert(ListsEachOnce(kUndoEndings));
 
@@ -121,6 +123,10 @@ std::string StepText(const UndoStep& step) {
         case UndoAction::NotTheFile:
             return QuoteName(step.name) + " is not the file that run renamed";
         case UndoAction::Fail:
+            if (step.error == EEXIST && step.unconfirmed)
+                return arrow + ": its old name is taken; a move of this file was cut off, so " +
+                       QuoteName(step.name) + " and " + QuoteName(step.oldName) +
+                       " may be one file under two names: remove one of them and undo again";
             return arrow + ": " +
                    (step.error == EEXIST ? std::string("its old name is taken")
                                          : Reason(step.error));
@@ -164,6 +170,31 @@ std::string Reason(int error) {
         default:
             return std::strerror(error);
     }
+}
+
+std::string_view UndatedMark(const RunContext& context, std::string_view name) {
+    if (context.taken == nullptr || context.taken->Find(name) != nullptr)
+        return {};
+    return " (no capture time)";
+}
+
+std::string UndatedLine(const RunContext& context, std::size_t undated) {
+    if (context.taken == nullptr || undated == 0)
+        return {};
+    return Plural(undated, "file has", "files have") +
+           " no capture time: " + (undated == 1 ? "it is" : "they are") + " ordered " +
+           (context.options.descending ? "before" : "after") +
+           " the others, by modification time.\n";
+}
+
+void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name) {
+    if (context.taken == nullptr)
+        return;
+    json.Key("taken");
+    if (const CaptureTime* time = context.taken->Find(name))
+        json.String(IsoText(*time));
+    else
+        json.Null();
 }
 
 void MaybeSpill(std::string& out, const Spill& spill) {
@@ -247,6 +278,8 @@ ExitStatus ExitStatusOf(const RunOutcome& outcome) {
             return ExitStatus::Stopped;
         case RunEnding::Cancelled:
             return ExitStatus::Interrupted;
+        case RunEnding::FolderLost:
+            return ExitStatus::SomeFailed;
         case RunEnding::Completed:
             break;
     }
@@ -267,6 +300,8 @@ ExitStatus ExitStatusOf(const UndoOutcome& outcome) {
         case UndoEnding::Cancelled:
             // A progress that could not be written stopped it: not a signal.
             return outcome.recordError != 0 ? ExitStatus::SomeFailed : ExitStatus::Interrupted;
+        case UndoEnding::FolderLost:
+            return ExitStatus::SomeFailed;
         case UndoEnding::Done:
             break;
     }
@@ -282,10 +317,14 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
                    const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
+    std::size_t undated = 0;
     outcome.ForEachRow([&](const RowOutcome& row) {
         const RowActionNames& names = EntryOf(kRowActions, row.action);
+        const std::string_view mark = UndatedMark(context, row.oldName);
+        undated += mark.empty() ? 0 : 1;
         AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
         AppendRowText(out, row);
+        out += mark;
         out += '\n';
         MaybeSpill(out, spill);
     });
@@ -309,6 +348,12 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
                 out +=
                     " (" + Plural(rest, "selected file", "selected files") + " left as they were)";
         }
+        if (outcome.ending == RunEnding::FolderLost) {
+            out += "; the folder stopped answering, so the run stopped";
+            if (rest > 0)
+                out +=
+                    " (" + Plural(rest, "selected file", "selected files") + " left as they were)";
+        }
         if (outcome.stop) {
             out += execute ? "; stopped at " : "; stops at ";
             out += QuoteName(outcome.RowAt(*outcome.stop).oldName);
@@ -318,6 +363,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         out += ".\n";
     }
+    out += UndatedLine(context, undated);
     if (!execute)
         out += "Nothing was changed. Add --execute to rename.\n";
     else if (moved > 0 && outcome.undoRecordError == 0)
@@ -344,6 +390,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
             json.NumberMember("number", row.number);
         if (row.error != 0)
             ErrorMembers(json, row.error, Reason(row.error));
+        TakenMember(json, context, row.oldName);
         json.EndObject();
         MaybeSpill(out, spill);
     });
@@ -395,12 +442,19 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
         out += ", " + std::to_string(left) + (execute ? " could not be" : " cannot be");
     if (outcome.ending == UndoEnding::Cancelled)
         out += "; interrupted";
+    if (outcome.ending == UndoEnding::FolderLost)
+        out += "; the folder stopped answering, so the undo stopped";
     out += ".\n";
     const std::string again = "korimba-cli --undo --execute " + ShellFolder(outcome.folderPath);
     if (!execute) {
         out += "Nothing was changed. Add --execute to undo.\n";
     } else if (outcome.ending == UndoEnding::Cancelled) {
         out += "The rest of that run is still to be undone: " + again + "\n";
+    } else if (outcome.ending == UndoEnding::FolderLost) {
+        out +=
+            "The rest of that run is still to be undone: once the folder answers again "
+            "(the stick plugged in, the mount back), " +
+            again + "\n";
     } else if (failed > 0) {
         out += Plural(failed, "move", "moves") + " that failed " +
                (failed == 1 ? "stays" : "stay") + " to be undone: undo again once " +
@@ -438,7 +492,8 @@ void AppendHistoryText(std::string& out, const std::string& folderPath,
         if (run.undone)
             out += ", undone";
         else if (run.undoFailed > 0)
-            out += ", undone but for " + Plural(run.undoFailed, "move", "moves");
+            out += ", undo unfinished: " + std::to_string(run.undoBack) + " of " +
+                   std::to_string(s.covered) + " moved back";
         else if (run.undoStarted)
             out += ", undo cut short";
         out += '\n';
@@ -447,7 +502,7 @@ void AppendHistoryText(std::string& out, const std::string& folderPath,
 
 std::string RunText(const RecordedRun& run) {
     const RecordSummary& s = run.summary;
-    const std::uint64_t moves = s.made.value_or(s.covered);
+    const std::uint64_t moves = s.MovesKnown();
     return LocalTime(s.time) + " (" + Plural(moves, "move", "moves") + ")";
 }
 

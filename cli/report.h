@@ -12,6 +12,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/text.h"
+#include "core/folder/capture_time.h"
 #include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
@@ -23,6 +24,8 @@ struct RunContext {
     const Options& options;
     std::size_t listed;    // files in the list
     std::size_t selected;  // of them selected
+    // The files' capture times, where the list is ordered by them.
+    const CaptureTimes* taken = nullptr;
 };
 
 // The status that a run with this outcome ends with; for a preview, the one
@@ -98,6 +101,14 @@ constexpr const Entry& EntryOf(const std::array<Entry, N>& table, Enum value) {
     }
     return table.front();
 }
+
+// Where the list is ordered by capture time: after the text of a row whose
+// file records none, the mark that says so (else nothing); the line under
+// the rows that says how `undated` such files are ordered (nothing for 0);
+// the row's "taken" member in JSON (its ISO 8601 time, or null).
+std::string_view UndatedMark(const RunContext& context, std::string_view name);
+std::string UndatedLine(const RunContext& context, std::size_t undated);
+void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name);
 
 // One row of a text report: two spaces, the word padded to `width`, the rest.
 void AppendRowLine(std::string& out, std::string_view word, std::size_t width,

@@ -64,13 +64,18 @@ creation date).
 .
 A file is never replaced, names that are not UTF-8 are handled as the
 bytes they are, and the last run in a folder can be undone. The window's
-texts are Japanese; the command-line tool korimba-cli shows the plan
-before anything moves and can print it as JSON.")
+texts are Japanese, or English for users of other languages; the
+command-line tool korimba-cli shows the plan before anything moves and can
+print it as JSON.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORIMBA_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-ipafont-gothic")
+# Without a Japanese font every Japanese label is a box; Qt's Wayland plugin
+# lets the window run natively in a Wayland session; Qt's own translations
+# give its standard buttons (Yes, No) in the window's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

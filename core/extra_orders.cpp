@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/folder/capture_time.h"
 #include "core/ordering.h"
 #include "platform/code_page.h"
 
@@ -77,8 +78,11 @@ int CompareNatural(std::string_view a, std::string_view b) {
     return (bytes > 0) - (bytes < 0);
 }
 
-void SortListBy(FileList& list, int order, SortDirection direction) {
+void SortListBy(FileList& list, int order, SortDirection direction, const CaptureTimes* taken) {
     switch (order) {
+        case kOrderTaken:
+            SortByTaken(list, taken ? *taken : CaptureTimes{}, direction);
+            break;
         case kOrderNatural:
             list.Sort([direction](const FileRow& a, const FileRow& b) {
                 return InDirection(CompareNatural(a.name, b.name), direction);

@@ -20,6 +20,9 @@ struct FileRow {
     // link (its size and times are those of the file it leads to) or a name
     // whose type the folder did not tell.
     std::uint64_t inode = 0;
+    // The birth time's part below the second (the modification time's where
+    // the file system records no birth time).
+    std::uint32_t birthNanoseconds = 0;
 };
 
 // The same with a name of its own: a file to make a row from where nothing
@@ -30,8 +33,9 @@ struct FileEntry {
     std::uint64_t size;
     std::int64_t modified = 0;
     std::uint64_t inode = 0;
+    std::uint32_t birthNanoseconds = 0;
 
-    operator FileRow() const { return {name, created, size, modified, inode}; }
+    operator FileRow() const { return {name, created, size, modified, inode, birthNanoseconds}; }
 };
 
 }  // namespace korimba

@@ -51,7 +51,7 @@ FileList::NameRef FileList::Names::Add(std::string_view name) {
 }
 
 void FileList::Append(const FileRow& file) {
-    rows_.push_back({file.size, file.created, file.modified, file.inode, names_.Add(file.name)});
+    rows_.push_back({file.size, BirthOf(file), file.modified, file.inode, names_.Add(file.name)});
 }
 
 void FileList::DeleteAll() {
@@ -75,7 +75,7 @@ std::string FileList::Text(std::size_t row, int column) const {
         case 1:
             return SizeText(r.size);
         case 2:
-            return DateText(r.created);
+            return DateText(CreatedOf(r.birth));
         default:
             return {};
     }

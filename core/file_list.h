@@ -58,7 +58,8 @@ class FileList {
     // the list keeps the row.
     FileRow Entry(std::size_t row) const {
         const Row& r = rows_[row];
-        return {names_.At(r.name), r.created, r.size, r.modified, r.inode};
+        return {names_.At(r.name), CreatedOf(r.birth),         r.size, r.modified,
+                r.inode,           BirthNanosecondsOf(r.birth)};
     }
     // The row's file name (as Entry(row).name).
     std::string_view Name(std::size_t row) const { return names_.At(rows_[row].name); }
@@ -122,11 +123,24 @@ class FileList {
     // name and these few fields, once.
     struct Row {
         std::uint64_t size;
-        std::int64_t created;
+        // The birth time in nanoseconds since 1970: FileRow's `created` and
+        // `birthNanoseconds` in one field.
+        std::int64_t birth;
         std::int64_t modified;
         std::uint64_t inode;
         NameRef name;
     };
+    static constexpr std::int64_t kBillion = 1000000000;
+    static std::int64_t BirthOf(const FileRow& file) {
+        return file.created * kBillion + file.birthNanoseconds;
+    }
+    static std::int64_t CreatedOf(std::int64_t birth) {
+        return birth / kBillion - (birth % kBillion < 0 ? 1 : 0);
+    }
+    static std::uint32_t BirthNanosecondsOf(std::int64_t birth) {
+        const std::int64_t below = birth % kBillion;
+        return static_cast<std::uint32_t>(below < 0 ? below + kBillion : below);
+    }
 
     std::vector<Row> rows_;
     Names names_;

@@ -25,23 +25,22 @@ FolderSnapshot::FolderSnapshot(
 FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
     using platform::Directory;
     FolderSnapshot snapshot;
-    const auto read = dir.ForEachName([&](std::string_view name, Directory::NameType type) {
-        EntryKind kind = EntryKind::File;
-        if (type == Directory::NameType::Directory) {
-            kind = EntryKind::Directory;
-        } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
-            switch (dir.StatusOf(name.data()).kind) {
-                case Directory::Kind::Directory:
-                    kind = EntryKind::Directory;
-                    break;
-                case Directory::Kind::Missing:
+    const auto read =
+        dir.ForEachName([&](std::string_view name, Directory::NameType type, std::uint64_t inode) {
+            EntryKind kind = EntryKind::File;
+            if (type == Directory::NameType::Directory) {
+                kind = EntryKind::Directory;
+            } else if (type == Directory::NameType::Link || type == Directory::NameType::Unknown) {
+                // A name that cannot be looked at is still there: it counts as a
+                // file, so that nothing is moved onto it.
+                const platform::Result<Directory::Status> status = dir.StatusOf(name.data());
+                if (status && status->kind == Directory::Kind::Missing)
                     return;  // gone already
-                case Directory::Kind::File:
-                    break;
+                if (status && status->kind == Directory::Kind::Directory)
+                    kind = EntryKind::Directory;
             }
-        }
-        snapshot.Set(name, kind);
-    });
+            snapshot.Set(name, kind, inode);
+        });
     if (!read)
         snapshot.MarkIncomplete();
     snapshot.LearnCase(dir);
@@ -74,7 +73,7 @@ void FolderSnapshot::SetIgnoresCase(bool ignoresCase) {
     folded_ = {};
     if (ignoresCase_) {
         folded_.Reserve(names_.size());
-        names_.ForEach([&](std::string_view name, EntryKind) { CountFolded(name, 1); });
+        names_.ForEach([&](std::string_view name, const Entry&) { CountFolded(name, 1); });
     }
 }
 
@@ -93,7 +92,7 @@ void FolderSnapshot::CountFolded(std::string_view name, int change) {
         // Another name folds alike (the file system folds differently from
         // us): it becomes the spelling.
         now.spelling.clear();
-        names_.ForEach([&](std::string_view other, EntryKind) {
+        names_.ForEach([&](std::string_view other, const Entry&) {
             if (now.spelling.empty() && other != name && platform::FoldCase(other) == key)
                 now.spelling.assign(other);
         });
@@ -112,18 +111,30 @@ std::optional<std::string_view> FolderSnapshot::HeldName(std::string_view name) 
     return std::string_view(folded->spelling);
 }
 
-void FolderSnapshot::Set(std::string_view name, EntryKind kind) {
+void FolderSnapshot::SetRefusal(std::string_view name, int error) {
+    if (const Entry* entry = names_.Find(name)) {
+        Entry changed = *entry;
+        changed.refusal = error;
+        names_.Set(name, changed);
+    }
+}
+
+void FolderSnapshot::Set(std::string_view name, EntryKind kind, std::uint64_t inode) {
     if (kind == EntryKind::Missing) {
         if (names_.Remove(name) && ignoresCase_)
             CountFolded(name, -1);
         return;
     }
+    SetEntry(name, Entry{kind, 0, inode});
+}
+
+void FolderSnapshot::SetEntry(std::string_view name, const Entry& entry) {
     if (!ignoresCase_ && probes_.size() >= kProbes) {
-        names_.Set(name, kind);  // the common case: one look-up
+        names_.Set(name, entry);  // the common case: one look-up
         return;
     }
     const bool isNew = !Contains(name);
-    names_.Set(name, kind);
+    names_.Set(name, entry);
     if (!isNew)
         return;
     if (ignoresCase_)
@@ -146,12 +157,12 @@ bool FolderSnapshot::IsTaken(std::string_view to, std::string_view from) const {
 }
 
 void FolderSnapshot::Rename(std::string_view from, std::string_view to) {
-    EntryKind kind = EntryKind::Missing;
-    if (!names_.Remove(from, &kind))
+    Entry entry;
+    if (!names_.Remove(from, &entry))
         return;
     if (ignoresCase_)
         CountFolded(from, -1);
-    Set(to, kind);
+    SetEntry(to, entry);
 }
 
 }  // namespace korimba

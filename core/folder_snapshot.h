@@ -48,11 +48,26 @@ class FolderSnapshot {
     bool IgnoresCase() const { return ignoresCase_; }
     void SetIgnoresCase(bool ignoresCase);
 
-    // Records `name` as `kind` (Missing removes it).
-    void Set(std::string_view name, EntryKind kind);
+    // Records `name` as `kind` (Missing removes it), with the inode number
+    // the directory gave for it (0 where not known).
+    void Set(std::string_view name, EntryKind kind, std::uint64_t inode = 0);
     EntryKind KindOf(std::string_view name) const {
-        const EntryKind* kind = names_.Find(name);
-        return kind ? *kind : EntryKind::Missing;
+        const Entry* entry = names_.Find(name);
+        return entry ? entry->kind : EntryKind::Missing;
+    }
+    // The inode number of the entry `name` as the directory gave it (a move
+    // of this run takes it along); 0 where not known.
+    std::uint64_t InodeOf(std::string_view name) const {
+        const Entry* entry = names_.Find(name);
+        return entry ? entry->inode : 0;
+    }
+    // Records that a move of `name` will be refused with `error` (a file
+    // of another user in a folder with the sticky bit, an immutable file):
+    // the preview predicts what the run will meet.
+    void SetRefusal(std::string_view name, int error);
+    int RefusalOf(std::string_view name) const {
+        const Entry* entry = names_.Find(name);
+        return entry ? entry->refusal : 0;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
     // See NameTable::Prefetch.
@@ -76,7 +91,13 @@ class FolderSnapshot {
 
     static constexpr std::size_t kProbes = 4;
 
-    NameTable<EntryKind> names_;
+    struct Entry {
+        EntryKind kind = EntryKind::Missing;
+        int refusal = 0;  // errno
+        std::uint64_t inode = 0;
+    };
+    NameTable<Entry> names_;
+    void SetEntry(std::string_view name, const Entry& entry);
     // Names with letters, to look up with their case swapped.
     std::vector<std::string> probes_;
     bool ignoresCase_ = false;

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/ordering.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "platform/user_folders.h"
 
 namespace korimba {
 
@@ -35,9 +37,10 @@ void TwoDigits(char* out, int value) {
     out[1] = static_cast<char>('0' + value % 10);
 }
 
-void AppendRow(FileList& list, std::string_view name, std::uint64_t size, std::int64_t birthTime,
-               std::int64_t modified, std::uint64_t inode) {
-    list.Append({name, CreatedFromBirthTime(birthTime), size, modified, inode});
+void AppendRow(FileList& list, std::string_view name, const platform::Directory::Status& status,
+               std::uint64_t inode) {
+    list.Append({name, CreatedFromBirthTime(status.birthTime), status.size, status.modifiedTime,
+                 inode, status.birthNanoseconds});
 }
 
 }  // namespace
@@ -107,74 +110,102 @@ std::string DateText(std::int64_t created) {
 namespace {
 
 using platform::Directory;
+using Look = platform::Result<Directory::Status>;
 
-// What a listing does with one name of the folder: a row where it is a file
-// (from `known`, or from `status`, the look at it), and its place in the
-// snapshot.
+// What a listing does with one name of the folder once the file has been
+// looked at: a row where it is a file, and its place in the snapshot.
 class NameSorter {
   public:
-    NameSorter(FileList& list, const KnownFiles& known, FolderSnapshot* snapshot)
-        : list_(list), known_(known), snapshot_(snapshot) {}
+    NameSorter(FileList& list, const Directory& folder, FolderSnapshot* snapshot)
+        : list_(list),
+          snapshot_(snapshot),
+          // In a folder with the sticky bit only a file's owner, the
+          // folder's owner or root may rename a file: the preview predicts
+          // the refusal.
+          stickyOwner_(snapshot ? folder.StickyOwner() : std::nullopt),
+          user_(platform::EffectiveUser()) {}
 
-    // Whether the name must be looked at (StatusOf) before Take.
-    bool NeedsLook(std::string_view name, Directory::NameType type) const {
-        return type != Directory::NameType::Directory && (known_.empty() || !known_.Find(name));
+    // A folder needs no look; every other name does (Take's `look`).
+    static bool NeedsLook(Directory::NameType type) {
+        return type != Directory::NameType::Directory;
     }
-    // `status` is the look at the name where NeedsLook said so.
-    void Take(std::string_view name, Directory::NameType type, const Directory::Status* status) {
-        if (type == Directory::NameType::Directory) {
-            Set(name, EntryKind::Directory);
+
+    void Take(std::string_view name, Directory::NameType type, std::uint64_t inode,
+              const Look* look) {
+        if (look == nullptr) {
+            Set(name, EntryKind::Directory, inode);
             return;
         }
-        if (status == nullptr) {
-            const KnownFile* file = known_.Find(name);
-            Set(name, EntryKind::File);
-            AppendRow(list_, name, file->size, file->birthTime, file->modified, file->inode);
+        if (!*look) {
+            // A file that cannot be looked at (an I/O error, a folder that
+            // stopped answering) is not listed, and the listing says so as
+            // for a folder not read to its end; the first such error is kept.
+            if (!lookFailed_)
+                lookFailed_ = look->error();
+            Set(name, EntryKind::File, inode);  // there, whatever it is
             return;
         }
-        if (status->kind == Directory::Kind::Missing)
+        const Directory::Status& status = **look;
+        if (status.kind == Directory::Kind::Missing)
             return;  // gone already
-        if (status->kind == Directory::Kind::Directory) {
-            Set(name, EntryKind::Directory);
+        if (status.kind == Directory::Kind::Directory) {
+            Set(name, EntryKind::Directory, inode);
             return;
         }
-        Set(name, EntryKind::File);
         // The status of a link, or of a name of untold type, may be that of
-        // the file it leads to: its inode tells nothing of the name's own file.
-        const std::uint64_t inode = type == Directory::NameType::Other ? status->inode : 0;
-        AppendRow(list_, name, status->size, status->birthTime, status->modifiedTime, inode);
+        // the file it leads to: its inode, owner and attributes tell nothing
+        // of the name's own file.
+        const bool own = type == Directory::NameType::Other;
+        Set(name, EntryKind::File, inode);
+        if (snapshot_ && own) {
+            if (const int refusal = RefusalOf(status))
+                snapshot_->SetRefusal(name, refusal);
+        }
+        AppendRow(list_, name, status, own ? status.inode : 0);
     }
+
+    const std::optional<platform::Error>& lookFailed() const { return lookFailed_; }
 
   private:
-    void Set(std::string_view name, EntryKind kind) {
+    void Set(std::string_view name, EntryKind kind, std::uint64_t inode) {
         if (snapshot_)
-            snapshot_->Set(name, kind);
+            snapshot_->Set(name, kind, inode);
+    }
+    int RefusalOf(const Directory::Status& status) const {
+        if (status.locked)
+            return EPERM;
+        if (stickyOwner_ && user_ != 0 && status.owner != user_ && *stickyOwner_ != user_)
+            return EPERM;
+        return 0;
     }
 
     FileList& list_;
-    const KnownFiles& known_;
     FolderSnapshot* snapshot_;
+    std::optional<std::uint32_t> stickyOwner_;
+    std::uint32_t user_;
+    std::optional<platform::Error> lookFailed_;
 };
 
 // One look at a time, each name as the directory gives it.
 platform::Result<void> ListOneByOne(const Directory& folder, NameSorter& sorter, FileList& list,
                                     RunControl* control, bool& stopped) {
-    return folder.ForEachName([&](std::string_view name, Directory::NameType type) {
-        if (control) {
-            if (control->StopRequested()) {
-                stopped = true;
-                return false;
+    return folder.ForEachName(
+        [&](std::string_view name, Directory::NameType type, std::uint64_t inode) {
+            if (control) {
+                if (control->StopRequested()) {
+                    stopped = true;
+                    return false;
+                }
+                control->Report(list.Count(), 0, {});  // the count alone: cheap per file
             }
-            control->Report(list.Count(), 0, {});  // the count alone: cheap per file
-        }
-        if (!sorter.NeedsLook(name, type)) {
-            sorter.Take(name, type, nullptr);
+            if (!NameSorter::NeedsLook(type)) {
+                sorter.Take(name, type, inode, nullptr);
+                return true;
+            }
+            const Look look = folder.StatusOf(name.data());
+            sorter.Take(name, type, inode, &look);
             return true;
-        }
-        const Directory::Status status = folder.StatusOf(name.data());
-        sorter.Take(name, type, &status);
-        return true;
-    });
+        });
 }
 
 // Several looks at once: every name first, then the looks, `lookups` of them
@@ -182,28 +213,29 @@ platform::Result<void> ListOneByOne(const Directory& folder, NameSorter& sorter,
 // then the rows in the directory's order.
 platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
                                     std::size_t lookups, RunControl* control, bool& stopped) {
+    constexpr std::uint32_t kNoLook = UINT32_MAX;
     struct Name {
         std::size_t offset;  // into `names`, where it ends in a NUL
         std::size_t length;
+        std::uint64_t inode;
         Directory::NameType type;
-        std::uint32_t look;  // into `statuses`, or kNoLook
+        std::uint32_t look;  // into `looks`, or kNoLook
     };
-    constexpr std::uint32_t kNoLook = UINT32_MAX;
     std::string names;
     std::vector<Name> entries;
     std::vector<std::uint32_t> toLook;  // into `entries`
-    const platform::Result<void> read =
-        folder.ForEachName([&](std::string_view name, Directory::NameType type) {
+    const platform::Result<void> read = folder.ForEachName(
+        [&](std::string_view name, Directory::NameType type, std::uint64_t inode) {
             if (control && control->StopRequested()) {
                 stopped = true;
                 return false;
             }
             std::uint32_t look = kNoLook;
-            if (sorter.NeedsLook(name, type)) {
+            if (NameSorter::NeedsLook(type)) {
                 look = static_cast<std::uint32_t>(toLook.size());
                 toLook.push_back(static_cast<std::uint32_t>(entries.size()));
             }
-            entries.push_back({names.size(), name.size(), type, look});
+            entries.push_back({names.size(), name.size(), inode, type, look});
             names.append(name);
             names.push_back('\0');
             return true;
@@ -211,7 +243,7 @@ platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
     if (stopped)
         return read;
 
-    std::vector<Directory::Status> statuses(toLook.size());
+    std::vector<std::optional<Look>> looks(toLook.size());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> stop{false};
@@ -220,7 +252,7 @@ platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
             const std::size_t i = next.fetch_add(1);
             if (i >= toLook.size() || stop.load())
                 return;
-            statuses[i] = folder.StatusOf(names.data() + entries[toLook[i]].offset);
+            looks[i] = folder.StatusOf(names.data() + entries[toLook[i]].offset);
             const std::size_t count = done.fetch_add(1) + 1;
             if (reports && control) {
                 if (control->StopRequested())
@@ -231,9 +263,8 @@ platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
     };
     {
         std::vector<std::jthread> helpers;
-        const std::size_t extra =
-            std::min(lookups, toLook.size()) - std::min<std::size_t>(1, toLook.size());
-        for (std::size_t i = 0; i < extra; ++i)
+        const std::size_t wanted = std::min(lookups, toLook.size());
+        for (std::size_t i = 1; i < wanted; ++i)
             helpers.emplace_back(work, false);
         work(true);
     }
@@ -243,7 +274,8 @@ platform::Result<void> ListInFlight(const Directory& folder, NameSorter& sorter,
     }
     for (const Name& entry : entries) {
         const std::string_view name(names.data() + entry.offset, entry.length);
-        sorter.Take(name, entry.type, entry.look == kNoLook ? nullptr : &statuses[entry.look]);
+        sorter.Take(name, entry.type, entry.inode,
+                    entry.look == kNoLook ? nullptr : &*looks[entry.look]);
     }
     return read;
 }
@@ -254,15 +286,15 @@ std::size_t LookupsInFlightFor(const platform::Directory& folder) {
     return platform::LooksAreRoundTrips(folder) ? kLookupsInFlight : 1;
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known,
-                 FolderSnapshot* snapshot, RunControl* control, std::size_t lookupsInFlight) {
+int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapshot* snapshot,
+                 RunControl* control, std::size_t lookupsInFlight) {
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
     if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
         return enterable.error().code();
     if (lookupsInFlight == 0)
         lookupsInFlight = LookupsInFlightFor(folder);
-    NameSorter sorter(list, known, snapshot);
+    NameSorter sorter(list, folder, snapshot);
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
     const platform::Result<void> read =
@@ -275,26 +307,29 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
     }
     if (control)
         control->Report(list.Count(), 0, {});
+    const std::optional<platform::Error>& lookFailed = sorter.lookFailed();
     if (snapshot) {
-        if (!read)
+        if (!read || lookFailed)
             snapshot->MarkIncomplete();
         snapshot->LearnCase(folder);
     }
     list.ShrinkToFit();
-    return platform::ErrnoOf(read);
+    if (!read)
+        return read.error().code();
+    return lookFailed ? lookFailed->code() : 0;
 }
 
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known, RunControl* control) {
+                    RunControl* control) {
     list.DeleteAll();
-    const int error = FillFileList(list, folder, known, nullptr, control);
+    const int error = FillFileList(list, folder, nullptr, control);
     SortByColumn(list, kColumnDate, direction);
     return error;
 }
 
 FolderListing ListFolder(const platform::Directory& folder, SortDirection direction) {
     FolderListing listing;
-    listing.error = FillFileList(listing.list, folder, {}, &listing.snapshot);
+    listing.error = FillFileList(listing.list, folder, &listing.snapshot);
     SortByColumn(listing.list, kColumnDate, direction);
     return listing;
 }
@@ -306,7 +341,7 @@ int RefreshFileList(FileList& list, const std::string& folder, SortDirection dir
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         return dir.error().code();
     }
-    return RefreshFileList(list, *dir, direction, {}, control);
+    return RefreshFileList(list, *dir, direction, control);
 }
 
 }  // namespace korimba

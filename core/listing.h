@@ -9,7 +9,6 @@
 
 #include "core/file_list.h"
 #include "core/folder_snapshot.h"
-#include "core/name_table.h"
 #include "core/ordering.h"
 #include "core/run_control.h"
 
@@ -23,15 +22,15 @@ class Directory;
 // "Date" (left, 120).
 void InsertListColumns(FileList& list);
 
-// What a row held of a file, keyed by the file's present name: a run moves
-// files without looking at them again, and a rename changes none of this.
+// What a row holds of its file: the run records it for undo without looking
+// at the file again where the folder shows that name still holds that inode.
 struct KnownFile {
     std::uint64_t size;
-    std::int64_t birthTime;
-    std::int64_t modified;  // nanoseconds, as FileEntry holds it
-    std::uint64_t inode;    // as FileEntry holds it: 0 where not known
+    std::int64_t birthTime;  // seconds, as FileEntry's `created`
+    std::int64_t modified;   // nanoseconds, as FileEntry holds it
+    std::uint64_t inode;     // as FileEntry holds it: 0 where not known
+    std::uint32_t birthNanoseconds;
 };
-using KnownFiles = NameTable<KnownFile>;
 
 // How many files a listing looks at at once where each look is a round trip
 // across a network (sshfs, NFS, SMB: a NAS, a server). Measured with
@@ -43,17 +42,18 @@ inline constexpr std::size_t kLookupsInFlight = 8;
 std::size_t LookupsInFlightFor(const platform::Directory& folder);
 
 // Appends one row per file of `folder` (subfolders and links to folders left
-// out; hidden files listed), in the order the directory gives the names.
-// Returns 0, or the errno that kept the folder from being entered (no row is
-// added) or read to its end (the rows read so far stay). The process's
-// current directory is never changed. Files in `known` are not looked at
-// again, and where `snapshot` is given it receives every name of the folder,
-// folders included, from the same pass. With a `control`, the count of files
+// out; hidden files listed), in the order the directory gives the names,
+// each file looked at as it is now. Returns 0, or the errno that kept the
+// folder from being entered (no row is added) or read to its end, or a file
+// from being looked at (the rows read so far stay). The process's current
+// directory is never changed. Where `snapshot` is given it receives every
+// name of the folder, folders included, from the same pass, with the
+// refusals a preview can foresee. With a `control`, the count of files
 // looked at so far is reported as each one is, and a stop asked for ends the
 // listing with no rows at all (ECANCELED). `lookupsInFlight` files are
 // looked at at once: with more than one, every name is read first and the
 // looks go on side by side; 0 takes LookupsInFlightFor(folder).
-int FillFileList(FileList& list, const platform::Directory& folder, const KnownFiles& known = {},
+int FillFileList(FileList& list, const platform::Directory& folder,
                  FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr,
                  std::size_t lookupsInFlight = 0);
 
@@ -63,7 +63,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, const KnownF
 int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
                     RunControl* control = nullptr);
 int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    const KnownFiles& known = {}, RunControl* control = nullptr);
+                    RunControl* control = nullptr);
 
 // A folder listed for a run: its rows as RefreshFileList orders them, and
 // every name it holds, folders included, from the same pass (the run's view

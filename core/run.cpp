@@ -9,6 +9,7 @@
 #include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
+#include "platform/folder_identity.h"
 #include "platform/move.h"
 
 namespace korimba {
@@ -44,7 +45,9 @@ RowSelection::RowSelection(const FileList& list) : list_(&list) {
 SelectedRow RowSelection::operator[](std::size_t i) const {
     const std::size_t row = rows_[i];
     const FileRow file = list_->Entry(row);
-    return {row, file.name, {file.size, file.created, file.modified, file.inode}};
+    return {row,
+            file.name,
+            {file.size, file.created, file.modified, file.inode, file.birthNanoseconds}};
 }
 
 void RowSelection::Prefetch(std::size_t i) const {
@@ -73,16 +76,24 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
                                MoveObserver* observer)
     : observer_(observer),
       snapshot_(std::move(snapshot)),
-      mover_(dir, [this](const std::string& to, const std::string& from) {
-          // A folder that heeds case holds another file of exactly that name;
-          // in one that ignores case the snapshot tells, where it was read
-          // whole (a name it missed might be the one).
-          return !snapshot_.IgnoresCase() || !snapshot_.complete() || snapshot_.IsTaken(to, from);
-      }) {}
+      mover_(dir,
+             [this](const std::string& to, const std::string& from) {
+                 // A folder that heeds case holds another file of exactly that name;
+                 // in one that ignores case the snapshot tells, where it was read
+                 // whole (a name it missed might be the one).
+                 return !snapshot_.IgnoresCase() || !snapshot_.complete() ||
+                        snapshot_.IsTaken(to, from);
+             }),
+      inodesStable_(platform::InodesAreStable(dir.fd())) {}
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
-    if (observer_)
-        observer_->BeforeMove(from, to, listed);
+    if (observer_) {
+        // The name may hold another file than the row listed: replaced or
+        // swapped since, or given to another file by an earlier move.
+        const bool vouched = listed != nullptr && inodesStable_ && listed->inode != 0 &&
+                             snapshot_.InodeOf(from) == listed->inode;
+        observer_->BeforeMove(from, to, vouched ? listed : nullptr);
+    }
     const int error = platform::ErrnoOf(mover_.Move(from, to));
     if (observer_)
         observer_->AfterMove(from, to, error);
@@ -97,6 +108,8 @@ int SimulatedFolderView::Move(const std::string& from, const std::string& to,
         return ENOENT;
     if (!writable_)
         return EACCES;
+    if (const int refused = snapshot_.RefusalOf(from))
+        return refused;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
     if (snapshot_.IsTaken(to, from))
@@ -136,17 +149,6 @@ bool IsAddedNameRefused(std::string_view addedName) {
     return addedName.find('/') != std::string_view::npos ||
            addedName.find('\0') != std::string_view::npos;
 }
-
-namespace {
-
-// True where `name` may be one that NewName makes: the added name, then a
-// digit.
-bool MayBeNewName(std::string_view name, std::string_view addedName) {
-    return name.size() > addedName.size() && name.starts_with(addedName) &&
-           name[addedName.size()] >= '0' && name[addedName.size()] <= '9';
-}
-
-}  // namespace
 
 namespace {
 
@@ -196,11 +198,7 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             outcome.ending = RunEnding::StoppedAtSameName;
             return std::move(outcome);
         }
-        // The row's name still holds the file it listed, unless an earlier
-        // move of this run may have given that name to another file (the
-        // listed one gone).
-        const bool vouched = row.file.inode != 0 && !MayBeNewName(row.name, addedName);
-        const int error = view.Move(std::string(row.name), newName, vouched ? &row.file : nullptr);
+        const int error = view.Move(std::string(row.name), newName, &row.file);
         if (error == ENOENT) {
             // Vanished while the run went on: as if it had gone before.
             keep(item, RowAction::Skip, ENOENT, 0, {});
@@ -210,6 +208,11 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
         keep(item, error == 0 ? RowAction::Move : RowAction::Fail, error, counter,
              std::move(newName));
         ++counter;
+        if (platform::IsFolderLost(error)) {
+            // Every further move would fail the same way.
+            outcome.ending = RunEnding::FolderLost;
+            return std::move(outcome);
+        }
     }
     if (control)
         control->Report(rows.size(), rows.size(), {});
@@ -250,6 +253,14 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
     return WalkWhole(view, rows, naming, control);
 }
 
+std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
+    std::size_t room = 0;
+    for (const SelectedRow& row : rows)
+        room += RunJournal::MoveRoom(row.name.size(),
+                                     naming.addedName.size() + 20 + ExtensionOf(row.name).size());
+    return room;
+}
+
 RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, KeptRows kept) {
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
@@ -262,45 +273,15 @@ RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
 RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                       RunControl* control, KeptRows kept) {
-    // The record's room is set aside before the first move: a new name is at
-    // most the added name, the longest number and the old name's extension.
-    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
-        std::size_t reserve = 0;
-        for (const SelectedRow& row : rows)
-            reserve += RunJournal::MoveRoom(row.name.size(),
-                                            naming.addedName.size() + 20 + row.name.size());
-        journal.Open(reserve);
-    }
+    // The record's room is set aside before the first move.
+    if (!rows.empty() && !IsAddedNameRefused(naming.addedName) && !journal.opened())
+        journal.Open(RecordRoom(rows, naming));
     snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
     outcome.undoRecordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
-}
-
-KnownFiles MovedFiles(const RowSelection& rows, const RunOutcome& outcome) {
-    // A file the run moved twice (a later row named what an earlier move had
-    // just made, its own file gone) keeps the record of the row it was
-    // listed under.
-    KnownFiles holder;  // present name -> the record of its file
-    holder.Reserve(outcome.RowCount());
-    // The walker deals with the rows in turn, one outcome row each.
-    std::size_t i = 0;
-    outcome.ForEachRow([&](const RowOutcome& row) {
-        if (i >= rows.size())
-            return;
-        const SelectedRow listed = rows[i++];
-        if (row.action != RowAction::Move || row.row != listed.row)
-            return;
-        KnownFile file = listed.file;
-        if (const KnownFile* earlier = holder.Find(row.oldName)) {
-            file = *earlier;
-            holder.Remove(row.oldName);
-        }
-        holder.Set(row.newName, file);
-    });
-    return holder;
 }
 
 }  // namespace korimba

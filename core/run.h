@@ -149,6 +149,9 @@ enum class RunEnding {
                         // signal to the command line): `rows` holds the rows dealt with,
                         // the rest were not looked at (the window rebuilds the
                         // list as after a completed run)
+    FolderLost,         // the folder stopped answering (ENOTCONN, EIO, ENODEV): the run
+                        // stopped at the first move that met it, the last row; the
+                        // rest were not tried
 };
 
 struct RunOutcome {
@@ -184,8 +187,8 @@ class FolderView {
     // ahead.
     virtual void Prefetch(std::string_view /*name*/) const {}
     // Renames without ever replacing a file. Returns 0 or an errno.
-    // `listed` is the file `from` holds as its row listed it, or nullptr
-    // where the walker cannot vouch that `from` still holds the listed file.
+    // `listed` is the file of `from` as its row listed it (nullptr where
+    // the row knows no inode); the view judges whether `from` still holds it.
     virtual int Move(const std::string& from, const std::string& to, const KnownFile* listed) = 0;
 };
 
@@ -196,6 +199,9 @@ class MoveObserver {
     // Once, before the first move: 0 where the run is recorded for undo,
     // else the errno that keeps it from being recorded.
     virtual void BeforeRun(int /*unrecorded*/) {}
+    // `listed`: the file `from` holds, as its row listed it, where the
+    // folder shows that name still holding that inode; nullptr where the
+    // file must be looked at to be known.
     virtual void BeforeMove(const std::string& from, const std::string& to,
                             const KnownFile* listed) = 0;
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
@@ -203,7 +209,9 @@ class MoveObserver {
 
 // The real folder: what is there comes from a snapshot taken when the run
 // starts, and the moves go to the file system, the way of moving learnt by
-// the first of them.
+// the first of them. The snapshot also tells, at no extra cost, which inode
+// each name holds: a row's listed file is vouched for to the observer only
+// where that inode is the one the row listed and inodes are stable.
 class RealFolderView final : public FolderView {
   public:
     explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
@@ -222,12 +230,14 @@ class RealFolderView final : public FolderView {
     MoveObserver* observer_;
     FolderSnapshot snapshot_;
     platform::NoReplaceMover mover_;
+    bool inodesStable_;
 };
 
 // The same snapshot with the moves applied in memory only, by the rules the
 // real folder follows: an existing target refuses the move, a folder the
 // process cannot write refuses every move, a name longer than the file system
-// allows is refused.
+// allows is refused, and so is a file the snapshot knows will refuse (see
+// FolderSnapshot::SetRefusal).
 class SimulatedFolderView final : public FolderView {
   public:
     SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
@@ -268,6 +278,11 @@ RunOutcome WalkRun(FolderView& view, const RowSelection& rows, const Naming& nam
 RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
                    RunControl* control = nullptr);
 
+// The room the undo record of a run of `rows` takes at most: each new name
+// is at most the added name, the longest number and the old name's
+// extension.
+std::size_t RecordRoom(const RowSelection& rows, const Naming& naming);
+
 // The run's two verbs. Both walk `rows` (SelectedRows of the list, taken
 // before the run; the list stays as it is until the run has ended) against
 // the folder `dir` as it was when `snapshot` was taken.
@@ -278,16 +293,12 @@ RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
                       KeptRows kept = KeptRows::Whole);
 
 // Against the real folder, each move told to `journal`, the front end's
-// record of the run for undo (which tells its own observer in turn). Runs in
+// record of the run for undo (which tells its own observer in turn), opened
+// here with RecordRoom unless the front end opened it first. Runs in
 // one folder take turns through FolderLock, which the front end holds around
 // listing and run.
 RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                       RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);
-
-// The files the run moved, under their new names, with the size and birth
-// time their rows hold: a rename changes neither, so the rebuild after the
-// run need not look at them again.
-KnownFiles MovedFiles(const RowSelection& rows, const RunOutcome& outcome);
 
 }  // namespace korimba

@@ -133,7 +133,7 @@ void RunJournal::BeforeMove(const std::string& from, const std::string& to,
         if (listed) {
             file = IdentityAsListed(*listed, inodesStable_);
         } else if (const platform::Result<FileIdentity> found =
-                       IdentityOfName(folder_.fd(), from, inodesStable_)) {
+                       IdentityOfName(folder_, from, inodesStable_)) {
             file = *found;
         }
         // A file that cannot be looked at is recorded with an identity of

@@ -31,14 +31,17 @@ class RunJournal final : public MoveObserver {
     // unrecorded and the history stays as it was. Tells `next` either way.
     int Open(std::size_t reserve);
 
+    // True once Open has been called (whether or not it could record).
+    bool opened() const { return opened_; }
+
     // The room one move takes in the record at most.
     static std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
         return kMoveOverhead + fromLength + toLength;
     }
 
     void BeforeRun(int unrecorded) override;
-    // Records the move with `listed`'s size, time and inode where given;
-    // else looks at the file (a link, or a name an earlier move made).
+    // Records the move with `listed`'s size, times and inode where given;
+    // else looks at the file as it is now.
     void BeforeMove(const std::string& from, const std::string& to,
                     const KnownFile* listed) override;
     void AfterMove(const std::string& from, const std::string& to, int error) override;

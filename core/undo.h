@@ -26,12 +26,14 @@
 namespace korimba {
 
 // What undo does with one move of the run, last move first.
+// (The values are written into the undo's progress file: keep them.)
 enum class UndoAction {
     MoveBack,     // the file was (or will be) given its old name again
     AlreadyBack,  // the old name holds the file and the new one nothing: nothing to do
-    Gone,         // no file has the new name any more (or a folder has it): `error` says which
+    Gone,         // no file has the new name any more (ENOENT), or a folder has it (EISDIR)
     NotTheFile,   // the file of that name is not the one the run renamed: left alone
-    Fail,         // moving it back failed: `error` says why (EEXIST: the old name is taken)
+    Fail,         // the file could not be looked at or moved back: `error` says why
+                  // (EEXIST: the old name is taken); the move stays to be undone
 };
 
 struct UndoStep {
@@ -39,8 +41,10 @@ struct UndoStep {
     std::string oldName;  // the name it had before, and gets back
     UndoAction action;
     int error;         // errno for Gone and Fail, else 0
-    bool unconfirmed;  // the run ended before this move's result was written;
-                       // the folder shows that it happened
+    bool unconfirmed;  // the run (or an earlier undo) ended before this move's result
+                       // was written; the folder shows that it happened. A Fail with
+                       // EEXIST then may be one file under both names: a move cut off
+                       // between its link and its unlink where the folder cannot tell
 };
 
 enum class UndoEnding {
@@ -52,6 +56,8 @@ enum class UndoEnding {
     Cancelled,         // stopped on request between two moves (or the undo's progress
                        // could not be written): `steps` holds the moves dealt with; the
                        // next undo goes on with the rest
+    FolderLost,        // the folder stopped answering (ENOTCONN, EIO, ENODEV): stopped at
+                       // the first such failure, the last step; the run stays to be undone
 };
 
 // A run in a folder's history.
@@ -61,6 +67,7 @@ struct RecordedRun {
     bool undone = false;           // every move it made is back
     bool undoStarted = false;      // an undo of it began (and may have been cut short)
     std::uint64_t undoFailed = 0;  // moves that the last finished undo could not move back
+    std::uint64_t undoBack = 0;    // files back under their old names after that undo
 };
 
 struct UndoOutcome {
@@ -95,6 +102,30 @@ platform::Result<std::vector<RecordedRun>> RunHistory(
 // one that stops undo); nullopt where there is none.
 std::optional<RecordedRun> RunToUndo(const std::string& folder,
                                      const std::string& stateFolder = UndoStateFolder());
+
+// True where the folder's history may hold a run to undo, judged from the
+// first lines of its records and the last line of their undo progress only,
+// without the folder's lock: cheap enough to decide whether a menu entry is
+// offered. RunToUndo then tells for certain.
+bool MayHaveRunToUndo(const std::string& folder,
+                      const std::string& stateFolder = UndoStateFolder());
+
+// A move of a run that was cut off between its two steps (link the new name,
+// unlink the old one, where the folder cannot rename without replacing): one
+// file under both names.
+struct InterruptedMove {
+    std::string from;
+    std::string to;
+    bool finished = false;  // the old name was removed: the move is whole
+    int error = 0;          // why it could not be finished (0: the folder cannot tell
+                            // whether both names are the one file)
+};
+
+// Finishes the newest run's move that was begun but not confirmed, where one
+// look shows both its names to be the same file; else names the two. Runs
+// call it with the folder's lock held, before they list the folder.
+std::optional<InterruptedMove> FinishInterruptedMove(
+    const platform::Directory& dir, const std::string& stateFolder = UndoStateFolder());
 
 // What dropping the newest record did.
 struct ForgetOutcome {

@@ -2,17 +2,22 @@
 // began, each move with the identity of the file it moved, and how many
 // moves the run made, written when the run closes its record.
 //
-// The text, line by line (a name is "<length> <bytes>", so it may hold any
-// byte, a newline included):
+// The text of version 3, line by line (a name is "<length> <bytes>", so it
+// may hold any byte, a newline included; every line ends in the CRC-32 of
+// what comes before it on the line, as 8 hex digits, so that a flipped byte
+// is found before undo acts on it):
 //
-//   korimba-undo 2
-//   folder <length> <absolute path>
-//   fs <type> <fsid> <device> <inode> <inodes stable: 0|1>
-//   time <seconds since 1970>
-//   m <size> <mtime s> <mtime ns> <inode> <length> <old name> <length> <new name>
-//   r <errno, 4 digits> <length of the m line, 8 hex digits>
+//   korimba-undo 3 C
+//   folder <length> <absolute path> C
+//   fs <type> <fsid> <device> <inode> <inodes stable: 0|1> <birth times kept: 0|1> C
+//   time <seconds since 1970> C
+//   m <size> <mtime s> <mtime ns> <inode> <birth time ns> <length> <old> <length> <new> C
+//   r <errno, 4 digits> <length of the m line, 8 hex digits> C
 //   ...
-//   end <moves made>
+//   end <moves made> C
+//
+// Version 2 had no checksums, no birth times and no "kept" flag; its records
+// are still read and undone by the rules they were written under.
 //
 // Each "m" line is written before its move and its "r" line right after, so
 // a run that is killed leaves every move it made. The "r" line has a fixed
@@ -24,10 +29,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/read_only_file.h"
 #include "platform/result.h"
 
 namespace korimba {
@@ -38,29 +45,44 @@ namespace platform {
 class Directory;
 }
 
-// What tells a file from another one of the same name: size and modification
-// time always, the inode only where the file system keeps inodes stable.
+// The version new records are written in.
+inline constexpr int kRecordVersion = 3;
+
+// What tells a file from another one of the same name (see IdentityRule).
 struct FileIdentity {
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::uint32_t mtimeNanoseconds = 0;
-    std::uint64_t inode = 0;  // 0: not known or not stable
+    std::uint64_t inode = 0;     // 0: not known or not stable
+    std::int64_t birthTime = 0;  // nanoseconds since 1970; meaningful where the folder
+                                 // keeps birth times
 
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of `name` in the open folder `dirFd` (the name itself, a link
-// is not followed); EISDIR for a folder. The inode is left 0 unless
-// `inodesStable`.
-platform::Result<FileIdentity> IdentityOfName(int dirFd, const std::string& name,
-                                              bool inodesStable);
+// The identity of the name `name` in `dir` (a link is not followed): EISDIR
+// for a folder, ENOENT where no entry has that name, another errno where it
+// cannot be looked at. The inode is left 0 unless `inodesStable`.
+platform::Result<FileIdentity> IdentityOfName(const platform::Directory& dir,
+                                              const std::string& name, bool inodesStable);
 
 // The identity of a file as a row of the list holds it (see KnownFile).
 FileIdentity IdentityAsListed(const KnownFile& file, bool inodesStable);
 
-// True where the file now found (`now`) is the one recorded: same size and
-// modification time, and the same inode where both know it.
-bool IsSameFile(const FileIdentity& recorded, const FileIdentity& now);
+// How undo decides that the file it finds is the one the run moved.
+//  - Where inodes are stable: the inode, and the birth time where the file
+//    system keeps one. A photo edited in place after the run is still that
+//    file; a file put in its place under that name is another one.
+//  - Where they are not (FUSE, FAT, exFAT, SMB): size and modification time.
+//  - Records of version 2: size and modification time, and the inode where
+//    both know it, as they were written.
+struct IdentityRule {
+    int version = kRecordVersion;
+    bool inodesStable = false;
+    bool birthTimesKept = false;
+
+    bool IsSameFile(const FileIdentity& recorded, const FileIdentity& now) const;
+};
 
 // The folder a record belongs to. Records are found by the folder's path;
 // the rest tells whether the folder found there is still the one recorded.
@@ -77,6 +99,7 @@ struct RecordedFolder {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool inodesStable = false;
+    bool birthTimesKept = false;  // version 3 on
 
     bool operator==(const RecordedFolder&) const = default;
 };
@@ -94,18 +117,30 @@ inline constexpr std::size_t kMaxRecordedName = 4096;
 // without '/' or NUL.
 bool IsPlainName(std::string_view name);
 
-// Writing a record, piece by piece.
-std::string RecordHeader(const RecordedFolder& folder, std::int64_t time);
+// The CRC-32 that ends each line of a version 3 record and undo progress.
+std::uint32_t LineChecksum(std::string_view bytes);
+// Appends " <8 hex digits of LineChecksum(line)>\n" to `line`.
+void EndLineWithChecksum(std::string& line);
+// Where `line` (its newline included) ends in a checksum that matches what
+// comes before it, that part; else nullopt.
+std::optional<std::string_view> CheckedLine(std::string_view line);
+
+// Writing a record, piece by piece (in kRecordVersion unless told another,
+// which tests use to write records of an earlier version).
+std::string RecordHeader(const RecordedFolder& folder, std::int64_t time,
+                         int version = kRecordVersion);
 // The "m" line of a move.
-std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file);
+std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file,
+                     int version = kRecordVersion);
 void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
-                    const FileIdentity& file);
+                    const FileIdentity& file, int version = kRecordVersion);
 // The "r" line of a move whose "m" line was `moveLineLength` bytes long.
-std::string ResultLine(int error, std::size_t moveLineLength);
-void AppendResultLine(std::string& out, int error, std::size_t moveLineLength);
-std::string EndLine(std::uint64_t movesMade);
+std::string ResultLine(int error, std::size_t moveLineLength, int version = kRecordVersion);
+void AppendResultLine(std::string& out, int error, std::size_t moveLineLength,
+                      int version = kRecordVersion);
+std::string EndLine(std::uint64_t movesMade, int version = kRecordVersion);
 // Room that the lines of one move take at most, beyond its two names.
-inline constexpr std::size_t kMoveOverhead = 160;
+inline constexpr std::size_t kMoveOverhead = 200;
 
 // One move as the record holds it.
 struct RecordedMove {
@@ -126,33 +161,89 @@ enum class RecordState {
 struct RecordSummary {
     RecordState state = RecordState::Damaged;
     std::string problem;  // for Damaged: what is wrong, in words
+    int version = kRecordVersion;
     RecordedFolder folder;
     std::int64_t time = 0;
     std::uint64_t recorded = 0;         // moves in the record
     std::uint64_t covered = 0;          // of them: moves made, or whose result is not known
     std::optional<std::uint64_t> made;  // as the run closed the record with
+    bool lastUnconfirmed = false;       // the last move was begun, its result never written
+
+    // The moves the run is known to have made: as it closed the record
+    // with, else the covered ones whose result was written.
+    std::uint64_t MovesKnown() const { return made.value_or(covered - (lastUnconfirmed ? 1 : 0)); }
+
+    IdentityRule rule() const { return {version, folder.inodesStable, folder.birthTimesKept}; }
 };
 
-// A record's bytes (a mapped file, or a string in tests), which must outlive
-// the view. The summary is worked out at once, in one pass that holds
-// nothing per move.
+// Where a record's bytes come from: a file read in pieces (RecordFile), or a
+// string in tests (RecordString).
+class RecordBytes {
+  public:
+    virtual ~RecordBytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // The bytes from `offset` on: `length` of them, fewer only where the
+    // record ends first. Valid until the next call.
+    virtual platform::Result<std::string_view> At(std::uint64_t offset, std::size_t length) = 0;
+};
+
+class RecordString final : public RecordBytes {
+  public:
+    explicit RecordString(std::string_view bytes) : bytes_(bytes) {}
+    explicit RecordString(std::string&&) = delete;  // the bytes would be gone
+    std::uint64_t size() const override { return bytes_.size(); }
+    platform::Result<std::string_view> At(std::uint64_t offset, std::size_t length) override;
+
+  private:
+    std::string_view bytes_;
+};
+
+// A record file, read with plain reads through a buffer of bounded size: a
+// run that shrinks its record as it closes it shortens what is read, and
+// never kills the reader.
+class RecordFile final : public RecordBytes {
+  public:
+    static platform::Result<RecordFile> Open(const std::string& path);
+    std::uint64_t size() const override { return file_.size(); }
+    platform::Result<std::string_view> At(std::uint64_t offset, std::size_t length) override;
+
+  private:
+    platform::ReadOnlyFile file_;
+    std::string buffer_;
+    std::uint64_t bufferStart_ = 0;
+    bool bufferAtEnd_ = false;  // the buffer reaches the end of the file
+};
+
+// What the first lines of a record say, read without the rest of it.
+struct RecordHead {
+    bool readable = false;  // a header of a known version, whole
+    std::string folderPath;
+    bool hasMove = false;  // a move line follows the header
+};
+RecordHead ReadRecordHead(RecordBytes& bytes);
+
+// A record's bytes, which must outlive the view. The summary is worked out
+// at once, in one pass that holds nothing per move.
 class RecordView {
   public:
-    explicit RecordView(std::string_view bytes);
-    explicit RecordView(std::string&&) = delete;  // the bytes would be gone
+    explicit RecordView(RecordBytes& bytes);
 
     const RecordSummary& summary() const { return summary_; }
 
     // Calls `visit` for each move, last first, until it returns false. Does
-    // nothing for a Damaged record.
-    void ForEachLastFirst(const std::function<bool(const RecordedMove&)>& visit) const;
+    // nothing for a Damaged record. Fails where the bytes cannot be read
+    // again as they were (EIO, or EBADMSG: they changed since).
+    platform::Result<void> ForEachLastFirst(
+        const std::function<bool(const RecordedMove&)>& visit) const;
 
   private:
-    std::string_view bytes_;
+    void Summarise();
+
+    RecordBytes& bytes_;
     RecordSummary summary_;
-    std::size_t firstMove_ = 0;           // offset of the first "m" line
-    std::size_t endOfDone_ = 0;           // end of the last move with its "r" line
-    std::optional<std::size_t> pending_;  // offset of a last "m" line without its "r" line
+    std::uint64_t firstMove_ = 0;           // offset of the first "m" line
+    std::uint64_t endOfDone_ = 0;           // end of the last move with its "r" line
+    std::optional<std::uint64_t> pending_;  // offset of a last "m" line without its "r" line
 };
 
 }  // namespace korimba

@@ -20,14 +20,13 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_INO;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_INO | STATX_UID;
 
-std::int64_t BirthTimeOf(const struct statx& sx) {
-    if (sx.stx_mask & STATX_BTIME)
-        return sx.stx_btime.tv_sec;
-    // This file system records no birth time: the modification time is the
-    // nearest thing it has.
-    return sx.stx_mtime.tv_sec;
+// The birth time, or where this file system records none the modification
+// time, the nearest thing it has.
+const struct statx_timestamp& BirthTimeOf(const struct statx& sx) {
+    return (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
 }
 
 }  // namespace
@@ -98,22 +97,78 @@ Result<void> Directory::ForEachNameImpl(NameSink sink, void* context) const {
                 break;
         }
         // d_name is NUL-terminated, so the view can be handed on as a C string.
-        if (!sink(context, std::string_view(name), type))
+        if (!sink(context, std::string_view(name), type, d->d_ino))
             return {};
     }
 }
 
-Directory::Status Directory::StatusOf(const char* name) const {
+Result<Directory::Status> Directory::StatusOf(const char* name) const {
     struct statx sx;
     // Follow links: a link to a folder counts as a folder, a link to a file
     // shows the file's size and date; a dangling link is a file of its own.
-    if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0 &&
-        statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
-        return Status{};
+    if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
+        const Error followed = Error::FromErrno("statx");
+        if (followed.code() != ENOENT)
+            return followed;
+        if (statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
+            if (errno == ENOENT)
+                return Status{};
+            return Error::FromErrno("statx");
+        }
     }
-    return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File, sx.stx_size, BirthTimeOf(sx),
+    // The attributes come with every statx where the file system keeps
+    // them; nothing more is asked for.
+    const std::uint64_t lockedMask =
+        sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+    return Status{S_ISDIR(sx.stx_mode) ? Kind::Directory : Kind::File,
+                  sx.stx_size,
+                  BirthTimeOf(sx).tv_sec,
+                  BirthTimeOf(sx).tv_nsec,
                   sx.stx_mtime.tv_sec * std::int64_t{1000000000} + sx.stx_mtime.tv_nsec,
-                  sx.stx_ino};
+                  sx.stx_ino,
+                  sx.stx_uid,
+                  (sx.stx_attributes & lockedMask) != 0};
+}
+
+Result<Directory::Identity> Directory::IdentityOf(const std::string& name) const {
+    if (const int injected = InjectedFault(FaultPoint::LookUp))
+        return Error(injected, "statx");
+    struct statx sx;
+    if (statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK | STATX_BTIME,
+              &sx) != 0)
+        return Error::FromErrno("statx");
+    Identity identity;
+    identity.isDirectory = S_ISDIR(sx.stx_mode);
+    identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+    identity.inode = sx.stx_ino;
+    identity.links = sx.stx_nlink;
+    identity.size = sx.stx_size;
+    identity.modifiedSeconds = sx.stx_mtime.tv_sec;
+    identity.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
+    identity.hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+    identity.birthTime = identity.hasBirthTime
+                             ? sx.stx_btime.tv_sec * std::int64_t{1000000000} + sx.stx_btime.tv_nsec
+                             : 0;
+    return identity;
+}
+
+bool Directory::KeepsBirthTimes() const {
+    struct statx sx;
+    return statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME);
+}
+
+std::optional<std::uint32_t> Directory::StickyOwner() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || (st.st_mode & S_ISVTX) == 0)
+        return std::nullopt;
+    return st.st_uid;
+}
+
+Result<void> Directory::RemoveName(const std::string& name) const {
+    if (unlinkat(fd_, name.c_str(), 0) != 0)
+        return Error::FromErrno("unlinkat");
+    return {};
 }
 
 std::string Directory::AbsolutePath() const {
@@ -132,6 +187,13 @@ Result<void> Directory::CheckEnterable() const {
     if (faccessat(fd_, ".", X_OK, AT_EACCESS) != 0)
         return Error::FromErrno("faccessat");
     return {};
+}
+
+bool Directory::IsAt(const std::string& path) const {
+    struct stat here;
+    struct stat there;
+    return fstat(fd_, &here) == 0 && stat(path.empty() ? "/" : path.c_str(), &there) == 0 &&
+           here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }
 
 bool Directory::IsWritable() const {

@@ -15,6 +15,9 @@ enum class FaultPoint {
     Move,             // a whole no-replace move, before anything is tried
     RecordWrite,      // a write to an undo record or journal
     ReadEntry,        // each entry read from a directory (inject EIO: a read error part way)
+    LookUp,           // a look at one name of a folder (Directory::IdentityOf)
+    Unlink,           // the unlink of a link + unlink move, after the link (a kill here
+                      // leaves one file under both names)
 };
 
 // Returns 0 to let the operation go on, or an errno that the operation then

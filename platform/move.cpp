@@ -88,7 +88,10 @@ Result<void> NoReplaceMover::TryLink(const std::string& from, const std::string&
     if (error == 0 && linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0)
         error = errno;
     if (error == 0) {
-        if (unlinkat(fd, from.c_str(), 0) != 0) {
+        const int injected = InjectedFault(FaultPoint::Unlink);
+        if (injected != 0 || unlinkat(fd, from.c_str(), 0) != 0) {
+            if (injected != 0)
+                errno = injected;
             // The file now has both names; take the new one back so that
             // nothing changed rather than leave a half-done move. Should that
             // fail too, the file keeps both names (nothing is lost) and the

@@ -94,6 +94,13 @@ class [[nodiscard]] Result<void> {
     std::optional<Error> error_;
 };
 
+// True for the errors of a folder that stopped answering: a stick pulled
+// out, a FUSE daemon gone, a network file system cut off. Whatever comes
+// next in that folder would fail the same way.
+constexpr bool IsFolderLost(int code) noexcept {
+    return code == ENOTCONN || code == EIO || code == ENODEV;
+}
+
 // 0 where `result` succeeded, else its errno: for the outcomes and records
 // that keep a bare errno.
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace korimba::platform {
@@ -45,6 +46,10 @@ std::string XdgFolder(const char* variable, const char* underHome) {
 
 }  // namespace
 
+std::uint32_t EffectiveUser() {
+    return geteuid();
+}
+
 std::string UserHome() {
     if (const char* env = std::getenv("HOME"); IsAbsolute(env))
         return env;
@@ -62,14 +67,19 @@ std::string UserStateHome() {
 Result<void> MakePrivateFolders(const std::string& folder) {
     if (folder.empty())
         return Error(ENOENT, "mkdir");
+    // A parent that could not be made (a full disk) makes every mkdir
+    // after it fail with ENOENT: the first such failure is the reason.
+    std::optional<Error> parentFailed;
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {
-        // Failures here show in the last mkdir or the final test.
-        (void)mkdir(folder.substr(0, slash).c_str(), 0700);
+        if (mkdir(folder.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST && !parentFailed)
+            parentFailed = Error::FromErrno("mkdir");
     }
-    const int made = mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
+    int made = mkdir(folder.c_str(), 0700) == 0 ? 0 : errno;
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) {
+        if (made == ENOENT && parentFailed)
+            return *parentFailed;
         if (made != 0 && made != EEXIST)
             return Error(made, "mkdir");
         return Error::FromErrno("stat");

@@ -2,6 +2,7 @@
 // private folders inside them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/result.h"
@@ -20,6 +21,9 @@ std::string UserConfigHome();
 // $XDG_STATE_HOME where it is an absolute path, else <home>/.local/state;
 // empty without a home.
 std::string UserStateHome();
+
+// The effective user of the process.
+std::uint32_t EffectiveUser();
 
 // Creates `folder` and any missing parents, each with mode 0700 (what the
 // program keeps of its own is private). Succeeds where `folder` is a

@@ -18,7 +18,6 @@ CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner) {
     setModal(true);
     setFont(DialogFont());
     const DialogUnits du{QFontMetrics(font())};
-    setFixedSize(du.Size(159, 49));
 
     // Template 100, in template order.
     auto* icon = new QLabel(this);
@@ -35,10 +34,16 @@ CAboutDlg::CAboutDlg(QWidget* owner) : QDialog(owner) {
         widget->setGeometry(rect);
         return widget;
     };
-    label(text::kVersion, du.Rect(39, 7, 63, 8));
+    const QLabel* version = label(text::kVersion, du.Rect(39, 7, 63, 8));
 
+    // The OK button keeps a gap of kGap to the version's text, wider in
+    // this font than the template allows for: the button and the box's
+    // right edge move over by what the text needs.
+    constexpr int kGap = 4;
+    const int shift = std::max(0, version->geometry().right() + 1 + du.X(kGap) - du.X(120));
+    setFixedSize(du.X(159) + shift, du.Y(49));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(du.Rect(120, 7, 32, 14));
+    ok->setGeometry(du.Rect(120, 7, 32, 14).translated(shift, 0));
     ok->setDefault(true);
     ok->setAutoDefault(true);
     ok->setProperty("korimbaControlId", IDOK);

@@ -5,11 +5,13 @@
 namespace korimba::ui {
 
 QFont DialogFont(const QStringList& families) {
-    const QString wanted = QString::fromLatin1(kDialogFontFamily);
-    if (families.contains(wanted, Qt::CaseInsensitive)) {
-        QFont font(wanted, kDialogFontPointSize);
-        font.setStyleHint(QFont::SansSerif);
-        return font;
+    for (const char* name : kDialogFontFamilies) {
+        const QString wanted = QString::fromUtf8(name);
+        if (families.contains(wanted, Qt::CaseInsensitive)) {
+            QFont font(wanted, kDialogFontPointSize);
+            font.setStyleHint(QFont::SansSerif);
+            return font;
+        }
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(kDialogFontPointSize);

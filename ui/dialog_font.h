@@ -10,14 +10,19 @@
 
 namespace korimba::ui {
 
-// The family the dialogs are drawn in: IPA P Gothic, a proportional Gothic
-// with every Japanese glyph the dialogs show.
-inline constexpr char kDialogFontFamily[] = "IPAPGothic";
+// The families the dialogs are drawn in, the first installed: IPA P Gothic,
+// a proportional Gothic with every Japanese glyph the dialogs show, by each
+// of its names (fontconfig lists a font under the name of the locale's
+// language: IPA Pゴシック under a Japanese locale, IPAPGothic elsewhere);
+// else Noto Sans CJK JP, the other Japanese font the package recommends.
+inline constexpr const char* kDialogFontFamilies[] = {"IPAPGothic", "IPA Pゴシック",
+                                                      "Noto Sans CJK JP"};
 inline constexpr int kDialogFontPointSize = 9;
 
-// The dialogs' font, 9 point: IPA P Gothic where `families` (the families
-// installed) has it, otherwise the system's general font at 9 point, so the
-// dialogs open on a machine without it too.
+// The dialogs' font, 9 point: the first of kDialogFontFamilies that
+// `families` (the families installed, by any name) holds, otherwise the
+// system's general font at 9 point, so the dialogs open on a machine without
+// them too.
 QFont DialogFont(const QStringList& families);
 // The same against the fonts installed on this machine.
 QFont DialogFont();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWheelEvent>
 #include <algorithm>
 #include <limits>
@@ -53,9 +55,48 @@ void DeliverFiltered(const QInputMethodEvent& event, Deliver&& deliver) {
     deliver(filtered);
 }
 
+// The widest text the field holds.
+constexpr char16_t kWidestText[] = u"10";
+// What a line edit keeps beside its text: 2 pixels on either side, and the
+// cursor's pixel after it.
+constexpr int kEditTextMargins = 2 * 2 + 1;
+
+// The application's style, but with the arrows narrowed where the field
+// would otherwise show "10" cut ("1(" or "0"): the edit takes from them what
+// its text needs, and the field keeps its outer size.
+class DigitsStyle final : public QProxyStyle {
+  public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_SpinBox || widget == nullptr)
+            return rect;
+        const QRect field =
+            QProxyStyle::subControlRect(control, option, SC_SpinBoxEditField, widget);
+        const int needed =
+            widget->fontMetrics().horizontalAdvance(QString::fromUtf16(kWidestText)) +
+            kEditTextMargins;
+        const int shift = needed - field.width();
+        if (shift <= 0)
+            return rect;
+        switch (part) {
+            case SC_SpinBoxEditField:
+                return rect.adjusted(0, 0, shift, 0);
+            case SC_SpinBoxUp:
+            case SC_SpinBoxDown:
+                return rect.adjusted(shift, 0, 0, 0);
+            default:
+                return rect;
+        }
+    }
+};
+
 }  // namespace
 
 DigitsSpinBox::DigitsSpinBox(QWidget* parent) : QSpinBox(parent) {
+    auto* style = new DigitsStyle;
+    style->setParent(this);
+    setStyle(style);
     // Input-method text can reach the edit itself too; it is filtered there
     // the same way.
     lineEdit()->installEventFilter(this);

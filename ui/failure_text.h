@@ -33,7 +33,9 @@ struct FailureList {
 inline constexpr qsizetype kFailuresShown = 10;
 
 // Each move reads "name → target: reason", names shown as the file system's
-// encoding decodes them.
+// encoding decodes them. In the summary, a name wider than half a line of the
+// box is cut and ends in an ellipsis, and a move too wide for one line has
+// its reason on the next.
 FailureList BuildFailureList(const QString& heading, const std::vector<FailedMove>& failures);
 
 }  // namespace korimba::ui

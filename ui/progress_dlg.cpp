@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -22,10 +21,6 @@ constexpr int kWidth = 220;
 
 // The bar's steps: fine enough for a smooth bar on any count of files.
 constexpr int kBarSteps = 1000;
-
-QString Count(std::size_t n) {
-    return QLocale().toString(static_cast<qulonglong>(n));
-}
 
 }  // namespace
 
@@ -83,16 +78,22 @@ void ProgressDlg::Show(WorkKind kind, const RunControl::Progress& progress, bool
         case WorkKind::Undoing:
             heading = text::kProgressUndoing;
             break;
+        case WorkKind::Waiting:
+            heading = text::kProgressWaiting;
+            break;
         case WorkKind::Listing:
             break;
     }
     heading_->setText(text::Q(stopping ? text::kProgressStopping : heading));
-    if (kind == WorkKind::Listing) {
-        count_->setText(text::Q(text::kProgressRead).arg(Count(progress.done)));
+    if (kind == WorkKind::Waiting) {
+        count_->clear();
+        bar_->setRange(0, 0);  // it ends when the other one does
+    } else if (kind == WorkKind::Listing) {
+        count_->setText(text::N(text::kProgressRead, progress.done));
         bar_->setRange(0, 0);  // how many there are is not known
     } else {
         count_->setText(
-            text::Q(text::kProgressOf).arg(Count(progress.done), Count(progress.total)));
+            text::N(text::kProgressOf, progress.total).arg(static_cast<qulonglong>(progress.done)));
         bar_->setRange(0, kBarSteps);
         bar_->setValue(progress.total == 0
                            ? 0

@@ -43,6 +43,30 @@ class Prompter {
     virtual const WorkClock& Clock() const;
 };
 
+// Passes everything on to another prompter until Close: from then on no
+// window opens (a question is answered No, a browser cancelled), so that a
+// window that is closing shows nothing more.
+class ClosablePrompter final : public Prompter {
+  public:
+    explicit ClosablePrompter(Prompter& inner) : inner_(inner) {}
+    void Close() { closed_ = true; }
+
+    void Critical(QWidget* parent, const QString& caption, const QString& text) override;
+    void Warning(QWidget* parent, const QString& caption, const QString& text,
+                 const QString& details) override;
+    void Information(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Question(QWidget* parent, const QString& caption, const QString& text) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& start) override;
+    int RunModal(QDialog& dialog) override;
+    void RunMenu(QMenu& menu, const QPoint& globalPos) override;
+    const WorkClock& Clock() const override { return inner_.Clock(); }
+
+  private:
+    Prompter& inner_;
+    bool closed_ = false;
+};
+
 // The real thing: QMessageBox, QFileDialog and QDialog::exec.
 class QtPrompter final : public Prompter {
   public:

@@ -28,6 +28,7 @@
 #include "platform/directory.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
+#include "ui/box_text.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
@@ -162,7 +163,10 @@ QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget*
         }
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(text::Q(row.text), dialog);
-            radio->setGeometry(rect);
+            // Like a label, a radio button widens to its text, into the free
+            // space to its right in its group.
+            radio->setGeometry(rect.x(), rect.y(),
+                               std::max(rect.width(), radio->sizeHint().width()), rect.height());
             if ((row.style & kNoTabStop) != 0)
                 radio->setFocusPolicy(Qt::ClickFocus);
             return radio;
@@ -193,7 +197,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }  // namespace
 
 CRenameDlg::CRenameDlg(std::string iniPath, Prompter* prompter, QWidget* parent)
-    : CRenameDlg(DialogStart{{std::move(iniPath), {}}, {}}, prompter, parent) {}
+    : CRenameDlg(DialogStart{{std::move(iniPath), {}}, {}, {}}, prompter, parent) {}
 
 CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
     : QDialog(parent), prompter_(prompter), start_(std::move(start)) {
@@ -201,6 +205,10 @@ CRenameDlg::CRenameDlg(DialogStart start, Prompter* prompter, QWidget* parent)
         ownPrompter_ = std::make_unique<QtPrompter>();
         prompter_ = ownPrompter_.get();
     }
+    boxes_ = std::make_unique<ClosablePrompter>(*prompter_);
+    prompter_ = boxes_.get();
+    if (start_.constructing)
+        start_.constructing(*this);
     model_ = std::make_unique<FileListModel>(list_, nullptr);
     work_ = std::make_unique<LongWork>(*this, prompter_->Clock());
     CreateControls();
@@ -342,7 +350,7 @@ void CRenameDlg::NameControlsForScreenReaders() {
             label->setBuddy(control);
             // Said without the label's closing colon.
             QString name = label->text();
-            if (name.endsWith(u'：'))
+            if (name.endsWith(u'：') || name.endsWith(u':'))
                 name.chop(1);
             control->setAccessibleName(name);
         }
@@ -362,12 +370,15 @@ void CRenameDlg::TakeStartFolder() {
         settings_.executeFolder = start_.folder;
         return;
     }
-    const QString folder = Shown(start_.folder);
     // ENOTDIR: a file stands where a folder on the way should.
-    const QString why = exists ? text::Q(text::kStartNotAFolder).arg(folder)
-                        : error == ENOENT || error == ENOTDIR
-                            ? text::Q(text::kStartMissing).arg(folder)
-                            : text::Q(text::kStartUnusable).arg(folder, ReasonText(error));
+    const QString pattern = exists                                ? text::Q(text::kStartNotAFolder)
+                            : error == ENOENT || error == ENOTDIR ? text::Q(text::kStartMissing)
+                                                                  : text::Q(text::kStartUnusable);
+    // A long path is cut in its middle, keeping the folder's own name.
+    const QString folder = NameForLine(pattern, Shown(start_.folder), Qt::ElideMiddle);
+    const QString why = pattern.contains(QStringLiteral("%2"))
+                            ? pattern.arg(folder, ReasonText(error))
+                            : pattern.arg(folder);
     startWarning_ = why + u'\n' + text::Q(text::kStartSavedFolder);
 }
 
@@ -499,9 +510,9 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    // Only the folder's history is looked at: the folder is not read to open
-    // a menu.
-    undo->setEnabled(RunToUndo(settings_.executeFolder).has_value());
+    // Only the first lines of the folder's history are looked at, without
+    // its lock: the folder is not read, nor a whole record, to open a menu.
+    undo->setEnabled(MayHaveRunToUndo(settings_.executeFolder));
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
@@ -545,9 +556,46 @@ void CRenameDlg::RenumberSelectedFiles() {
         return;  // one run at a time
     // Runs and undos in one folder take turns, also with other processes.
     FolderLock lock;
-    if (!TakeTurn(lock))
-        return;
+    switch (TakeTurn(lock)) {
+        case Turn::Declined:
+            return;
+        case Turn::Waited:
+            // The other run has changed the folder: what the list shows and
+            // the user chose from is not what is there.
+            ListWorkingFolder();
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
+                               {});
+            return;
+        case Turn::Taken:
+            break;
+    }
     RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
+}
+
+void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
+    const std::size_t moved = outcome.Count(RowAction::Move);
+    // 元に戻す is offered only where the run was recorded.
+    const QString undoHint = moved > 0 && outcome.undoRecordError == 0
+                                 ? u'\n' + text::Q(text::kRunCanBeUndone)
+                                 : QString();
+    switch (outcome.ending) {
+        case RunEnding::StoppedAtSameName:
+            prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
+            return;
+        case RunEnding::Cancelled:
+            prompter_->Information(this, ApplicationTitle(),
+                                   moved == 0 ? text::Q(text::kRunCancelledNothing)
+                                              : text::N(text::kRunCancelled, moved) + undoHint);
+            return;
+        case RunEnding::FolderLost:
+            prompter_->Warning(this, ApplicationTitle(),
+                               text::N(text::kRunFolderLost, moved) + undoHint, {});
+            return;
+        case RunEnding::FolderNotEntered:
+        case RunEnding::AddedNameRefused:
+        case RunEnding::Completed:
+            return;
+    }
 }
 
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
@@ -557,20 +605,12 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
         case RunEnding::AddedNameRefused:
             prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
             return;
-        case RunEnding::StoppedAtSameName:
-            prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
-            break;
-        case RunEnding::Cancelled: {
-            const std::size_t moved = outcome.Count(RowAction::Move);
-            prompter_->Information(this, ApplicationTitle(),
-                                   moved == 0 ? text::Q(text::kRunCancelledNothing)
-                                              : text::Q(text::kRunCancelled).arg(moved));
-            break;
-        }
-        case RunEnding::Completed:
+        default:
+            ShowRunEnding(outcome);
             break;
     }
-    if (outcome.undoRecordError != 0) {
+    // Where the user chose to go on unrecorded, that was said before.
+    if (outcome.undoRecordError != 0 && !unrecordedAccepted_) {
         prompter_->Warning(this, ApplicationTitle(),
                            text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
                            {});
@@ -591,25 +631,34 @@ void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMo
     prompter_->Warning(this, ApplicationTitle(), list.summary, list.details);
 }
 
-bool CRenameDlg::TakeTurn(FolderLock& lock) {
+CRenameDlg::Turn CRenameDlg::TakeTurn(FolderLock& lock) {
     const platform::Result<platform::Directory> dir =
         platform::Directory::Open(settings_.executeFolder);
     if (!dir)
-        return true;  // the run itself finds that out
+        return Turn::Taken;  // the run itself finds that out
+    const FolderHistory history = HistoryOf(*dir);
     // A lock that cannot be had for another reason is gone without, as the
     // run goes on unrecorded and says so.
-    while (platform::ErrnoOf(lock.Acquire(HistoryOf(*dir), FolderLock::Wait::No)) == EWOULDBLOCK) {
-        if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
-            return false;
-    }
-    return true;
+    if (platform::ErrnoOf(lock.Acquire(history, FolderLock::Wait::No)) != EWOULDBLOCK)
+        return Turn::Taken;
+    if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
+        return Turn::Declined;
+    // The wait is long work: the progress window shows it, and 中止 gives up.
+    int waited = EINTR;
+    const bool ran = work_->Run([&](LongWork::Steps& steps) {
+        waited = platform::ErrnoOf(
+            lock.Acquire(history, FolderLock::Wait::Yes, {}, &steps.Begin(WorkKind::Waiting)));
+    });
+    if (!ran || CloseAfterWork() || waited == EINTR)
+        return Turn::Declined;
+    return Turn::Waited;
 }
 
 void CRenameDlg::OnUndoLastRun() {
     if (work_->Busy())
         return;
     FolderLock lock;
-    if (!TakeTurn(lock))
+    if (TakeTurn(lock) == Turn::Declined)
         return;
     const std::optional<RecordedRun> run = RunToUndo(settings_.executeFolder);
     if (!run)
@@ -626,10 +675,13 @@ void CRenameDlg::OnUndoLastRun() {
     // Asked first, naming the run: when it was and how many files it renamed.
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    const auto moved = static_cast<qulonglong>(summary.made.value_or(summary.covered));
-    QString question = text::Q(text::kUndoAsk).arg(when).arg(moved);
-    if (summary.state == RecordState::Partial)
-        question += u'\n' + text::Q(text::kUndoRecordCut).arg(summary.covered).arg(moved);
+    const auto moved = static_cast<qulonglong>(summary.MovesKnown());
+    QString question = text::N(text::kUndoAsk, moved).arg(when);
+    if (summary.state == RecordState::Partial) {
+        question +=
+            u'\n' +
+            text::N(text::kUndoRecordCut, moved).arg(static_cast<qulonglong>(summary.covered));
+    }
     if (!prompter_->Question(this, ApplicationTitle(), question))
         return;
 
@@ -638,9 +690,12 @@ void CRenameDlg::OnUndoLastRun() {
     if (closing_)
         return;
     if (outcome.ending == UndoEnding::Cancelled) {
-        prompter_->Information(
-            this, ApplicationTitle(),
-            text::Q(text::kUndoCancelled).arg(outcome.Count(UndoAction::MoveBack)));
+        prompter_->Information(this, ApplicationTitle(),
+                               text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));
+    }
+    if (outcome.ending == UndoEnding::FolderLost) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::N(text::kUndoFolderLost, outcome.Count(UndoAction::MoveBack)), {});
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});
@@ -657,11 +712,13 @@ void CRenameDlg::OnUndoLastRun() {
         if (step.action != UndoAction::Gone && step.action != UndoAction::Fail &&
             step.action != UndoAction::NotTheFile)
             continue;
-        const QString reason = step.action == UndoAction::Gone ? text::Q(text::kReasonGone)
-                               : step.action == UndoAction::NotTheFile
-                                   ? text::Q(text::kReasonNotTheFile)
-                               : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
-                                                      : ReasonText(step.error);
+        const QString reason =
+            step.action == UndoAction::Gone         ? text::Q(text::kReasonGone)
+            : step.action == UndoAction::NotTheFile ? text::Q(text::kReasonNotTheFile)
+            : step.error == EEXIST && step.unconfirmed
+                ? text::Q(text::kReasonOldNameTaken) + u'（' + text::Q(text::kUndoBothNames) + u'）'
+            : step.error == EEXIST ? text::Q(text::kReasonOldNameTaken)
+                                   : ReasonText(step.error);
         failures.push_back({step.name, step.oldName, reason});
     }
     ShowFailures(text::Q(text::kUndoIncomplete), failures);
@@ -677,6 +734,7 @@ void CRenameDlg::SaveAndClose() {
         return;
     }
     closing_ = true;
+    boxes_->Close();
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = digits_->TextValue();
     settings_.Save(start_.settings);

@@ -33,6 +33,7 @@ namespace korimba::ui {
 extern int sortDirection;
 
 class CFolderEdit;
+class CRenameDlg;
 class DigitsSpinBox;
 class FileListModel;
 class FileListView;
@@ -44,6 +45,9 @@ class LongWork;
 struct DialogStart {
     settings::SettingsLocation settings = CRenameSettings::SettingsFileLocation();
     std::string folder;
+    // Called with the dialog as soon as it exists, before it lists the
+    // folder: whoever would close it (a signal) can reach it from then on.
+    std::function<void(CRenameDlg&)> constructing;
 };
 
 class CRenameDlg : public QDialog {
@@ -172,9 +176,14 @@ class CRenameDlg : public QDialog {
     // After work: true where a close asked for meanwhile has now happened.
     bool CloseAfterWork();
     void ShowListingCancelled();
-    // Takes the working folder's lock for a run or an undo; while another
-    // one holds it the user chooses to wait on or to give up (false).
-    bool TakeTurn(FolderLock& lock);
+    // Takes the working folder's lock for a run or an undo. While another
+    // one holds it the user chooses to give up or to wait for it, with the
+    // progress window and 中止; once it has been waited for, the folder is
+    // likely to have changed.
+    enum class Turn { Taken, Waited, Declined };
+    Turn TakeTurn(FolderLock& lock);
+    // The box saying why a run stopped or was stopped, where it did.
+    void ShowRunEnding(const RunOutcome& outcome);
     // The added name as bytes: what the edit shows, encoded for the file
     // system; while it still shows the name the settings file gave, that
     // name's own bytes (which need not be valid UTF-8).
@@ -187,6 +196,9 @@ class CRenameDlg : public QDialog {
     Widget* TemplateControlOf(int id) const;
 
     std::unique_ptr<Prompter> ownPrompter_;
+    // Every window the dialog opens goes through here; none opens once the
+    // dialog is closing (a signal closed it while a box was open).
+    std::unique_ptr<ClosablePrompter> boxes_;
     Prompter* prompter_;
     DialogStart start_;
     QString startWarning_;  // why the start folder was not taken; empty once shown
@@ -200,6 +212,8 @@ class CRenameDlg : public QDialog {
     bool closing_ = false;
     std::unique_ptr<LongWork> work_;
     bool closeAfterWork_ = false;
+    // The run could not be recorded, and the user chose to go on.
+    bool unrecordedAccepted_ = false;
 
     // Controls in template order with their identifiers; the folder field
     // last. GetDlgItem looks them up by identifier; inside the dialog they

@@ -40,7 +40,7 @@ int ListInto(FileList& fresh, const std::string& folder, SortDirection direction
     const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
     if (!dir)
         return dir.error().code();
-    const int error = korimba::RefreshFileList(fresh, *dir, direction, {}, &control);
+    const int error = korimba::RefreshFileList(fresh, *dir, direction, &control);
     if (const platform::Result<platform::FolderIdentity> found = platform::IdentityOf(*dir))
         identity = *found;
     return error;
@@ -67,8 +67,20 @@ void CRenameDlg::ListWorkingFolder() {
     listedFolder_ = identity;
     if (CloseAfterWork())
         return;
-    if (error == ECANCELED)
+    if (error != ECANCELED)
+        return;
+    if (isVisible()) {
         ShowListingCancelled();
+        return;
+    }
+    // Cancelled at start-up: the box shows over the dialog once it is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!closing_)
+                ShowListingCancelled();
+        },
+        Qt::QueuedConnection);
 }
 
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
@@ -76,52 +88,59 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     listView_->StoreSelection(list_);
     const RowSelection rows = SelectedRows(list_);
     const Naming naming{addedName, digits};
-    const std::string folder = settings_.executeFolder;
     const std::string stateFolder = UndoStateFolder();
     const SortDirection direction = SortDirectionOf(sortDirection);
     const std::optional<platform::FolderIdentity> listed = listedFolder_;
+    platform::Result<platform::Directory> opened =
+        platform::Directory::Open(settings_.executeFolder);
+    if (!opened)
+        return;  // silent, as every failure to enter the folder is
+    const platform::Directory dir = std::move(opened).value();
+    // The run works on the folder the rows were listed from, through the
+    // descriptor checked here. Where the path leads elsewhere now (the
+    // folder was moved away, a link put in its place), nothing is renamed
+    // and the list shows what the path holds now.
+    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
+    if (!listed || !identity || *identity != *listed) {
+        ListWorkingFolder();
+        if (listed)
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+        return;
+    }
+    // Every run is recorded for undo. Where it cannot be, the user decides
+    // before anything moves whether to go on without.
+    RunJournal journal(dir, nullptr, stateFolder);
+    unrecordedAccepted_ = false;
+    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
+        if (const int unrecorded = journal.Open(RecordRoom(rows, naming)); unrecorded != 0) {
+            if (!prompter_->Question(this, ApplicationTitle(),
+                                     text::Q(text::kRunUnrecordedAsk).arg(ReasonText(unrecorded))))
+                return;
+            unrecordedAccepted_ = true;
+        }
+    }
     RunOutcome outcome;
     FileList fresh = EmptyList();
     bool rebuilt = false;
-    bool folderChanged = false;
     int listError = 0;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         RunControl& control = steps.Begin(WorkKind::Renaming);
         control.Report(0, rows.size(), {});
-        platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
-        if (!opened) {
-            outcome.ending = RunEnding::FolderNotEntered;
-            outcome.folderError = opened.error().code();
-            return;
-        }
-        const platform::Directory dir = std::move(opened).value();
-        // The run works on the folder the rows were listed from, through the
-        // descriptor checked here. Where the path leads elsewhere now (the
-        // folder was moved away, a link put in its place), nothing is renamed.
-        const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
-        if (!listed || !identity || *identity != *listed) {
-            folderChanged = true;
-            return;
-        }
-        // What the folder holds now, not when the list was made. Every run
-        // is recorded for undo.
-        RunJournal journal(dir, nullptr, stateFolder);
+        // A move an earlier run was cut off in is finished first.
+        (void)FinishInterruptedMove(dir, stateFolder);
+        // What the folder holds now, not when the list was made.
         outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir), naming, journal, &control);
-        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled) {
+        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled ||
+            outcome.ending == RunEnding::FolderLost) {
             rebuilt = true;
-            listError = korimba::RefreshFileList(fresh, dir, direction, MovedFiles(rows, outcome),
-                                                 &steps.Begin(WorkKind::Listing));
+            // Each file looked at afresh: the list shows what the folder
+            // holds now.
+            listError =
+                korimba::RefreshFileList(fresh, dir, direction, &steps.Begin(WorkKind::Listing));
         }
     });
     if (!ran)
         return;
-    if (folderChanged) {
-        // The list shows what the path holds now.
-        ListWorkingFolder();
-        if (listed && !closing_)
-            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
-        return;
-    }
     // On a stop at a name that would not change, the list keeps its rows
     // and selection.
     if (rebuilt) {

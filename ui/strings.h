@@ -1,105 +1,200 @@
 // The texts of Korimba's windows, as UTF-8. Half-width katakana stay
 // half-width.
+//
+// Japanese is the language the texts are written in; every other language
+// is a translation (ui/translations/korimba_<language>.ts, see the README).
+// A text is marked for lupdate where it is defined here, with
+// QT_TRANSLATE_NOOP("korimba", ...), or QT_TRANSLATE_N_NOOP where a count
+// is put in as %Ln; Q() and N() show it in the window's language.
+//
+// A text shown in a message box carries its own line breaks, placed where a
+// reader of its language expects them: no line is wider than a box shows
+// without breaking it (about 25 full-width characters; see
+// ui/box_text.h), or Qt breaks it between any two kana.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "version.h"
 
 namespace korimba::ui::text {
 
+// The lupdate context of every text below.
+inline constexpr char kContext[] = "korimba";
+
 // Main dialog
 inline constexpr char kMainCaption[] = "Korimba";
-inline constexpr char kCurrentFolder[] = "現在のフォルダ：";
-inline constexpr char kBrowse[] = "参照";
-inline constexpr char kFileListLabel[] = "ファイルの一覧：";
-inline constexpr char kAddedNameLabel[] = "付加ファイル名：";
-inline constexpr char kDigitsLabel[] = "桁数：";
-inline constexpr char kSortDirection[] = "ソート方向";
-inline constexpr char kAscending[] = "昇順";
-inline constexpr char kDescending[] = "降順";
-inline constexpr char kExecute[] = "実行";
-inline constexpr char kExit[] = "終了";
-inline constexpr char kSelectAll[] = "全選択";
-inline constexpr char kDeselectAll[] = "全解除";
+inline constexpr char kCurrentFolder[] = QT_TRANSLATE_NOOP("korimba", "現在のフォルダ：");
+inline constexpr char kBrowse[] = QT_TRANSLATE_NOOP("korimba", "参照");
+inline constexpr char kFileListLabel[] = QT_TRANSLATE_NOOP("korimba", "ファイルの一覧：");
+inline constexpr char kAddedNameLabel[] = QT_TRANSLATE_NOOP("korimba", "付加ファイル名：");
+inline constexpr char kDigitsLabel[] = QT_TRANSLATE_NOOP("korimba", "桁数：");
+inline constexpr char kSortDirection[] = QT_TRANSLATE_NOOP("korimba", "ソート方向");
+inline constexpr char kAscending[] = QT_TRANSLATE_NOOP("korimba", "昇順");
+inline constexpr char kDescending[] = QT_TRANSLATE_NOOP("korimba", "降順");
+inline constexpr char kExecute[] = QT_TRANSLATE_NOOP("korimba", "実行");
+inline constexpr char kExit[] = QT_TRANSLATE_NOOP("korimba", "終了");
+inline constexpr char kSelectAll[] = QT_TRANSLATE_NOOP("korimba", "全選択");
+inline constexpr char kDeselectAll[] = QT_TRANSLATE_NOOP("korimba", "全解除");
 
 // The identical-name stop (string 1000)
-inline constexpr char kSameName[] = "同一ファイル名には変更できません。\n処理を中断します。";
+inline constexpr char kSameName[] =
+    QT_TRANSLATE_NOOP("korimba", "同一ファイル名には変更できません。\n処理を中断します。");
 
 // Moves that failed during a run
-inline constexpr char kMovesFailed[] = "次のファイルの名前を変更できませんでした。";
-inline constexpr char kMovesFailedMore[] = "ほか %1 件";
-inline constexpr char kReasonExists[] = "同じ名前のファイルが既にあります";
-inline constexpr char kReasonDenied[] = "アクセスが拒否されました";
-inline constexpr char kReasonTooLong[] = "名前が長すぎます";
-inline constexpr char kReasonReadOnly[] = "読み取り専用のファイルシステムです";
-inline constexpr char kReasonNoSpace[] = "空き容量がありません";
+inline constexpr char kMovesFailed[] =
+    QT_TRANSLATE_NOOP("korimba", "次のファイルの名前を変更できませんでした。");
+inline constexpr char kMovesFailedMore[] = QT_TRANSLATE_N_NOOP("korimba", "ほか %Ln 件");
+inline constexpr char kReasonExists[] =
+    QT_TRANSLATE_NOOP("korimba", "同じ名前のファイルが既にあります");
+inline constexpr char kReasonDenied[] = QT_TRANSLATE_NOOP("korimba", "アクセスが拒否されました");
+inline constexpr char kReasonTooLong[] = QT_TRANSLATE_NOOP("korimba", "名前が長すぎます");
+inline constexpr char kReasonReadOnly[] =
+    QT_TRANSLATE_NOOP("korimba", "読み取り専用のファイルシステムです");
+inline constexpr char kReasonNoSpace[] = QT_TRANSLATE_NOOP("korimba", "空き容量がありません");
+inline constexpr char kReasonMissing[] =
+    QT_TRANSLATE_NOOP("korimba", "ファイルまたはフォルダがありません");
+inline constexpr char kReasonNotAnswering[] =
+    QT_TRANSLATE_NOOP("korimba", "フォルダが応答しません（取り外されたか、接続が切れました）");
+inline constexpr char kReasonBusy[] = QT_TRANSLATE_NOOP("korimba", "使用中です");
+inline constexpr char kReasonIsFolder[] = QT_TRANSLATE_NOOP("korimba", "フォルダです");
+inline constexpr char kReasonInvalidName[] = QT_TRANSLATE_NOOP("korimba", "この名前は使えません");
+inline constexpr char kReasonTooMany[] =
+    QT_TRANSLATE_NOOP("korimba", "開いているファイルが多すぎます");
 
 // An added name that would take files out of their folder
 inline constexpr char kAddedNameRefused[] =
-    "付加ファイル名に「/」は使えません。\n処理を中断します。";
+    QT_TRANSLATE_NOOP("korimba", "付加ファイル名に「/」は使えません。\n処理を中断します。");
 
 // A folder from the command line that cannot be the working folder; %1 is
 // the folder, %2 the reason
-inline constexpr char kStartNotAFolder[] = "「%1」はフォルダではありません。";
-inline constexpr char kStartMissing[] = "「%1」が見つかりません。";
-inline constexpr char kStartUnusable[] = "「%1」を開けません（%2）。";
-inline constexpr char kStartSavedFolder[] = "前回のフォルダを開きます。";
+inline constexpr char kStartNotAFolder[] =
+    QT_TRANSLATE_NOOP("korimba", "「%1」は\nフォルダではありません。");
+inline constexpr char kStartMissing[] = QT_TRANSLATE_NOOP("korimba", "「%1」が\n見つかりません。");
+inline constexpr char kStartUnusable[] =
+    QT_TRANSLATE_NOOP("korimba", "「%1」を\n開けません（%2）。");
+inline constexpr char kStartSavedFolder[] =
+    QT_TRANSLATE_NOOP("korimba", "前回のフォルダを開きます。");
 
 // The working folder no longer the one the list was made from
 inline constexpr char kFolderChanged[] =
-    "フォルダが一覧の作成後に変更されました。\n"
-    "一覧を作り直しました。ファイル名は変更していません。";
+    QT_TRANSLATE_NOOP("korimba",
+                      "フォルダが一覧の作成後に変更されました。\n"
+                      "一覧を作り直しました。\n"
+                      "ファイル名は変更していません。");
 
 // The folder browser
-inline constexpr char kBrowseTitle[] = "フォルダを選択してください";
+inline constexpr char kBrowseTitle[] = QT_TRANSLATE_NOOP("korimba", "フォルダを選択してください");
 
 // The window menu and the About box (template 100, string 101)
-inline constexpr char kMenuClose[] = "閉じる";
-inline constexpr char kMenuUndo[] = "元に戻す";
+inline constexpr char kMenuClose[] = QT_TRANSLATE_NOOP("korimba", "閉じる");
+inline constexpr char kMenuUndo[] = QT_TRANSLATE_NOOP("korimba", "元に戻す");
 
 // Undo of the folder's last run
-inline constexpr char kUndoIncomplete[] = "次のファイルは元に戻せませんでした。";
-inline constexpr char kUndoUnreadable[] = "元に戻すための記録を読めませんでした。";
-inline constexpr char kUndoAsk[] = "%1 の実行で名前を変えた %2 個のファイルを元に戻しますか？";
+inline constexpr char kUndoIncomplete[] =
+    QT_TRANSLATE_NOOP("korimba", "次のファイルは元に戻せませんでした。");
+inline constexpr char kUndoUnreadable[] =
+    QT_TRANSLATE_NOOP("korimba", "元に戻すための記録を読めませんでした。");
+// %1 is the run's time; the count is how many files it renamed.
+inline constexpr char kUndoAsk[] =
+    QT_TRANSLATE_N_NOOP("korimba", "%1 の実行で名前を変えた\n%Ln 個のファイルを元に戻しますか？");
 inline constexpr char kUndoNotTheFolder[] =
-    "このフォルダは、その実行で名前を変えたフォルダではありません（移動または置き換えられました）。\n"
-    "何も変更していません。";
-inline constexpr char kUndoRecordCut[] = "記録にあるのは %2 件の移動のうち %1 件だけです。";
-inline constexpr char kReasonNotTheFile[] = "その実行で名前を変えたファイルではありません";
-inline constexpr char kRunNotRecorded[] = "この実行は元に戻すための記録を残せませんでした：%1";
-inline constexpr char kWaitForOtherRun[] =
-    "このフォルダでは別の実行または元に戻す処理が行われています。\n"
-    "終わるまで待ちますか？（「いいえ」で中止します）";
-inline constexpr char kReasonGone[] = "ファイルがありません";
-inline constexpr char kReasonOldNameTaken[] = "元の名前のファイルが既にあります";
-inline constexpr char kMenuAbout[] = "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...";
-inline constexpr char kAboutCaption[] = "Korimbaのﾊﾞｰｼﾞｮﾝ情報";
+    QT_TRANSLATE_NOOP("korimba",
+                      "このフォルダは、その実行で名前を変えた\n"
+                      "フォルダではありません\n"
+                      "（移動または置き換えられました）。\n"
+                      "何も変更していません。");
+// %1 is how many moves the record holds; the count is how many the run made.
+inline constexpr char kUndoRecordCut[] =
+    QT_TRANSLATE_N_NOOP("korimba", "記録にあるのは %Ln 件の移動のうち\n%L1 件だけです。");
+inline constexpr char kReasonNotTheFile[] =
+    QT_TRANSLATE_NOOP("korimba", "その実行で名前を変えたファイルではありません");
+inline constexpr char kRunNotRecorded[] =
+    QT_TRANSLATE_NOOP("korimba", "この実行は元に戻すための記録を\n残せませんでした：%1");
+inline constexpr char kWaitForOtherRun[] = QT_TRANSLATE_NOOP("korimba",
+                                                             "このフォルダでは、別の実行または\n"
+                                                             "元に戻す処理が行われています。\n"
+                                                             "終わるまで待ちますか？\n"
+                                                             "（「いいえ」で中止します）");
+inline constexpr char kFolderChangedWhileWaiting[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "待っている間にフォルダが変更されました。\n"
+                      "一覧を作り直しました。\n"
+                      "ファイル名は変更していません。");
+inline constexpr char kRunUnrecordedAsk[] = QT_TRANSLATE_NOOP("korimba",
+                                                              "この実行は元に戻すための記録を\n"
+                                                              "残せません：%1\n"
+                                                              "元に戻せないまま、\n"
+                                                              "ファイル名を変更しますか？");
+inline constexpr char kRunFolderLost[] = QT_TRANSLATE_N_NOOP("korimba",
+                                                             "フォルダが応答しなくなったため、\n"
+                                                             "処理を中止しました。\n"
+                                                             "%Ln 件のファイル名を変更しました。");
+inline constexpr char kUndoFolderLost[] =
+    QT_TRANSLATE_N_NOOP("korimba",
+                        "フォルダが応答しなくなったため、\n"
+                        "元に戻す処理を中止しました。\n"
+                        "%Ln 件のファイルを元の名前に戻しました。\n"
+                        "フォルダが再び使えるようになったら、\n"
+                        "もう一度「元に戻す」で残りを戻せます。");
+inline constexpr char kUndoBothNames[] =
+    QT_TRANSLATE_NOOP("korimba", "同じファイルの二つの名前かもしれません");
+// After a run that stopped part way, where it was recorded.
+inline constexpr char kRunCanBeUndone[] = QT_TRANSLATE_NOOP("korimba",
+                                                            "ウィンドウメニューの「元に戻す」で\n"
+                                                            "元の名前に戻せます。");
+inline constexpr char kReasonGone[] = QT_TRANSLATE_NOOP("korimba", "ファイルがありません");
+inline constexpr char kReasonOldNameTaken[] =
+    QT_TRANSLATE_NOOP("korimba", "元の名前のファイルが既にあります");
+inline constexpr char kMenuAbout[] = QT_TRANSLATE_NOOP("korimba", "Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+inline constexpr char kAboutCaption[] = QT_TRANSLATE_NOOP("korimba", "Korimbaのﾊﾞｰｼﾞｮﾝ情報");
+// The same in every language, and what `korimba --version` prints.
 inline constexpr char kVersion[] = "Korimba Version " KORIMBA_VERSION;
-inline constexpr char kCredit1[] = "連番リネーム";
-inline constexpr char kCredit2[] = "(C) Korimba 開発者";
+inline constexpr char kCredit1[] = QT_TRANSLATE_NOOP("korimba", "連番リネーム");
+inline constexpr char kCredit2[] = QT_TRANSLATE_NOOP("korimba", "(C) Korimba 開発者");
 
 // Long work: the progress window and what follows a cancel
-inline constexpr char kProgressRenaming[] = "ファイル名を変更しています…";
-inline constexpr char kProgressUndoing[] = "元の名前に戻しています…";
-inline constexpr char kProgressListing[] = "ファイルの一覧を読み込んでいます…";
-inline constexpr char kProgressStopping[] = "中止しています…";
-inline constexpr char kProgressOf[] = "%1 / %2 件";
-inline constexpr char kProgressRead[] = "%1 件";
-inline constexpr char kCancel[] = "中止";
-inline constexpr char kRunCancelled[] =
-    "処理を中止しました。%1 件のファイル名を変更しました。\n"
-    "ウィンドウメニューの「元に戻す」で元の名前に戻せます。";
-inline constexpr char kRunCancelledNothing[] = "処理を中止しました。ファイル名は変更していません。";
+inline constexpr char kProgressRenaming[] =
+    QT_TRANSLATE_NOOP("korimba", "ファイル名を変更しています…");
+inline constexpr char kProgressUndoing[] = QT_TRANSLATE_NOOP("korimba", "元の名前に戻しています…");
+inline constexpr char kProgressListing[] =
+    QT_TRANSLATE_NOOP("korimba", "ファイルの一覧を読み込んでいます…");
+inline constexpr char kProgressStopping[] = QT_TRANSLATE_NOOP("korimba", "中止しています…");
+inline constexpr char kProgressWaiting[] =
+    QT_TRANSLATE_NOOP("korimba", "別の処理が終わるのを待っています…");
+// %1 is how many are done; the count is how many there are.
+inline constexpr char kProgressOf[] = QT_TRANSLATE_N_NOOP("korimba", "%L1 / %Ln 件");
+inline constexpr char kProgressRead[] = QT_TRANSLATE_N_NOOP("korimba", "%Ln 件");
+inline constexpr char kCancel[] = QT_TRANSLATE_NOOP("korimba", "中止");
+inline constexpr char kRunCancelled[] = QT_TRANSLATE_N_NOOP("korimba",
+                                                            "処理を中止しました。\n"
+                                                            "%Ln 件のファイル名を変更しました。");
+inline constexpr char kRunCancelledNothing[] =
+    QT_TRANSLATE_NOOP("korimba", "処理を中止しました。\nファイル名は変更していません。");
 inline constexpr char kUndoCancelled[] =
-    "元に戻す処理を中止しました。%1 件のファイルを元の名前に戻しました。\n"
-    "残りのファイルは、もう一度「元に戻す」で戻せます。";
-inline constexpr char kListingCancelled[] =
-    "ファイルの一覧の読み込みを中止しました。\n一覧には何も表示していません。";
-inline constexpr char kCloseDuringWork[] = "処理中です。中止して終了しますか？";
+    QT_TRANSLATE_N_NOOP("korimba",
+                        "元に戻す処理を中止しました。\n"
+                        "%Ln 件のファイルを元の名前に戻しました。\n"
+                        "残りのファイルは、\n"
+                        "もう一度「元に戻す」で戻せます。");
+inline constexpr char kListingCancelled[] = QT_TRANSLATE_NOOP(
+    "korimba", "ファイルの一覧の読み込みを中止しました。\n一覧には何も表示していません。");
+inline constexpr char kCloseDuringWork[] =
+    QT_TRANSLATE_NOOP("korimba", "処理中です。\n中止して終了しますか？");
 
-inline QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
+// `source` (one of the texts above) in the window's language.
+inline QString Q(const char* source) {
+    return QCoreApplication::translate(kContext, source);
+}
+
+// `source` (a text above with %Ln) in the window's language, in the form
+// its language takes for `count`, which is put in for %Ln grouped as the
+// window's language groups digits ("57,020").
+inline QString N(const char* source, qulonglong count) {
+    // tr() counts in int; no folder holds more files than that.
+    const int n = count > 0x7fffffffULL ? 0x7fffffff : static_cast<int>(count);
+    return QCoreApplication::translate(kContext, source, nullptr, n);
 }
 
 }  // namespace korimba::ui::text

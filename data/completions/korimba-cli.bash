@@ -7,7 +7,7 @@ _korimba_cli()
 
     case $prev in
         --sort)
-            COMPREPLY=($(compgen -W 'name size date natural mtime' -- "$cur"))
+            COMPREPLY=($(compgen -W 'name size date natural mtime taken' -- "$cur"))
             return
             ;;
         --digits)

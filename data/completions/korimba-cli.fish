@@ -5,7 +5,7 @@ complete -c korimba-cli -l renumber -d 'Renumber a folder that may already be nu
 complete -c korimba-cli -l name -x -d 'The added name in front of the number'
 complete -c korimba-cli -l digits -x -a '1 2 3 4 5 6 7 8 9 10' -d 'Digits of the number'
 complete -c korimba-cli -l start -x -d 'The first number'
-complete -c korimba-cli -l sort -x -a 'name size date natural mtime' -d 'List order'
+complete -c korimba-cli -l sort -x -a 'name size date natural mtime taken' -d 'List order'
 complete -c korimba-cli -l descending -d 'Order from the last to the first'
 complete -c korimba-cli -l only -x -d 'Rename only files whose names match a glob'
 complete -c korimba-cli -l execute -d 'Rename (or undo) for real'

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,6 +207,28 @@ TEST_F(GoldenTest, RenumberConflict) {
     EXPECT_EQ(folder_.Names(), names);
     for (const auto& f : files)
         EXPECT_EQ(folder_.Read(f.name), f.name);
+}
+
+// Photos and a movie ordered by when they were taken: a burst within one
+// second, a movie's UTC time, and files without a capture time marked and
+// listed last; in text, and a renumbering in JSON with each row's time.
+TEST_F(GoldenTest, TakenOrder) {
+    using korimba::testing::ExifTiff;
+    using korimba::testing::Jpeg;
+    const auto photo = [](const char* date, const char* subSeconds) {
+        return Jpeg(ExifTiff({{"Exif.Photo.DateTimeOriginal", date},
+                              {"Exif.Photo.SubSecTimeOriginal", subSeconds}}));
+    };
+    folder_.MakeFile("IMG_0002.jpg", photo("2023:05:01 10:00:00", "7"), 100);
+    folder_.MakeFile("IMG_0001.jpg", photo("2023:05:01 10:00:00", "50"), 200);
+    folder_.MakeFile("photo0003.jpg", photo("2023:04:30 18:00:00", "0"), 300);
+    folder_.MakeFile("MOV_0003.mp4",
+                     korimba::testing::Movie(korimba::testing::MovieHeader(3'765'747'600)), 400);
+    folder_.MakeFile("notes.txt", "no time here", 500);
+    folder_.MakeFile("cut.jpg", photo("2023:05:01 09:00:00", "").substr(0, 40), 50);
+    Expect("taken_plan.txt", {"--name", "photo", "--sort", "taken"}, 0);
+    Expect("taken_renumber.json",
+           {"--renumber", "--name", "photo", "--sort", "taken", "--descending", "--json"}, 0);
 }
 
 }  // namespace

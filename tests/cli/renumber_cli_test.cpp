@@ -216,6 +216,7 @@ TEST(RenumberOptionsTest, ReadsTheNewOptionsAndRefusesWhatCannotBeMeant) {
     EXPECT_EQ(options.sortColumn, kOrderNatural);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--start=999999999"})).start, 999999999);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "mtime"})).sortColumn, kOrderModified);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "taken"})).sortColumn, kOrderTaken);
     EXPECT_EQ(std::get<Options>(ParseOptions({})).start, 1);
     EXPECT_FALSE(std::get<Options>(ParseOptions({})).renumber);
 
@@ -236,7 +237,7 @@ TEST(RenumberOptionsTest, ReadsTheNewOptionsAndRefusesWhatCannotBeMeant) {
         EXPECT_EQ(std::get<UsageError>(result).message.find('\n'), std::string::npos);
     }
     const std::string help(UsageText());
-    for (const char* word : {"--renumber", "--start N", "natural", "mtime"})
+    for (const char* word : {"--renumber", "--start N", "natural", "mtime", "taken"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

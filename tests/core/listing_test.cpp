@@ -375,12 +375,10 @@ TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
     ASSERT_EQ(symlink("f3.jpg", (tmp_ / "link.jpg").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (tmp_ / "dangling").c_str()), 0);
-    KnownFiles known;
-    known.Set("f5.jpg", KnownFile{555, 5, 5, 5});  // not looked at again
     const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
 
     auto list = [&](std::size_t lookups, FileList& rows, FolderSnapshot& snapshot) {
-        return FillFileList(rows, dir, known, &snapshot, nullptr, lookups);
+        return FillFileList(rows, dir, &snapshot, nullptr, lookups);
     };
     FileList one, several;
     FolderSnapshot oneView, severalView;
@@ -394,11 +392,9 @@ TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
         ASSERT_EQ(a.name, b.name);
         EXPECT_EQ(a.size, b.size) << a.name;
         EXPECT_EQ(a.created, b.created) << a.name;
+        EXPECT_EQ(a.birthNanoseconds, b.birthNanoseconds) << a.name;
         EXPECT_EQ(a.modified, b.modified) << a.name;
         EXPECT_EQ(a.inode, b.inode) << a.name;
-        if (a.name == "f5.jpg") {
-            EXPECT_EQ(b.size, 555u);
-        }
     }
     EXPECT_EQ(severalView.size(), oneView.size());
     for (const char* name : {"sub", "link-to-dir", "link.jpg", "dangling", "f0.jpg", "f5.jpg"})
@@ -407,13 +403,13 @@ TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
     RunControl stopped;
     stopped.RequestStop();
     FileList rows;
-    EXPECT_EQ(FillFileList(rows, dir, {}, nullptr, &stopped, 8), ECANCELED);
+    EXPECT_EQ(FillFileList(rows, dir, nullptr, &stopped, 8), ECANCELED);
     EXPECT_EQ(rows.Count(), 0u);
     int read = 0;
     testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
     });
-    EXPECT_EQ(FillFileList(rows, dir, {}, nullptr, nullptr, 8), EIO);
+    EXPECT_EQ(FillFileList(rows, dir, nullptr, nullptr, 8), EIO);
     EXPECT_LE(rows.Count(), 2u);  // of the two names read, a folder lists no row
 }
 

@@ -43,7 +43,7 @@ inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::st
         // The outcome tells of the moves; a rebuild cut short by a read error
         // still shows every file it read, as a listing does.
         if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
-            (void)RefreshFileList(list, dir, SortDirection::Ascending, MovedFiles(rows, outcome));
+            (void)RefreshFileList(list, dir, SortDirection::Ascending);
         return outcome;
     });
 }

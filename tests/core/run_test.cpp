@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "core/run_journal.h"
 #include "platform/current_directory.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
@@ -325,6 +327,63 @@ TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
 }
 
+// What korimba-cli does: one listing gives the rows and the view, previewed
+// then carried out. The preview must foresee each refusal.
+RunOutcome ListPreviewAndRun(const std::string& folder, const std::string& stateFolder) {
+    const platform::Directory dir = platform::Directory::Open(folder).value();
+    FolderListing listing = ListFolder(dir, SortDirection::Ascending);
+    for (std::size_t i = 0; i < listing.list.Count(); ++i)
+        listing.list.SetSelected(i, true);
+    const RowSelection rows = SelectedRows(listing.list);
+    const RunOutcome preview = PreviewRun(rows, dir, listing.snapshot, Naming{"p", 4});
+    RunJournal journal(dir, nullptr, stateFolder);
+    RunOutcome run = ExecuteRun(rows, dir, std::move(listing.snapshot), Naming{"p", 4}, journal);
+    if (preview.rows.size() != run.rows.size())
+        ADD_FAILURE() << "the preview dealt with another number of rows";
+    for (std::size_t i = 0; i < std::min(preview.rows.size(), run.rows.size()); ++i) {
+        if (preview.rows[i].action != run.rows[i].action ||
+            preview.rows[i].error != run.rows[i].error)
+            ADD_FAILURE() << "the preview did not foresee " << run.rows[i].oldName;
+    }
+    return run;
+}
+
+// The file system refuses to rename an immutable or append-only file, and,
+// in a folder with the sticky bit, another user's file: the listing sees
+// what it can of that, so that a preview that passes is a run that passes.
+TEST_F(RunTest, ThePreviewForeseesFilesTheFolderWillNotLetGo) {
+    TempDir state;
+    Files({"a.jpg", "b.jpg", "c.jpg"});
+    const std::string locked = tmp_ / "b.jpg";
+    if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i refused here (not root, or no attributes on this file system)";
+    const RunOutcome run = ListPreviewAndRun(tmp_.path(), state.path());
+    EXPECT_EQ(std::system(("chattr -i '" + locked + "'").c_str()), 0);
+    ASSERT_EQ(run.rows.size(), 3u);
+    EXPECT_EQ(run.rows[1].action, RowAction::Fail);
+    EXPECT_EQ(run.rows[1].error, EPERM);
+    EXPECT_EQ(tmp_.Names(), (Names{"b.jpg", "p0001.jpg", "p0003.jpg"}));
+
+    // Root's files in a folder open to all, with the sticky bit, run by
+    // another user.
+    TempDir sticky;
+    for (const char* name : {"x.jpg", "y.jpg"})
+        sticky.MakeFile(name, name);
+    ASSERT_EQ(chmod(sticky.path().c_str(), 01777), 0);
+    const auto failure = korimba::testing::RunInChild(
+        [&]() -> std::string {
+            const RunOutcome outcome = ListPreviewAndRun(sticky.path(), "");
+            if (outcome.Count(RowAction::Fail) != 2 || outcome.rows[0].error != EPERM)
+                return "the sticky folder let another user's files go";
+            return "";
+        },
+        korimba::testing::Privileges::DropRoot);
+    if (!failure)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(*failure, "");
+    EXPECT_EQ(sticky.Names(), (Names{"x.jpg", "y.jpg"}));
+}
+
 TEST_F(RunTest, SimulatedReadOnlyFolderRefusesEveryMove) {
     SimulatedFolderView view(
         FolderSnapshot({{"a.jpg", EntryKind::File}, {"b.jpg", EntryKind::File}}), false);
@@ -556,7 +615,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     platform::Directory::Status status;
     {
         const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
-        status = dir.StatusOf("photo0002.jpg");
+        status = dir.StatusOf("photo0002.jpg").value();
     }
     EXPECT_EQ(list_.Text(0, 2), DateText(CreatedFromBirthTime(status.birthTime)));
 }

@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -432,8 +434,8 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
         folder.MakeFile(c.files[1], bBody);
         const platform::Directory dir = platform::Directory::Open(folder.path()).value();
         const RecordedFolder recorded = RecordedFolderOf(dir).value();
-        const FileIdentity a = IdentityOfName(dir.fd(), c.files[0], recorded.inodesStable).value();
-        const FileIdentity b = IdentityOfName(dir.fd(), c.files[1], recorded.inodesStable).value();
+        const FileIdentity a = IdentityOfName(dir, c.files[0], recorded.inodesStable).value();
+        const FileIdentity b = IdentityOfName(dir, c.files[1], recorded.inodesStable).value();
         std::string bytes = RecordHeader(recorded, 1);
         const std::string first = MoveLine("a.jpg", "p0001.jpg", a);
         bytes += first + ResultLine(0, first.size()) + MoveLine("b.jpg", "p0002.jpg", b);
@@ -787,6 +789,264 @@ TEST_F(UndoCrashTest, AStopEndsRunAndUndoBetweenMoves) {
     RunControl goOn;
     EXPECT_EQ(UndoLastRun(tmp_.path(), true, &goOn).ending, UndoEnding::Done);
     ExpectAllBack();
+}
+
+// A look at a file or a move of undo step k fails. Only ENOENT means a file
+// is gone: any other failure leaves the move to be done and the run to be
+// undone, a folder that stopped answering stops the undo at once, and the
+// next undo finishes it, every name and content back.
+TEST_F(UndoCrashTest, AFailedLookOrMoveLeavesTheRunForTheNextUndoToFinish) {
+    const struct {
+        FaultPoint point;
+        int error;
+    } faults[] = {
+        {FaultPoint::LookUp, ENOTCONN}, {FaultPoint::LookUp, EIO}, {FaultPoint::LookUp, EACCES},
+        {FaultPoint::Move, ENOTCONN},   {FaultPoint::Move, EIO},   {FaultPoint::Move, EACCES},
+        {FaultPoint::Move, ENODEV},
+    };
+    for (const auto& fault : faults) {
+        for (const int k : {1, 3}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (fault.point == FaultPoint::Move ? "move" : "look") << " of step " << k
+                         << " fails with " << std::strerror(fault.error));
+            ASSERT_EQ(Run("p").Count(RowAction::Move), 4u);
+            UndoOutcome first;
+            {
+                int calls = 0;
+                korimba::testing::ScopedFaultHook hook([&](FaultPoint point) {
+                    return point == fault.point && ++calls >= k ? fault.error : 0;
+                });
+                first = UndoLastRun(tmp_.path(), true);
+            }
+            const bool lost = platform::IsFolderLost(fault.error);
+            EXPECT_EQ(first.ending, lost ? UndoEnding::FolderLost : UndoEnding::Done);
+            // Stopped at the first such failure, or every step after it tried.
+            ASSERT_EQ(first.steps.size(), lost ? std::size_t(k) : 4u);
+            EXPECT_EQ(first.Count(UndoAction::Gone), 0u);
+            EXPECT_EQ(first.Count(UndoAction::MoveBack), std::size_t(k - 1));
+            EXPECT_EQ(first.steps.back().action, UndoAction::Fail);
+            EXPECT_EQ(first.steps.back().error, fault.error);
+            const RecordedRun run = History().front();
+            EXPECT_FALSE(run.undone);
+            EXPECT_EQ(run.undoBack, std::uint64_t(k - 1));
+
+            const UndoOutcome second = UndoLastRun(tmp_.path(), true);
+            EXPECT_EQ(second.ending, UndoEnding::Done);
+            EXPECT_EQ(second.Count(UndoAction::Fail), 0u);
+            ExpectAllBack();
+            EXPECT_TRUE(History().front().undone);
+            Show(kNames);
+        }
+    }
+}
+
+// Where a folder cannot rename without replacing (ntfs-3g), a move is a link
+// and an unlink; a process killed between the two leaves one file under
+// both names. The next run finishes the move, and undo puts the file back
+// under its old name alone.
+TEST_F(UndoCrashTest, AMoveKilledBetweenItsLinkAndItsUnlinkEndsWithOneNamePerFile) {
+    // Moves go by link and unlink; the `n`th unlink kills the process.
+    const auto killedAtUnlink = [](int n, const std::function<void()>& work) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int unlinks = 0;
+            platform::SetFaultHookForTesting([&](FaultPoint point) {
+                if (point == FaultPoint::RenameNoReplace)
+                    return EINVAL;
+                if (point == FaultPoint::Unlink && ++unlinks == n)
+                    raise(SIGKILL);
+                return 0;
+            });
+            work();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    for (const int n : {1, 2, 4}) {
+        SCOPED_TRACE(n);
+        // A run killed there: its record ends in a move begun, not confirmed.
+        ASSERT_TRUE(killedAtUnlink(n, [&] { RunInChild(); }));
+        EXPECT_EQ(tmp_.Names().size(), kNames.size() + 1) << "one file under two names";
+        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        EXPECT_EQ(undo.ending, UndoEnding::Done);
+        EXPECT_EQ(undo.Count(UndoAction::Fail), 0u);
+        ExpectAllBack();
+        Show(kNames);
+
+        // An undo killed there goes on with the next undo.
+        ASSERT_EQ(korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4).Count(RowAction::Move),
+                  4u);
+        const std::string folder = tmp_.path();
+        ASSERT_TRUE(killedAtUnlink(n, [&] { UndoInChild(folder); }));
+        EXPECT_EQ(tmp_.Names().size(), kNames.size() + 1);
+        const UndoOutcome rest = UndoLastRun(tmp_.path(), true);
+        EXPECT_EQ(rest.ending, UndoEnding::Done);
+        EXPECT_EQ(rest.Count(UndoAction::Fail), 0u);
+        ExpectAllBack();
+        EXPECT_TRUE(History().front().undone);
+        Show(kNames);
+    }
+    // The next run finishes such a move before it lists the folder.
+    ASSERT_TRUE(killedAtUnlink(2, [&] { RunInChild(); }));
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+    const std::optional<InterruptedMove> finished = FinishInterruptedMove(dir);
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_TRUE(finished->finished);
+    EXPECT_EQ(tmp_.Names().size(), kNames.size());
+    EXPECT_FALSE(FinishInterruptedMove(dir).has_value()) << "nothing left to finish";
+    EXPECT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::Done);
+    ExpectAllBack();
+}
+
+// A file changed between listing and run. The run records the file it moves,
+// whatever its row showed, and undo knows it by its inode and birth time:
+// a file edited in place moves back; a file that took its name after the
+// run is left alone.
+TEST_F(UndoTest, TheRecordNamesTheFileTheRunMoved) {
+    const auto append = [&](const std::string& name, const std::string& more) {
+        std::ofstream(tmp_ / name, std::ios::app) << more;
+    };
+    const auto replace = [&](const std::string& name, const std::string& content) {
+        tmp_.MakeFile("new.tmp", content);  // written aside, then put in its place
+        ASSERT_EQ(rename((tmp_ / "new.tmp").c_str(), (tmp_ / name).c_str()), 0);
+    };
+    const auto swap = [&](const std::string& a, const std::string& b) {
+        ASSERT_EQ(rename((tmp_ / a).c_str(), (tmp_ / "swap.tmp").c_str()), 0);
+        ASSERT_EQ(rename((tmp_ / b).c_str(), (tmp_ / a).c_str()), 0);
+        ASSERT_EQ(rename((tmp_ / "swap.tmp").c_str(), (tmp_ / b).c_str()), 0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> beforeRun;  // after the listing
+        std::function<void()> afterRun;
+        Names back;  // what undo leaves, with each file's content
+        Names contents;
+    } cases[] = {
+        {"appended to before the run",
+         [&] { append("b.jpg", "+more"); },
+         {},
+         {"a.jpg", "b.jpg", "c.jpg"},
+         {"a.jpg", "b.jpg+more", "c.jpg"}},
+        {"replaced before the run",
+         [&] { replace("b.jpg", "the new b"); },
+         {},
+         {"a.jpg", "b.jpg", "c.jpg"},
+         {"a.jpg", "the new b", "c.jpg"}},
+        {"swapped before the run",
+         [&] { swap("a.jpg", "b.jpg"); },
+         {},
+         {"a.jpg", "b.jpg", "c.jpg"},
+         {"b.jpg", "a.jpg", "c.jpg"}},
+        {"edited in place after the run",
+         {},
+         [&] { append("p0002.jpg", "+edit"); },
+         {"a.jpg", "b.jpg", "c.jpg"},
+         {"a.jpg", "b.jpg+edit", "c.jpg"}},
+        {"replaced after the run",
+         {},
+         [&] { replace("p0002.jpg", "b.jpg"); },
+         {"a.jpg", "c.jpg", "p0002.jpg"},
+         {"a.jpg", "c.jpg", "b.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files({"a.jpg", "b.jpg", "c.jpg"});
+        if (c.beforeRun)
+            c.beforeRun();
+        ASSERT_EQ(Run("p").Count(RowAction::Move), 3u);
+        if (c.afterRun)
+            c.afterRun();
+        Undo();
+        EXPECT_EQ(tmp_.Names(), c.back);
+        for (std::size_t i = 0; i < c.back.size(); ++i)
+            ExpectFile(c.back[i], c.contents[i]);
+        for (const std::string& name : tmp_.Names())
+            ASSERT_EQ(unlink((tmp_ / name).c_str()), 0);
+    }
+}
+
+// Bytes of an undo's progress that are not what the undo wrote make the run
+// damaged: undo moves nothing rather than guess which moves are back.
+TEST_F(UndoTest, ADamagedProgressFileStopsUndoAndMovesNothing) {
+    const auto checked = [](std::string line) {
+        EndLineWithChecksum(line);
+        return line;
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> damage;  // the progress file's bytes
+    } cases[] = {
+        {"a flipped bit",
+         [](std::string bytes) {
+             bytes[bytes.find("pass") + 1] ^= 0x02;
+             return bytes;
+         }},
+        {"an index past the end wrapping to zero",
+         [&](std::string bytes) { return bytes + checked("b 18446744073709551615"); }},
+        {"an index the record does not hold",
+         [&](std::string bytes) { return bytes + checked("b 4"); }},
+        {"a number too long",
+         [&](std::string bytes) { return bytes + checked("a 99999999999999999999999 0 0"); }},
+        {"a line of no kind", [&](std::string bytes) { return bytes + checked("x 1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        ASSERT_EQ(Run("p").Count(RowAction::Move), 4u);
+        // An undo stopped after its first move leaves a progress file.
+        int writes = 0;
+        {
+            korimba::testing::ScopedFaultHook hook([&](FaultPoint point) {
+                return point == FaultPoint::RecordWrite && ++writes == 4 ? EROFS : 0;
+            });
+            ASSERT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::Cancelled);
+        }
+        const std::string progress = FolderHistory::ProgressPath(History().front().recordPath);
+        std::ifstream in(progress, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        ASSERT_NE(written.find("pass"), std::string::npos);
+        const std::string bytes = c.damage(written);
+        std::ofstream(progress, std::ios::binary | std::ios::trunc) << bytes;
+        const Names before = tmp_.Names();
+        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        EXPECT_EQ(undo.ending, UndoEnding::RecordUnreadable);
+        EXPECT_NE(undo.run.summary.problem.find("progress of its undo"), std::string::npos)
+            << undo.run.summary.problem;
+        EXPECT_EQ(tmp_.Names(), before);
+        ASSERT_TRUE(FolderHistory::RemoveRecord(History().front().recordPath));
+        for (const std::string& name : tmp_.Names())
+            ASSERT_EQ(unlink((tmp_ / name).c_str()), 0);
+    }
+}
+
+// A record written by the version before (no checksums, no birth times) is
+// still undone, by the rules it was written under.
+TEST_F(UndoTest, ARecordOfTheVersionBeforeIsStillUndone) {
+    tmp_.MakeFile("p0001.jpg", "a.jpg");
+    tmp_.MakeFile("p0002.jpg", "b.jpg");
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+    RecordedFolder folder = ThisFolder();
+    folder.birthTimesKept = false;
+    std::string bytes = RecordHeader(folder, 1700000000, 2);
+    const std::pair<const char*, const char*> moves[] = {{"a.jpg", "p0001.jpg"},
+                                                         {"b.jpg", "p0002.jpg"}};
+    for (const auto& [from, to] : moves) {
+        FileIdentity file = IdentityOfName(dir, to, true).value();
+        file.birthTime = 0;
+        const std::string line = MoveLine(from, to, file, 2);
+        bytes += line + ResultLine(0, line.size(), 2);
+    }
+    AddRecord(bytes + EndLine(2, 2));
+    ASSERT_EQ(History().front().summary.version, 2);
+    const UndoOutcome undo = Undo();
+    EXPECT_EQ(undo.ending, UndoEnding::Done);
+    EXPECT_EQ(undo.Count(UndoAction::MoveBack), 2u);
+    ExpectFile("a.jpg", "a.jpg");
+    ExpectFile("b.jpg", "b.jpg");
+    EXPECT_TRUE(History().front().undone);
 }
 
 }  // namespace

@@ -43,8 +43,12 @@ done
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == korimba ]] || fail "Package is $(field Package)"
 [[ $(field Version) == "$version"-* ]] || fail "Version is $(field Version), not $version-..."
-[[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *libc6* ]] ||
+[[ $(field Depends) == *libqt6widgets6* && $(field Depends) == *libc6* &&
+    $(field Depends) == *libexiv2-* ]] ||
     fail "Depends does not come from dpkg-shlibdeps: $(field Depends)"
+[[ $(field Recommends) == "fonts-ipafont-gothic | fonts-noto-cjk, qt6-wayland, qt6-translations-l10n" ]] ||
+    fail "Recommends is $(field Recommends)"
+[[ -z $(field Suggests) ]] || fail "Suggests is $(field Suggests)"
 [[ $(field Description) == "batch renamer"* ]] || fail "no short description"
 [[ $(field Description | wc -l) -gt 3 ]] || fail "no long description"
 

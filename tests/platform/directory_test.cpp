@@ -26,7 +26,7 @@ struct Seen {
 std::map<std::string, Seen> ListOf(const Directory& dir) {
     std::map<std::string, Seen> entries;
     EXPECT_TRUE(dir.ForEachName([&](std::string_view name, Directory::NameType type) {
-        entries.emplace(std::string(name), Seen{type, dir.StatusOf(name.data())});
+        entries.emplace(std::string(name), Seen{type, dir.StatusOf(name.data()).value()});
     }));
     return entries;
 }
@@ -57,7 +57,7 @@ TEST(DirectoryEnumeration, ReportsFilesFoldersAndLinksByWhatTheyPointTo) {
     EXPECT_EQ(entries.at("link-to-file").status.kind, Kind::File);
     EXPECT_EQ(entries.at("link-to-file").status.size, 5u);  // the target's size
     EXPECT_EQ(entries.at("dangling").status.kind, Kind::File);
-    EXPECT_EQ(dir.StatusOf("missing").kind, Kind::Missing);
+    EXPECT_EQ(dir.StatusOf("missing")->kind, Kind::Missing);
 }
 
 TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
@@ -69,14 +69,14 @@ TEST(DirectoryEnumeration, SizesAreSixtyFourBit) {
     close(fd);
     if (!sparse)
         GTEST_SKIP() << "this file system cannot hold a sparse 5 GB file";
-    EXPECT_EQ(Directory::Open(tmp.path()).value().StatusOf("big.bin").size, 5'000'000'000ULL);
+    EXPECT_EQ(Directory::Open(tmp.path()).value().StatusOf("big.bin")->size, 5'000'000'000ULL);
 }
 
 TEST(DirectoryEnumeration, BirthTimeIsNotTheModificationTime) {
     TempDir tmp;
     tmp.MakeFile("old-mtime.txt", "", 86400);  // modified on 1970-01-02
     const std::int64_t birth =
-        Directory::Open(tmp.path()).value().StatusOf("old-mtime.txt").birthTime;
+        Directory::Open(tmp.path()).value().StatusOf("old-mtime.txt")->birthTime;
     // Where the file system keeps birth times the file was born just now;
     // elsewhere the modification time stands in for it.
     EXPECT_TRUE(birth == 86400 || birth > 1'600'000'000) << birth;

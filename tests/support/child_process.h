@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korimba::testing {
 
@@ -15,6 +16,10 @@ enum class Privileges {
     // and the tree named by `ownTree` is handed to that user beforehand.
     DropRoot,
 };
+
+// `strings` as the null-ended array of pointers that execve and posix_spawn
+// take; valid while `strings` lives unchanged.
+std::vector<char*> ExecArray(const std::vector<std::string>& strings);
 
 // Runs `body` in a forked child and returns what it returned: empty when all
 // held, else a description of what did not. Returns nullopt where the child

@@ -17,6 +17,7 @@
 #include "ui/digits_spin_box.h"
 #include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
+#include "ui/language.h"
 
 namespace korimba::testing {
 namespace {
@@ -40,8 +41,14 @@ TEST(WindowCommandTest, ReadsOneFolderMadeAbsoluteAndTheTwoOptions) {
         std::vector<std::string> args;
         Action action;
         std::string folder;
+        std::string platform = {};
     } cases[] = {
         {{}, Action::Open, ""},
+        {{"-platform", "offscreen", "photos"}, Action::Open, here + "/photos", "offscreen"},
+        {{"photos", "-platform", "wayland"}, Action::Open, here + "/photos", "wayland"},
+        {{"--", "-platform"}, Action::Open, here + "/-platform"},
+        {{"-platform"}, Action::Usage, ""},
+        {{"-platform", ""}, Action::Usage, ""},
         {{"photos"}, Action::Open, here + "/photos"},
         {{"photos/"}, Action::Open, here + "/photos"},
         {{"./photos//2024/."}, Action::Open, here + "/photos/2024"},
@@ -70,6 +77,77 @@ TEST(WindowCommandTest, ReadsOneFolderMadeAbsoluteAndTheTwoOptions) {
         EXPECT_EQ(command.action, c.action);
         EXPECT_EQ(command.folder, c.folder);
         EXPECT_EQ(command.error.empty(), c.action != Action::Usage);
+        if (c.action == Action::Open) {
+            EXPECT_EQ(command.platform, c.platform);
+        }
+    }
+}
+
+// Where the window opens: a platform chosen is taken as it stands; without
+// one, an X display as Qt chooses, Wayland where it is the only display,
+// and nowhere where there is none (korimba then says so and ends).
+TEST(WindowCommandTest, TheWindowOpensOnTheDisplayThereIs) {
+    const struct {
+        const char* what;
+        const char* option;
+        const char* qpa;
+        const char* display;
+        const char* wayland;
+        bool found;
+        const char* platform;
+    } cases[] = {
+        {"nothing at all", "", "", "", "", false, ""},
+        {"X11", "", "", ":0", "", true, ""},
+        {"X11 and Wayland: Qt chooses by the session", "", "", ":0", "wayland-0", true, ""},
+        {"Wayland only", "", "", "", "wayland-0", true, "wayland"},
+        {"QT_QPA_PLATFORM without a display", "", "offscreen", "", "", true, ""},
+        {"QT_QPA_PLATFORM over Wayland", "", "xcb", "", "wayland-0", true, ""},
+        {"-platform without a display", "offscreen", "", "", "", true, "offscreen"},
+        {"-platform over QT_QPA_PLATFORM", "offscreen", "xcb", ":0", "", true, "offscreen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DisplayChoice choice = ChooseDisplay(c.option, c.qpa, c.display, c.wayland);
+        EXPECT_EQ(choice.found, c.found);
+        EXPECT_EQ(choice.platform, c.platform);
+    }
+}
+
+// --- The window's language -------------------------------------------------
+
+// gettext's rule: under the C locale the program's own texts (Japanese)
+// whatever LANGUAGE says; otherwise LANGUAGE's languages, then the locale's,
+// the first with a translation; English where none has one.
+TEST(WindowLanguageTest, ChosenFromTheEnvironmentAsGettextDoes) {
+    const QStringList available = {QStringLiteral("ja"), QStringLiteral("en"),
+                                   QStringLiteral("pt_BR")};
+    const struct {
+        ui::LocaleEnvironment env;  // LC_ALL, LC_MESSAGES, LANG, LANGUAGE
+        const char* language;
+    } cases[] = {
+        {{"", "", "", ""}, "ja"},
+        {{"", "", "C", ""}, "ja"},
+        {{"", "", "POSIX", "de:en"}, "ja"},
+        {{"", "", "C.UTF-8", "en"}, "ja"},
+        {{"C.UTF-8", "", "de_DE.UTF-8", "en"}, "ja"},
+        {{"", "C", "de_DE.UTF-8", "en"}, "ja"},
+        {{"", "", "ja_JP.UTF-8", ""}, "ja"},
+        {{"", "", "ja_JP.eucJP", "en"}, "en"},
+        {{"", "", "de_DE.UTF-8", ""}, "en"},
+        {{"", "", "de_DE.UTF-8", "ja:en"}, "ja"},
+        {{"", "", "ja_JP.UTF-8", "fr:de"}, "ja"},
+        {{"", "", "fr_FR.UTF-8", "de"}, "en"},
+        {{"", "", "en_GB.UTF-8", ""}, "en"},
+        {{"de_DE.UTF-8", "", "ja_JP.UTF-8", ""}, "en"},
+        {{"", "ja_JP.UTF-8", "de_DE.UTF-8", ""}, "ja"},
+        {{"", "", "pt_BR.UTF-8@latin", ""}, "pt_BR"},
+        {{"", "", "pt_PT.UTF-8", ""}, "en"},
+        {{"", "", "de_DE.UTF-8", "::C:ja"}, "ja"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.lcAll + "|" + c.env.lcMessages + "|" + c.env.lang + "|" +
+                     c.env.language);
+        EXPECT_EQ(ui::ChooseLanguage(c.env, available), QString::fromLatin1(c.language));
     }
 }
 
@@ -91,7 +169,7 @@ TEST_F(DialogStartTest, AStartFolderReplacesTheSavedOneAndIsSavedOnClose) {
     other.MakeFile("x.txt");
     files.MakeFile("saved.txt");
     WriteIni("n", 3);
-    CRenameDlg dlg(DialogStart{{IniPath(), {}}, other.path()}, &prompter);
+    CRenameDlg dlg(DialogStart{{IniPath(), {}}, other.path(), {}}, &prompter);
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompter.messages.empty());
     ASSERT_EQ(dlg.fileList().Count(), 1u);
@@ -109,29 +187,41 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
     TempDir elsewhere;
     elsewhere.MakeFile("plain.txt");
     ASSERT_EQ(symlink("loop", (elsewhere / "loop").c_str()), 0);
+    const std::string deep = elsewhere / (std::string(60, 'd') + "/" + std::string(60, 'e') + "/" +
+                                          std::string(60, 'f') + "/last-folder");
     const struct {
         const char* what;
         std::string start;
         const char* says;
+        bool cut;  // the path is too long for its line and is cut in its middle
     } cases[] = {
-        {"a file", elsewhere / "plain.txt", "はフォルダではありません"},
-        {"nothing there", elsewhere / "missing", "が見つかりません"},
-        {"under a file", elsewhere / "plain.txt/sub", "が見つかりません"},
-        {"a link that loops", elsewhere / "loop", "を開けません"},
+        {"a file", elsewhere / "plain.txt", "フォルダではありません", false},
+        {"nothing there", elsewhere / "missing", "見つかりません", false},
+        {"under a file", elsewhere / "plain.txt/sub", "見つかりません", false},
+        {"a link that loops", elsewhere / "loop", "開けません", false},
+        {"a long path", deep, "見つかりません", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteIni("n", 3);
         prompter.messages.clear();
-        CRenameDlg dlg(DialogStart{{IniPath(), {}}, c.start}, &prompter);
+        CRenameDlg dlg(DialogStart{{IniPath(), {}}, c.start, {}}, &prompter);
         EXPECT_TRUE(prompter.messages.empty()) << "shown once the event loop runs";
         QCoreApplication::processEvents();
         ASSERT_EQ(prompter.messages.size(), 1u);
         const auto& message = prompter.messages[0];
         EXPECT_EQ(message.kind, RecordingPrompter::Message::Warning);
         EXPECT_EQ(message.caption, CRenameDlg::ApplicationTitle());
-        EXPECT_TRUE(message.text.contains(QString::fromStdString(c.start)))
-            << message.text.toStdString();
+        if (c.cut) {
+            EXPECT_FALSE(message.text.contains(QString::fromStdString(c.start)));
+            EXPECT_TRUE(message.text.contains(QString::fromUtf8("…")))
+                << message.text.toStdString();
+            EXPECT_TRUE(message.text.contains(QStringLiteral("last-folder」")))
+                << message.text.toStdString();
+        } else {
+            EXPECT_TRUE(message.text.contains(QString::fromStdString(c.start)))
+                << message.text.toStdString();
+        }
         EXPECT_TRUE(message.text.contains(QString::fromUtf8(c.says))) << message.text.toStdString();
         ASSERT_EQ(dlg.fileList().Count(), 1u);
         EXPECT_EQ(dlg.fileList().Text(0, 0), "saved.txt");
@@ -147,7 +237,7 @@ TEST_F(DialogStartTest, AStartFolderThatIsNoFolderOpensTheSavedOneAndSaysWhy) {
 TEST_F(DialogStartTest, ClosingMakesTheConfigFolderOfAFreshAccount) {
     const std::string folder = config / "fresh/.config/korimba";
     const std::string ini = folder + "/korimba.ini";
-    CRenameDlg dlg(DialogStart{{ini, folder}, files.path()}, &prompter);
+    CRenameDlg dlg(DialogStart{{ini, folder}, files.path(), {}}, &prompter);
     qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_ADD_NAME))->setText("fresh");
     dlg.reject();
     CRenameSettings saved;

@@ -52,15 +52,17 @@ class RecordingPrompter final : public ui::Prompter {
     };
 
     void Critical(QWidget*, const QString& caption, const QString& text) override {
-        messages.push_back({Message::Critical, caption, text, {}});
+        Shown({Message::Critical, caption, text, {}});
     }
     void Warning(QWidget*, const QString& caption, const QString& text,
                  const QString& details) override {
-        messages.push_back({Message::Warning, caption, text, details});
+        Shown({Message::Warning, caption, text, details});
     }
     void Information(QWidget*, const QString& caption, const QString& text) override {
-        messages.push_back({Message::Information, caption, text, {}});
+        Shown({Message::Information, caption, text, {}});
     }
+    // A box is up: what happens while it is (a signal, say).
+    std::function<void()> onMessage;
     bool Question(QWidget*, const QString& caption, const QString& text) override {
         questions.push_back({Message::Question, caption, text, {}});
         if (questionAnswers.empty())
@@ -92,6 +94,15 @@ class RecordingPrompter final : public ui::Prompter {
 
     std::vector<Message> messages;
     std::vector<Browse> browses;
+
+  private:
+    void Shown(Message message) {
+        messages.push_back(std::move(message));
+        if (onMessage)
+            onMessage();
+    }
+
+  public:
     void RunMenu(QMenu& menu, const QPoint&) override {
         ++menusShown;
         if (onMenu)

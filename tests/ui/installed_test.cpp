@@ -25,20 +25,26 @@ namespace {
 struct Finished {
     int status = -1;  // as waitpid gives it
     std::string out;
+    std::string err;
 };
 
-// Runs `argv` with exactly `env`, stdin from /dev/null, stdout captured; with
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+// Runs `argv` with exactly `env`, stdin from /dev/null, stdout and stderr
+// captured (small outputs: one is read to its end before the other); with
 // `signal` set, that signal is sent at once, while the program still holds
 // it blocked (as inherited), so it arrives however far the start has come.
 Finished RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     int signal = 0) {
-    std::vector<char*> args, vars;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& v : env)
-        vars.push_back(const_cast<char*>(v.c_str()));
-    vars.push_back(nullptr);
+    std::vector<char*> args = ExecArray(argv);
+    std::vector<char*> vars = ExecArray(env);
 
     sigset_t blocked, old;
     sigemptyset(&blocked);
@@ -46,25 +52,31 @@ Finished RunProgram(const std::vector<std::string>& argv, const std::vector<std:
         sigaddset(&blocked, signal);
     sigprocmask(SIG_BLOCK, &blocked, &old);
     int out[2];
+    int err[2];
     Finished finished;
     if (pipe2(out, O_CLOEXEC) != 0)
         return finished;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return finished;
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(out[1], 1);
+        dup2(err[1], 2);
         execve(args[0], args.data(), vars.data());
         _exit(127);
     }
     close(out[1]);
+    close(err[1]);
     if (child > 0 && signal != 0)
         kill(child, signal);
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        finished.out.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
+    finished.out = ReadAll(out[0]);
+    finished.err = ReadAll(err[0]);
     if (child > 0) {
         while (waitpid(child, &finished.status, 0) < 0 && errno == EINTR) {
         }
@@ -128,7 +140,7 @@ TEST_F(InstalledTest, HelpVersionAndBadUsageNeedNoDisplay) {
         const char* out;
     } cases[] = {
         {"--version", 0, "Korimba Version " KORIMBA_VERSION "\n"},
-        {"--help", 0, "Usage: korimba [FOLDER]\n"},
+        {"--help", 0, "Usage: korimba [-platform NAME] [FOLDER]\n"},
         {"--bogus", 2, ""},
     };
     TempDir home;
@@ -143,6 +155,46 @@ TEST_F(InstalledTest, HelpVersionAndBadUsageNeedNoDisplay) {
     }
 }
 
+// Started where no display can be opened (none named, or one named that is
+// not there), korimba says so in one line and ends with status 1 instead of
+// Qt's abort.
+TEST_F(InstalledTest, WithoutADisplayItSaysSoInOneLine) {
+    TempDir home;
+    TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"no display at all", {}, {}, 1, "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
+        {"an X display that is not there",
+         {},
+         {"DISPLAY=:97"},
+         1,
+         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
+        {"a Wayland display that is not there",
+         {},
+         {"WAYLAND_DISPLAY=korimba-none", "XDG_RUNTIME_DIR=" + runtime.path()},
+         1,
+         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = Environment(home.path());
+        env.erase(env.begin() + 2);  // no QT_QPA_PLATFORM, no DISPLAY
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        std::vector<std::string> argv = {Program()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Finished run = RunProgram(argv, env);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.status << " " << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // Logging out sends SIGTERM or SIGHUP: the window closes as 終了 does, and
 // the settings of a fresh account land in ~/.config/korimba/korimba.ini,
 // made for the purpose. A FOLDER that is none opens the saved folder with a
@@ -154,11 +206,13 @@ TEST_F(InstalledTest, ASignalClosesTheWindowAndSavesIntoAFreshConfigFolder) {
         const char* folderArg;  // under the home; nullptr: none
         bool savedBefore;
         const char* savedFolder;
+        bool platformOption = false;  // -platform offscreen, not QT_QPA_PLATFORM
     } cases[] = {
         {"SIGTERM, FOLDER given", SIGTERM, "work", false, "work"},
         {"SIGHUP, FOLDER given", SIGHUP, "work", false, "work"},
         {"SIGTERM, no FOLDER, saved settings", SIGTERM, nullptr, true, "old"},
         {"SIGTERM, FOLDER is a file: warning box open", SIGTERM, "file.txt", true, "old"},
+        {"SIGTERM, -platform offscreen and no display", SIGTERM, "work", false, "work", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,9 +229,13 @@ TEST_F(InstalledTest, ASignalClosesTheWindowAndSavesIntoAFreshConfigFolder) {
                 "[KorimbaINI]\r\nExecuteFolder=" + (home / "old") + "\r\nAddFileName=x\r\n");
         }
         std::vector<std::string> argv = {Program()};
+        std::vector<std::string> env = Environment(home.path());
+        if (c.platformOption) {
+            argv.insert(argv.end(), {"-platform", "offscreen"});
+            env.erase(env.begin() + 2);  // no QT_QPA_PLATFORM, no DISPLAY
+        }
         if (c.folderArg != nullptr)
             argv.push_back(home / c.folderArg);
-        const std::vector<std::string> env = Environment(home.path());
 
         const auto failure = RunInChild(
             [&] {

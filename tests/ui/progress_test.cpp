@@ -31,7 +31,6 @@
 #include "app/signal_close.h"
 #include "core/undo.h"
 #include "platform/fault_hook.h"
-#include "platform/mapped_file.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
@@ -101,14 +100,15 @@ class ProgressWindowTest : public DialogTest {
         const std::optional<RecordedRun> run = RunToUndo(folder);
         if (!run)
             return moves;
-        const platform::Result<platform::MappedFile> file =
-            platform::MappedFile::Open(run->recordPath);
+        platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
         if (!file)
             return moves;
-        RecordView(file->bytes()).ForEachLastFirst([&](const RecordedMove& move) {
-            moves.insert(moves.begin(), move);
-            return true;
-        });
+        EXPECT_TRUE(RecordView(*file)
+                        .ForEachLastFirst([&](const RecordedMove& move) {
+                            moves.insert(moves.begin(), move);
+                            return true;
+                        })
+                        .ok());
         return moves;
     }
 
@@ -172,7 +172,9 @@ TEST_F(ProgressWindowTest, ALongRunShowsProgressAndCancelKeepsExactlyTheMovesMad
     EXPECT_EQ(listed, expected);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Information);
-    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kRunCancelled).arg(6));
+    // The run was recorded: 元に戻す brings the names back.
+    EXPECT_EQ(prompter.messages[0].text, ui::text::N(ui::text::kRunCancelled, 6) + u'\n' +
+                                             ui::text::Q(ui::text::kRunCanBeUndone));
     EXPECT_TRUE(dlg->isVisible());
 }
 
@@ -317,7 +319,7 @@ TEST_F(ProgressWindowTest, ACancelledListingLeavesTheChosenFolderWithAnEmptyList
     TimeSteps(FaultPoint::ReadEntry, 6);
     ProgressWatch watch([&](ui::ProgressDlg& progress) {
         EXPECT_EQ(progress.headingText(), ui::text::Q(ui::text::kProgressListing));
-        EXPECT_EQ(progress.countText(), ui::text::Q(ui::text::kProgressRead).arg(4));
+        EXPECT_EQ(progress.countText(), ui::text::N(ui::text::kProgressRead, 4));
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QTest::keyClick(&progress, Qt::Key_Escape);  // presses 中止
@@ -351,6 +353,10 @@ TEST_F(ProgressWindowTest, AtStartUpTheListingShowsCentredOnTheScreen) {
     EXPECT_EQ(watch.shown, 1);
     EXPECT_EQ(dlg->settings().executeFolder, files.path());
     EXPECT_EQ(dlg->fileList().Count(), 0u);
+    // The box waits for the dialog to be up, and shows over it.
+    EXPECT_TRUE(prompter.messages.empty());
+    dlg->show();
+    QCoreApplication::processEvents();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kListingCancelled));
 }
@@ -378,7 +384,7 @@ TEST_F(ProgressWindowTest, ACancelledUndoLeavesTheRestForTheNextUndo) {
         back += name[0] == 'f';
     EXPECT_EQ(back, 6u);
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kUndoCancelled).arg(6));
+    EXPECT_EQ(prompter.messages[0].text, ui::text::N(ui::text::kUndoCancelled, 6));
     EXPECT_EQ(Listed(*dlg).size(), 10u);  // listed afresh
     // The run is not undone yet: the next undo goes on with the other four.
     ASSERT_TRUE(RunToUndo(files.path()).has_value());

@@ -1,5 +1,6 @@
 // Helpers for tests of long work in the dialog: a gate the work waits at,
-// and a watch on the progress windows that show.
+// a run slow enough for its progress window, and a watch on the progress
+// windows that show.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/fault_hook.h"
+#include "tests/support/scoped_fault_hook.h"
+#include "tests/ui/dialog_fixture.h"
 #include "ui/progress_dlg.h"
 
 namespace korimba::testing {
@@ -42,6 +46,27 @@ class Gate {
     std::condition_variable changed_;
     bool open_ = false;
     bool stuck_ = false;
+};
+
+// While it lives, each move of a run takes `step` of `clock`'s time, and the
+// `waitAt`th waits until `gate` opens: the progress window shows, and the
+// run holds there while a test looks at it.
+class SlowMoves {
+  public:
+    SlowMoves(FakeClock& clock, Gate& gate, int waitAt,
+              std::chrono::milliseconds step = std::chrono::milliseconds(90))
+        : hook_([this, &clock, &gate, waitAt, step](platform::FaultPoint point) {
+              if (point == platform::FaultPoint::Move) {
+                  clock.Advance(step);
+                  if (++moves_ == waitAt)
+                      gate.Wait();
+              }
+              return 0;
+          }) {}
+
+  private:
+    int moves_ = 0;
+    ScopedFaultHook hook_;  // after moves_: removed before it goes
 };
 
 // Calls `onShown` with every progress window, once it shows what the work

@@ -182,8 +182,9 @@ TEST_F(DialogLayoutTest, ControlsStandWhereTheTemplatePutsThem) {
         EXPECT_EQ(TextOf(children[i]), QString::fromUtf8(c.text));
         const QRect expected = du.Rect(c.x, c.y, c.w, c.h);
         const QRect actual = children[i]->geometry();
-        if (qobject_cast<QLabel*>(children[i]) != nullptr) {
-            // Labels widen to their text, never narrow.
+        if (qobject_cast<QLabel*>(children[i]) != nullptr ||
+            qobject_cast<QRadioButton*>(children[i]) != nullptr) {
+            // Labels and radio buttons widen to their text, never narrow.
             EXPECT_EQ(actual.topLeft(), expected.topLeft());
             EXPECT_EQ(actual.height(), expected.height());
             EXPECT_GE(actual.width(), expected.width());
@@ -218,6 +219,11 @@ TEST_F(DialogLayoutTest, TabGoesThroughTheTabStopsInTemplateOrder) {
 
 TEST_F(DialogLayoutTest, TheDialogFontFallsBackWhenIpaPGothicIsMissing) {
     EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "IPAPGothic"}).family(), "IPAPGothic");
+    // The name a Japanese locale lists it under, and the other Japanese font.
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", QString::fromUtf8("IPA Pゴシック")}).family(),
+              QString::fromUtf8("IPA Pゴシック"));
+    EXPECT_EQ(ui::DialogFont({"Noto Sans CJK JP", "ipapgothic"}).family(), "IPAPGothic");
+    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "Noto Sans CJK JP"}).family(), "Noto Sans CJK JP");
     const QFont fallback = ui::DialogFont({"DejaVu Sans"});
     EXPECT_NE(fallback.family(), "IPAPGothic");
     EXPECT_EQ(fallback.pointSize(), 9);
@@ -498,6 +504,25 @@ TEST_F(DialogCloseTest, EveryWayOfClosingSavesTheSettings) {
 
 // An added name that came from the settings file as bytes that are not UTF-8
 // goes back to it, and into the run, as those same bytes.
+// A signal (the session ending) while a box after a run is open closes the
+// box and the dialog as 終了 does, and no further box opens.
+TEST_F(DialogCloseTest, ASignalWhileABoxIsOpenClosesAndNoFurtherBoxOpens) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("b.txt", "b");
+    files.MakeFile("p03.txt", "p03");
+    files.MakeDir("p01.txt");  // a's move fails: a second box would list it
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnClickSelectAll();
+    prompter.onMessage = [&] { dlg->StopAndClose(); };
+    dlg->RenumberSelectedFiles();  // a fails, b moves, p03.txt stops the run
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Critical);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_EQ(SavedSettings().addFileName, "p");
+    EXPECT_TRUE(files.Exists("p02.txt"));
+}
+
 TEST_F(DialogCloseTest, AnAddedNameThatIsNotUtf8KeepsItsBytes) {
     const std::string latin1 = "caf\xe9_";
     files.MakeFile("a.txt");

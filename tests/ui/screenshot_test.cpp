@@ -1,26 +1,38 @@
 // Opens the dialog on a real X server (under xvfb-run) with a few files
 // listed and saves what the screen shows as PNG files in the folder given as
-// the first argument, for a person to look at.
+// the first argument, named with the second (the language: ja, en), for a
+// person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <string>
 
-#include "platform/fault_hook.h"
-#include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/ui/progress_watch.h"
+#include "ui/box_text.h"
+#include "ui/dialog_font.h"
+#include "ui/language.h"
+#include "ui/strings.h"
 
 namespace korimba::testing {
 namespace {
 
 std::string outputDir = ".";
+std::string suffix;
+
+// Where a picture goes: korimba-<what>[-<suffix>].png in the output folder.
+QString PicturePath(const char* what) {
+    const std::string name =
+        std::string("korimba-") + what + (suffix.empty() ? "" : "-" + suffix) + ".png";
+    return QDir(QString::fromStdString(outputDir)).filePath(QString::fromStdString(name));
+}
 
 // What the X server shows of `window` (not a rendering of our own).
 QImage ScreenShot(QWidget& window) {
@@ -51,7 +63,7 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     files.MakeFile("report.pdf", std::string(5000, 'x'));
     files.MakeFile("archive.tar.gz", std::string(77, 'x'));
     files.MakeFile("bad\xff.txt", "not UTF-8");
-    WriteIni("photo", 4, true);
+    WriteIni("photo", 10, true);
 
     auto dlg = Open();
     dlg->OnClickSelectAll();
@@ -59,7 +71,7 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     const QImage shot = ScreenShot(*dlg);
     ASSERT_TRUE(HasContent(shot));
-    const QString path = QDir(QString::fromStdString(outputDir)).filePath("korimba-dialog.png");
+    const QString path = PicturePath("dialog");
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     std::printf("saved %s\n", qPrintable(path));
 
@@ -70,8 +82,7 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
         const QImage aboutShot = ScreenShot(about);
         ASSERT_TRUE(HasContent(aboutShot));
-        const QString aboutPath =
-            QDir(QString::fromStdString(outputDir)).filePath("korimba-about.png");
+        const QString aboutPath = PicturePath("about");
         ASSERT_TRUE(aboutShot.save(aboutPath)) << aboutPath.toStdString();
         std::printf("saved %s\n", qPrintable(aboutPath));
         shot_about = true;
@@ -79,6 +90,19 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     };
     dlg->ShowAboutBox();
     EXPECT_TRUE(shot_about);
+
+    // A question box as the window asks it, over the dialog.
+    const auto box = ui::MakeMessageBox(
+        QMessageBox::Question, ui::CRenameDlg::ApplicationTitle(),
+        ui::text::N(ui::text::kUndoAsk, 57020).arg(QStringLiteral("2026/01/31 12:34:56")),
+        QMessageBox::Yes | QMessageBox::No, dlg.get());
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QImage boxShot = ScreenShot(*box);
+    ASSERT_TRUE(HasContent(boxShot));
+    const QString boxPath = PicturePath("question");
+    ASSERT_TRUE(boxShot.save(boxPath)) << boxPath.toStdString();
+    std::printf("saved %s\n", qPrintable(boxPath));
 }
 
 TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
@@ -95,15 +119,7 @@ TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
     // The run takes 90 ms of the dialog's clock per move and waits at the
     // 15th until the picture is taken.
     Gate gate;
-    int moves = 0;
-    ScopedFaultHook hook([&](platform::FaultPoint point) {
-        if (point == platform::FaultPoint::Move) {
-            prompter.clock.Advance(std::chrono::milliseconds(90));
-            if (++moves == 15)
-                gate.Wait();
-        }
-        return 0;
-    });
+    const SlowMoves slow(prompter.clock, gate, 15);
     bool shot = false;
     ProgressWatch watch([&](ui::ProgressDlg& progress) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&progress));
@@ -114,8 +130,7 @@ TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
         const QImage image =
             dlg->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         EXPECT_TRUE(HasContent(image));
-        const QString path =
-            QDir(QString::fromStdString(outputDir)).filePath("korimba-progress.png");
+        const QString path = PicturePath("progress");
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         std::printf("saved %s\n", qPrintable(path));
         shot = true;
@@ -134,8 +149,13 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1)
         korimba::testing::outputDir = argv[1];
+    if (argc > 2)
+        korimba::testing::suffix = argv[2];
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     QApplication app(argc, argv);
+    const korimba::ui::WindowLanguage language;
+    // As the program does: every window in the dialogs' font.
+    QApplication::setFont(korimba::ui::DialogFont());
     return RUN_ALL_TESTS();
 }

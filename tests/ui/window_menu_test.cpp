@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/file_list_model.h"
+#include "ui/strings.h"
 #include "version.h"
 
 namespace korimba::testing {
@@ -232,15 +234,29 @@ TEST_F(WindowMenuTest, ARunWaitsForAnotherInTheSameFolderOrIsGivenUp) {
     const platform::Directory dir = platform::Directory::Open(files.path()).value();
     auto other = std::make_unique<FolderLock>();
     ASSERT_TRUE(other->Acquire(HistoryOf(dir), FolderLock::Wait::No));
-    prompter.questionAnswers = {true, false};  // wait on once, then give up
+    prompter.questionAnswers = {false};  // give up
     dlg->RenumberSelectedFiles();
-    EXPECT_EQ(prompter.questions.size(), 2u);
+    EXPECT_EQ(prompter.questions.size(), 1u);
     EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    other.reset();
+    // Waited for: the other run ends (and has changed the folder), the list
+    // is made again, and nothing is renamed from a list that no longer holds.
+    prompter.questionAnswers = {true};
+    QTimer::singleShot(100, [&] {
+        files.MakeFile("c.txt", "c.txt");
+        other.reset();
+    });
+    dlg->RenumberSelectedFiles();
+    EXPECT_EQ(prompter.questions.size(), 2u);  // asked once, then waited
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(dlg->fileList().Count(), 3u);
+    ASSERT_FALSE(prompter.messages.empty());
+    EXPECT_EQ(prompter.messages.back().text, ui::text::Q(ui::text::kFolderChangedWhileWaiting));
+
+    dlg->OnClickSelectAll();
     dlg->RenumberSelectedFiles();
     EXPECT_EQ(prompter.questions.size(), 2u);  // not asked: nobody else is at work
-    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.txt", "p02.txt"}));
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.txt", "p02.txt", "p03.txt"}));
 }
 
 }  // namespace

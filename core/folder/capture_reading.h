@@ -1,0 +1,47 @@
+// Reading when each photo or movie of a folder was taken: Exif through
+// exiv2, movie headers and HEIF items through our own box reader, on a small
+// pool of threads.
+#pragma once
+
+#include <optional>
+
+#include "core/file_list.h"
+#include "core/folder/capture_time.h"
+#include "core/folder/file_bytes.h"
+#include "core/run_control.h"
+
+namespace korimba {
+
+namespace platform {
+class Directory;
+}
+
+// Readies exiv2 for reading capture times. A front end calls it once at the
+// start of the program, before it starts any thread: exiv2 sets up its XMP
+// toolkit and its table of image formats (with its HEIF reader, which is off
+// by default, switched on) without any lock, so doing that while threads
+// already read files would race. It also silences exiv2's log, which would
+// otherwise print a warning on stderr for every odd file. Calling it again
+// does nothing more.
+void PrepareCaptureTimeReading();
+
+// The capture time that `file` records, or nothing (none recorded, not a
+// photo or movie, unreadable, damaged). Exiv2 is handed only bytes in memory
+// (never a file to map), at most a head or kMaxTiffBytes, and any exception
+// it throws means "no capture time".
+std::optional<CaptureTime> ReadCaptureTime(FileBytes& file);
+
+// Threads that read a folder: enough to keep a card or a share busy while
+// exiv2 decodes, few enough for a small machine.
+unsigned DefaultReaderThreads();
+
+// Reads the capture time of the file of every row of `list` in `folder`, on
+// `threads` threads (1: on the calling thread), each file once. With a
+// `control`, the count of files read so far is reported (of the list's
+// count) with the name of one just read, and a stop asked for ends the
+// reading: then nothing is returned.
+std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
+                                             const FileList& list, RunControl* control = nullptr,
+                                             unsigned threads = DefaultReaderThreads());
+
+}  // namespace korimba

@@ -1,0 +1,368 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>korimba</name>
+    <message>
+        <source>現在のフォルダ：</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>参照</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>ファイルの一覧：</source>
+        <translation>Files:</translation>
+    </message>
+    <message>
+        <source>付加ファイル名：</source>
+        <translation>Added name:</translation>
+    </message>
+    <message>
+        <source>桁数：</source>
+        <translation>Digits:</translation>
+    </message>
+    <message>
+        <source>ソート方向</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>昇順</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>降順</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>実行</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>全選択</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>全解除</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>同一ファイル名には変更できません。
+処理を中断します。</source>
+        <translation>A file cannot be renamed to its own name.
+The run stops here.</translation>
+    </message>
+    <message>
+        <source>次のファイルの名前を変更できませんでした。</source>
+        <translation>These files could not be renamed:</translation>
+    </message>
+    <message numerus="yes">
+        <source>ほか %Ln 件</source>
+        <translation>
+            <numerusform>and %Ln more</numerusform>
+            <numerusform>and %Ln more</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>同じ名前のファイルが既にあります</source>
+        <translation>a file of that name exists</translation>
+    </message>
+    <message>
+        <source>アクセスが拒否されました</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>名前が長すぎます</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>読み取り専用のファイルシステムです</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>空き容量がありません</source>
+        <translation>no space left</translation>
+    </message>
+    <message>
+        <source>付加ファイル名に「/」は使えません。
+処理を中断します。</source>
+        <translation>The added name may not hold “/”.
+Nothing was renamed.</translation>
+    </message>
+    <message>
+        <source>「%1」は
+フォルダではありません。</source>
+        <translation>“%1”
+is not a folder.</translation>
+    </message>
+    <message>
+        <source>「%1」が
+見つかりません。</source>
+        <translation>“%1”
+does not exist.</translation>
+    </message>
+    <message>
+        <source>「%1」を
+開けません（%2）。</source>
+        <translation>“%1”
+cannot be opened (%2).</translation>
+    </message>
+    <message>
+        <source>前回のフォルダを開きます。</source>
+        <translation>The last folder opens instead.</translation>
+    </message>
+    <message>
+        <source>フォルダが一覧の作成後に変更されました。
+一覧を作り直しました。
+ファイル名は変更していません。</source>
+        <translation>The folder has changed since it was listed.
+The list was made again; no file was renamed.</translation>
+    </message>
+    <message>
+        <source>フォルダを選択してください</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>次のファイルは元に戻せませんでした。</source>
+        <translation>These files could not be moved back:</translation>
+    </message>
+    <message>
+        <source>元に戻すための記録を読めませんでした。</source>
+        <translation>The undo record could not be read.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 の実行で名前を変えた
+%Ln 個のファイルを元に戻しますか？</source>
+        <translation>
+            <numerusform>Move the %Ln file renamed by the run of %1
+back to its old name?</numerusform>
+            <numerusform>Move the %Ln files renamed by the run of %1
+back to their old names?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>このフォルダは、その実行で名前を変えた
+フォルダではありません
+（移動または置き換えられました）。
+何も変更していません。</source>
+        <translation>This is not the folder that run renamed in
+(it was moved or replaced).
+Nothing was changed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>記録にあるのは %Ln 件の移動のうち
+%L1 件だけです。</source>
+        <translation>
+            <numerusform>The record holds only %L1 of the run&apos;s %Ln move.</numerusform>
+            <numerusform>The record holds only %L1 of the run&apos;s %Ln moves.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>その実行で名前を変えたファイルではありません</source>
+        <translation>not the file that run renamed</translation>
+    </message>
+    <message>
+        <source>この実行は元に戻すための記録を
+残せませんでした：%1</source>
+        <translation>This run could not be recorded for undo:
+%1</translation>
+    </message>
+    <message>
+        <source>このフォルダでは、別の実行または
+元に戻す処理が行われています。
+終わるまで待ちますか？
+（「いいえ」で中止します）</source>
+        <translation>Another run or undo is going on in this folder.
+Wait until it ends? (No gives up.)</translation>
+    </message>
+    <message>
+        <source>ファイルがありません</source>
+        <translation>the file is gone</translation>
+    </message>
+    <message>
+        <source>元の名前のファイルが既にあります</source>
+        <translation>a file has the old name</translation>
+    </message>
+    <message>
+        <source>Korimba のﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
+        <translation>&amp;About Korimba...</translation>
+    </message>
+    <message>
+        <source>Korimbaのﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation>About Korimba</translation>
+    </message>
+    <message>
+        <source>連番リネーム</source>
+        <translation>Batch renamer</translation>
+    </message>
+    <message>
+        <source>(C) Korimba 開発者</source>
+        <translation>(C) The Korimba developers</translation>
+    </message>
+    <message>
+        <source>ファイル名を変更しています…</source>
+        <translation>Renaming files…</translation>
+    </message>
+    <message>
+        <source>元の名前に戻しています…</source>
+        <translation>Moving the names back…</translation>
+    </message>
+    <message>
+        <source>ファイルの一覧を読み込んでいます…</source>
+        <translation>Reading the list of files…</translation>
+    </message>
+    <message>
+        <source>中止しています…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 / %Ln 件</source>
+        <translation>
+            <numerusform>%L1 of %Ln file</numerusform>
+            <numerusform>%L1 of %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 件</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>処理を中止しました。
+ファイル名は変更していません。</source>
+        <translation>Stopped: no file was renamed.</translation>
+    </message>
+    <message numerus="yes">
+        <source>元に戻す処理を中止しました。
+%Ln 件のファイルを元の名前に戻しました。
+残りのファイルは、
+もう一度「元に戻す」で戻せます。</source>
+        <translation>
+            <numerusform>Undo stopped: %Ln file has its old name back.
+Undo again moves back the rest.</numerusform>
+            <numerusform>Undo stopped: %Ln files have their old names back.
+Undo again moves back the rest.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>ファイルの一覧の読み込みを中止しました。
+一覧には何も表示していません。</source>
+        <translation>Reading the list of files was stopped.
+The list is empty.</translation>
+    </message>
+    <message>
+        <source>処理中です。
+中止して終了しますか？</source>
+        <translation>Work is going on.
+Stop it and exit?</translation>
+    </message>
+    <message>
+        <source>ファイルまたはフォルダがありません</source>
+        <translation>No such file or folder</translation>
+    </message>
+    <message>
+        <source>フォルダが応答しません（取り外されたか、接続が切れました）</source>
+        <translation>The folder does not answer (removed or disconnected)</translation>
+    </message>
+    <message>
+        <source>使用中です</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>フォルダです</source>
+        <translation>It is a folder</translation>
+    </message>
+    <message>
+        <source>この名前は使えません</source>
+        <translation>This name cannot be used</translation>
+    </message>
+    <message>
+        <source>開いているファイルが多すぎます</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>待っている間にフォルダが変更されました。
+一覧を作り直しました。
+ファイル名は変更していません。</source>
+        <translation>The folder changed while waiting.
+The list was made again.
+No file was renamed.</translation>
+    </message>
+    <message>
+        <source>この実行は元に戻すための記録を
+残せません：%1
+元に戻せないまま、
+ファイル名を変更しますか？</source>
+        <translation>This run cannot be recorded
+for undo: %1
+Rename without undo?</translation>
+    </message>
+    <message numerus="yes">
+        <source>フォルダが応答しなくなったため、
+処理を中止しました。
+%Ln 件のファイル名を変更しました。</source>
+        <translation>
+            <numerusform>The folder stopped answering.
+%Ln file was renamed.</numerusform>
+            <numerusform>The folder stopped answering.
+%Ln files were renamed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>フォルダが応答しなくなったため、
+元に戻す処理を中止しました。
+%Ln 件のファイルを元の名前に戻しました。
+フォルダが再び使えるようになったら、
+もう一度「元に戻す」で残りを戻せます。</source>
+        <translation>
+            <numerusform>The folder stopped answering.
+%Ln file has its old name back.
+Undo again once the folder is back.</numerusform>
+            <numerusform>The folder stopped answering.
+%Ln files have their old names back.
+Undo again once the folder is back.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>同じファイルの二つの名前かもしれません</source>
+        <translation>a move was cut off: both names may be the same file</translation>
+    </message>
+    <message>
+        <source>ウィンドウメニューの「元に戻す」で
+元の名前に戻せます。</source>
+        <translation>Undo in the window menu
+brings the names back.</translation>
+    </message>
+    <message>
+        <source>別の処理が終わるのを待っています…</source>
+        <translation>Waiting for the other run…</translation>
+    </message>
+    <message numerus="yes">
+        <source>処理を中止しました。
+%Ln 件のファイル名を変更しました。</source>
+        <translation>
+            <numerusform>Stopped: %Ln file was renamed.</numerusform>
+            <numerusform>Stopped: %Ln files were renamed.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,332 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="ja">
+<context>
+    <name>korimba</name>
+    <message>
+        <source>現在のフォルダ：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>参照</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイルの一覧：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>付加ファイル名：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>桁数：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ソート方向</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>昇順</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>降順</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>実行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全選択</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全解除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同一ファイル名には変更できません。
+処理を中断します。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>次のファイルの名前を変更できませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>ほか %Ln 件</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>同じ名前のファイルが既にあります</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>アクセスが拒否されました</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名前が長すぎます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>読み取り専用のファイルシステムです</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>空き容量がありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>付加ファイル名に「/」は使えません。
+処理を中断します。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>「%1」は
+フォルダではありません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>「%1」が
+見つかりません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>「%1」を
+開けません（%2）。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>前回のフォルダを開きます。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダが一覧の作成後に変更されました。
+一覧を作り直しました。
+ファイル名は変更していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダを選択してください</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>次のファイルは元に戻せませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元に戻すための記録を読めませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 の実行で名前を変えた
+%Ln 個のファイルを元に戻しますか？</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>このフォルダは、その実行で名前を変えた
+フォルダではありません
+（移動または置き換えられました）。
+何も変更していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>記録にあるのは %Ln 件の移動のうち
+%L1 件だけです。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>その実行で名前を変えたファイルではありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>この実行は元に戻すための記録を
+残せませんでした：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>このフォルダでは、別の実行または
+元に戻す処理が行われています。
+終わるまで待ちますか？
+（「いいえ」で中止します）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイルがありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元の名前のファイルが既にあります</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korimba のﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korimbaのﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>連番リネーム</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(C) Korimba 開発者</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイル名を変更しています…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元の名前に戻しています…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイルの一覧を読み込んでいます…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中止しています…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 / %Ln 件</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 件</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>処理を中止しました。
+ファイル名は変更していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>元に戻す処理を中止しました。
+%Ln 件のファイルを元の名前に戻しました。
+残りのファイルは、
+もう一度「元に戻す」で戻せます。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>ファイルの一覧の読み込みを中止しました。
+一覧には何も表示していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>処理中です。
+中止して終了しますか？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイルまたはフォルダがありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダが応答しません（取り外されたか、接続が切れました）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>使用中です</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダです</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>この名前は使えません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>開いているファイルが多すぎます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>待っている間にフォルダが変更されました。
+一覧を作り直しました。
+ファイル名は変更していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>この実行は元に戻すための記録を
+残せません：%1
+元に戻せないまま、
+ファイル名を変更しますか？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>フォルダが応答しなくなったため、
+処理を中止しました。
+%Ln 件のファイル名を変更しました。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>フォルダが応答しなくなったため、
+元に戻す処理を中止しました。
+%Ln 件のファイルを元の名前に戻しました。
+フォルダが再び使えるようになったら、
+もう一度「元に戻す」で残りを戻せます。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>同じファイルの二つの名前かもしれません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ウィンドウメニューの「元に戻す」で
+元の名前に戻せます。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>別の処理が終わるのを待っています…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>処理を中止しました。
+%Ln 件のファイル名を変更しました。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
