@@ -114,7 +114,7 @@ std::optional<std::string_view> FolderSnapshot::HeldName(std::string_view name) 
 void FolderSnapshot::SetRefusal(std::string_view name, int error) {
     if (const Entry* entry = names_.Find(name)) {
         Entry changed = *entry;
-        changed.refusal = error;
+        changed.refusal = static_cast<std::uint8_t>(error);
         names_.Set(name, changed);
     }
 }

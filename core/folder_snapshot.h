@@ -59,7 +59,7 @@ class FolderSnapshot {
     // of this run takes it along); 0 where not known.
     std::uint64_t InodeOf(std::string_view name) const {
         const Entry* entry = names_.Find(name);
-        return entry ? entry->inode : 0;
+        return entry ? entry->inode() : 0;
     }
     // Records that a move of `name` will be refused with `error` (a file
     // of another user in a folder with the sticky bit, an immutable file):
@@ -82,7 +82,7 @@ class FolderSnapshot {
     // `from` is gone and `to` is what `from` was (nothing where `from` was
     // not held).
     void Rename(std::string_view from, std::string_view to);
-    // Makes room for `count` names in all, removed ones included, at once.
+    // Makes room for `count` names held at once.
     void Reserve(std::size_t count) { names_.Reserve(count); }
     std::size_t size() const { return names_.size(); }
 
@@ -91,11 +91,23 @@ class FolderSnapshot {
 
     static constexpr std::size_t kProbes = 4;
 
+    // 12 bytes, kept once a slot of the table: the inode in two halves, so
+    // that nothing pads the entry to 16.
     struct Entry {
+        Entry() = default;
+        Entry(EntryKind kind, int refusal, std::uint64_t inode)
+            : inodeLow(static_cast<std::uint32_t>(inode)),
+              inodeHigh(static_cast<std::uint32_t>(inode >> 32)),
+              kind(kind),
+              refusal(static_cast<std::uint8_t>(refusal)) {}
+        std::uint64_t inode() const { return std::uint64_t{inodeHigh} << 32 | inodeLow; }
+
+        std::uint32_t inodeLow = 0;
+        std::uint32_t inodeHigh = 0;
         EntryKind kind = EntryKind::Missing;
-        int refusal = 0;  // errno
-        std::uint64_t inode = 0;
+        std::uint8_t refusal = 0;  // errno (EPERM, EACCES, ...: all below 256)
     };
+    static_assert(sizeof(Entry) == 12);
     NameTable<Entry> names_;
     void SetEntry(std::string_view name, const Entry& entry);
     // Names with letters, to look up with their case swapped.

@@ -1,9 +1,11 @@
 // A table from file names to small values, for folders of many files: the
 // names sit back to back in a few large blocks that never move, and are
-// found through an open-addressing table of 8 bytes a slot (where the name
-// is, its hash) beside the values; so 1,000,000 names cost a few dozen
-// allocations, and each name its bytes and two length bytes once. Names
-// match byte for byte.
+// found through an open-addressing table (linear probing) of 8 bytes a slot
+// (where the name is, its hash) beside the values; so 1,000,000 names cost a
+// few dozen allocations, and each name its bytes and two length bytes once.
+// A removed name frees its slot at once (the slots after it move back), so
+// a table whose names are renamed one by one keeps its size. Names match
+// byte for byte.
 #pragma once
 
 #include <algorithm>
@@ -33,19 +35,19 @@ class NameTable {
 
     // The value of `name`, or nullptr where the table does not hold it.
     const Value* Find(std::string_view name) const {
-        const std::size_t slot = LiveSlotOf(name);
+        const std::size_t slot = SlotOf(name);
         return slot == kNone ? nullptr : &values_[slot];
     }
     // The name as the table holds it that `name` finds (here the same
     // bytes), or nullopt where the table does not hold it.
     std::optional<std::string_view> HeldName(std::string_view name) const {
-        const std::size_t slot = LiveSlotOf(name);
+        const std::size_t slot = SlotOf(name);
         if (slot == kNone)
             return std::nullopt;
         return NameAt(slots_[slot].where);
     }
-    bool empty() const { return live_ == 0; }
-    std::size_t size() const { return live_; }
+    bool empty() const { return used_ == 0; }
+    std::size_t size() const { return used_; }
 
     // Asks the processor to fetch the slot where `name` is looked for: a
     // walk over many names says so a few names ahead, so that each look-up
@@ -56,23 +58,31 @@ class NameTable {
     }
 
     // Holds `value` for `name` from now on.
-    void Set(std::string_view name, const Value& value) {
-        const std::size_t slot = Claim(name);
-        values_[slot] = value;
-        if (!slots_[slot].Live())
-            ++live_;
-        slots_[slot].hash |= kLive;
-    }
+    void Set(std::string_view name, const Value& value) { values_[Claim(name)] = value; }
     // Forgets `name`; returns its value, or nullopt-like false where it was
-    // not held.
+    // not held. Its slot is free again at once: a table whose names come and
+    // go (a folder whose files are renamed) keeps its size.
     bool Remove(std::string_view name, Value* removed = nullptr) {
-        const std::size_t slot = LiveSlotOf(name);
-        if (slot == kNone)
+        std::size_t hole = SlotOf(name);
+        if (hole == kNone)
             return false;
         if (removed)
-            *removed = values_[slot];
-        slots_[slot].hash &= ~kLive;
-        --live_;
+            *removed = std::move(values_[hole]);
+        // The slots after the hole, up to the next empty one, each move back
+        // into it where the hole lies between their own place and them, so
+        // that every name stays reachable from its own place.
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (hole + 1) & mask; slots_[i].Used(); i = (i + 1) & mask) {
+            const std::size_t home = slots_[i].hash & mask;
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                slots_[hole] = slots_[i];
+                values_[hole] = std::move(values_[i]);
+                hole = i;
+            }
+        }
+        slots_[hole] = Slot{};
+        values_[hole] = Value{};
+        --used_;
         return true;
     }
 
@@ -81,7 +91,7 @@ class NameTable {
     template <typename Visit>
     void ForEach(Visit&& visit) const {
         for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (slots_[i].Used() && slots_[i].Live())
+            if (slots_[i].Used())
                 visit(NameAt(slots_[i].where), values_[i]);
         }
     }
@@ -89,7 +99,6 @@ class NameTable {
   private:
     static constexpr std::size_t kNone = SIZE_MAX;
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
-    static constexpr std::uint32_t kLive = 0x80000000u;  // in `hash`: the name is held
     // Names go into blocks of kBlockBytes (a longer name into one of its
     // own); `where` is a block's number and the offset in it.
     static constexpr unsigned kOffsetBits = 20;
@@ -99,14 +108,13 @@ class NameTable {
 
     struct Slot {
         std::uint32_t where = kEmpty;  // kEmpty: an empty slot
-        std::uint32_t hash = 0;        // 31 bits of the name's hash, and kLive
+        std::uint32_t hash = 0;
         bool Used() const { return where != kEmpty; }
-        bool Live() const { return (hash & kLive) != 0; }
     };
 
     static std::uint32_t HashOf(std::string_view name) {
         const std::size_t h = std::hash<std::string_view>{}(name);
-        return static_cast<std::uint32_t>(h ^ (h >> 32)) & ~kLive;
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
 
     std::string_view NameAt(std::uint32_t where) const {
@@ -116,24 +124,22 @@ class NameTable {
         return {at + sizeof length, length};
     }
 
-    // The slot holding `name` (live or not), or the empty slot where it
-    // would go.
-    std::size_t SlotOf(std::string_view name, std::uint32_t hash) const {
+    // The slot holding `name`, or the empty slot where it would go.
+    std::size_t PlaceOf(std::string_view name, std::uint32_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.Used())
-                return i;
-            if ((slot.hash & ~kLive) == hash && NameAt(slot.where) == name)
+            if (!slot.Used() || (slot.hash == hash && NameAt(slot.where) == name))
                 return i;
         }
     }
 
-    std::size_t LiveSlotOf(std::string_view name) const {
+    // The slot holding `name`, or kNone.
+    std::size_t SlotOf(std::string_view name) const {
         if (slots_.empty())
             return kNone;
-        const std::size_t i = SlotOf(name, HashOf(name));
-        return slots_[i].Used() && slots_[i].Live() ? i : kNone;
+        const std::size_t i = PlaceOf(name, HashOf(name));
+        return slots_[i].Used() ? i : kNone;
     }
 
     // Copies `name` into the blocks; returns where it is.
@@ -161,12 +167,12 @@ class NameTable {
         return where;
     }
 
-    // The slot of `name`, taking an empty one (not yet live) where needed.
+    // The slot of `name`, taking an empty one where needed.
     std::size_t Claim(std::string_view name) {
         if ((used_ + 1) * 2 > slots_.size())
             Grow();
         const std::uint32_t hash = HashOf(name);
-        const std::size_t i = SlotOf(name, hash);
+        const std::size_t i = PlaceOf(name, hash);
         if (!slots_[i].Used()) {
             slots_[i].where = Store(name);
             slots_[i].hash = hash;
@@ -175,35 +181,33 @@ class NameTable {
         return i;
     }
 
-    // Keeps the table at most half full; removed names are dropped.
+    // Keeps the table at most half full.
     void Grow() {
         std::vector<Slot> oldSlots = std::move(slots_);
         std::vector<Value> oldValues = std::move(values_);
         const std::size_t size = oldSlots.empty() ? 64 : oldSlots.size() * 2;
         slots_.assign(size, Slot{});
         values_.assign(size, Value{});
-        used_ = 0;
         const std::size_t mask = size - 1;
         for (std::size_t j = 0; j < oldSlots.size(); ++j) {
             const Slot& slot = oldSlots[j];
-            if (!slot.Used() || !slot.Live())
+            if (!slot.Used())
                 continue;
             std::size_t i = slot.hash & mask;
             while (slots_[i].Used())
                 i = (i + 1) & mask;
             slots_[i] = slot;
             values_[i] = std::move(oldValues[j]);
-            ++used_;
         }
     }
 
     // Blocks of names, each [length: 2 bytes][bytes]; a block is made with
     // its capacity and only appended to within it, so its bytes never move.
+    // A removed name's bytes stay where they are.
     std::vector<std::string> blocks_;
     std::vector<Slot> slots_;
     std::vector<Value> values_;  // beside slots_, one a slot
-    std::size_t used_ = 0;       // slots holding a name, removed ones included
-    std::size_t live_ = 0;       // names held
+    std::size_t used_ = 0;       // names held
 };
 
 }  // namespace korimba

@@ -380,7 +380,6 @@ RenumberOutcome Renumber(const RowSelection& rows, const platform::Directory& di
         return outcome;
     }
     RenumberPlan plan = PlanRenumber(snapshot, rows, naming.addedName, naming.digits, naming.start);
-    snapshot.Reserve(snapshot.size() + rows.size() + 1);  // room for every new name
     RenumberOutcome outcome = walk(std::move(plan));
     outcome.folderPath = dir.AbsolutePath();
     return outcome;

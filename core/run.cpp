@@ -263,7 +263,6 @@ std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
 
 RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, KeptRows kept) {
-    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
     RunOutcome outcome = WalkRun(view, rows, naming, nullptr, kept);
     outcome.folderPath = dir.AbsolutePath();
@@ -276,7 +275,6 @@ RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
     // The record's room is set aside before the first move.
     if (!rows.empty() && !IsAddedNameRefused(naming.addedName) && !journal.opened())
         journal.Open(RecordRoom(rows, naming));
-    snapshot.Reserve(snapshot.size() + rows.size());  // room for every new name
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
     outcome.undoRecordError = journal.Close();
