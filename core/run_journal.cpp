@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +12,6 @@
 #include "platform/fault_hook.h"
 
 namespace korimba {
-namespace {
-
-// True where `path` is the open folder `dir` itself.
-bool IsFolder(const platform::Directory& dir, const std::string& path) {
-    struct stat a, b;
-    return fstat(dir.fd(), &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
 RunJournal::RunJournal(const platform::Directory& folder, MoveObserver* next,
                        std::string stateFolder)
     : folder_(folder),
@@ -42,7 +30,7 @@ int RunJournal::Open(std::size_t reserve) {
     int error = platform::ErrnoOf(folder);
     if (error == 0 && stateFolder_.empty())
         error = ENOENT;  // no home folder to keep records in
-    if (error == 0 && (IsFolder(folder_, stateFolder_) || IsFolder(folder_, history_.path())))
+    if (error == 0 && (folder_.IsAt(stateFolder_) || folder_.IsAt(history_.path())))
         error = EBUSY;  // the record would be one of the files being renamed
     platform::UniqueFd fd;
     if (error == 0) {
