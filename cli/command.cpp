@@ -23,6 +23,7 @@
 #include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
+#include "platform/path.h"
 #include "version.h"
 
 namespace korimba::cli {
@@ -58,9 +59,7 @@ class ProgressObserver final : public MoveObserver {
 std::string CannotOpen(const std::string& folder, int error) {
     // A folder below one that is missing: say which.
     if (error == ENOENT) {
-        std::string parent = folder;
-        while (parent.size() > 1 && parent.back() == '/')
-            parent.pop_back();
+        std::string parent = platform::WithoutTrailingSlash(folder);
         const std::size_t slash = parent.rfind('/');
         parent = slash == std::string::npos ? std::string(".")
                  : slash == 0               ? std::string("/")

@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include "platform/path.h"
+
 namespace korimba::ui {
 
 namespace {
@@ -100,12 +102,10 @@ std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QStri
         }
         if (rest.empty() || rest.front() != '/')
             return std::nullopt;
-        std::string path = PercentDecoded(rest);
+        const std::string path = PercentDecoded(rest);
         if (path.find('\0') != std::string::npos)
             return std::nullopt;
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        return path;
+        return platform::WithoutTrailingSlash(path);
     }
     return std::nullopt;
 }
@@ -117,9 +117,8 @@ std::optional<std::string> FirstLocalPath(const QMimeData& data) {
     const QList<QUrl> urls = data.urls();
     if (urls.isEmpty() || !urls.front().isLocalFile())
         return std::nullopt;
-    std::string path = QFile::encodeName(urls.front().toLocalFile()).toStdString();
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    const std::string path =
+        platform::WithoutTrailingSlash(QFile::encodeName(urls.front().toLocalFile()).toStdString());
     if (path.empty() || path.find('\0') != std::string::npos)
         return std::nullopt;
     return path;

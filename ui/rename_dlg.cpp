@@ -26,6 +26,7 @@
 #include "core/ordering.h"
 #include "core/undo.h"
 #include "platform/directory.h"
+#include "platform/path.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
 #include "ui/box_text.h"
@@ -185,13 +186,6 @@ QString Shown(const std::string& bytes) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A folder path without a trailing '/' (the root stays "/").
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 }  // namespace
@@ -490,7 +484,8 @@ void CRenameDlg::OnClickBrowse() {
     if (chosen) {
         // A folder whose name the browser could not hand back as it is (bytes
         // that are not UTF-8) is not found again, and so not taken.
-        const std::string path = WithoutTrailingSlash(QFile::encodeName(*chosen).toStdString());
+        const std::string path =
+            platform::WithoutTrailingSlash(QFile::encodeName(*chosen).toStdString());
         if (IsFolder(path))
             settings_.executeFolder = path;
     }

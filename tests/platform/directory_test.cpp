@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/current_directory.h"
+#include "platform/path.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::platform {
@@ -134,6 +135,24 @@ TEST(ExecutablePathTest, NamesThisTestBinary) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
     EXPECT_NE(path.find("korimba_platform_tests"), std::string::npos);
+}
+
+TEST(PathTest, WithoutTrailingSlashKeepsTheRootAndTheRest) {
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/home/a/", "/home/a"},
+        {"/home/a///", "/home/a"},
+        {"/home/a", "/home/a"},
+        {"/", "/"},
+        {"///", "/"},
+        {"", ""},
+        {"a/", "a"},
+        {"/a b/\\/", "/a b/\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutTrailingSlash(c.path), c.expected) << c.path;
 }
 
 }  // namespace
