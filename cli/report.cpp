@@ -136,9 +136,9 @@ std::string StepText(const UndoStep& step) {
 
 }  // namespace
 
-// The folder for a person: the root folder's path is empty in the outcome.
+// The folder for a person.
 std::string FolderText(const std::string& path) {
-    return QuoteName(path.empty() ? std::string("/") : path);
+    return QuoteName(path);
 }
 
 std::string ErrorName(int error) {
@@ -238,7 +238,7 @@ void BeginRunJson(JsonWriter& json, const char* command, const std::string& fold
     json.NumberMember("format", kJsonFormat);
     json.StringMember("command", command);
     json.BoolMember("execute", options.execute);
-    json.NameMember("folder", folderPath.empty() ? "/" : folderPath);
+    json.NameMember("folder", folderPath);
     json.NameMember("added_name", options.addedName);
     json.NumberMember("digits", options.digits);
     json.NumberMember("start", options.start);
@@ -512,7 +512,7 @@ std::string DamageText(const RecordedRun& run) {
 }
 
 std::string ShellFolder(const std::string& path) {
-    return ShellQuote(path.empty() ? std::string("/") : path, platform::CodePage::Process());
+    return ShellQuote(path, platform::CodePage::Process());
 }
 
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) {
@@ -522,7 +522,7 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
     json.NumberMember("format", kJsonFormat);
     json.StringMember("command", "undo");
     json.BoolMember("execute", execute);
-    json.NameMember("folder", outcome.folderPath.empty() ? "/" : outcome.folderPath);
+    json.NameMember("folder", outcome.folderPath);
     json.StringMember("ending", EntryOf(kUndoEndings, outcome.ending).json);
     if (!run.recordPath.empty()) {
         json.NameMember("record", run.recordPath);

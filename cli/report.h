@@ -61,9 +61,9 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const 
 inline constexpr int kJsonFormat = 1;
 
 // Pieces the reports share.
-std::string FolderText(const std::string& path);  // the root folder's empty path as "/"
-std::string ErrorName(int error);                 // "EEXIST"
-const char* SortName(int order);                  // "date"
+std::string FolderText(const std::string& path);
+std::string ErrorName(int error);  // "EEXIST"
+const char* SortName(int order);   // "date"
 std::string Plural(std::size_t n, const char* one, const char* many);
 
 void AppendHistoryText(std::string& out, const std::string& folderPath,
@@ -140,7 +140,7 @@ void EndJson(std::string& out, JsonWriter& json, ExitStatus status);
 std::string RunText(const RecordedRun& run);
 // What is wrong with a damaged record, naming its path.
 std::string DamageText(const RecordedRun& run);
-// The folder as one word for a shell ("/" for the root).
+// The folder as one word for a shell.
 std::string ShellFolder(const std::string& path);
 
 }  // namespace korimba::cli

@@ -202,7 +202,7 @@ enum class RenumberEnding {
 struct RenumberOutcome {
     RenumberEnding ending = RenumberEnding::Completed;
     int folderError = 0;                   // errno, for FolderNotEntered
-    std::string folderPath;                // absolute, without a trailing '/'
+    std::string folderPath;                // absolute, "/" for the root
     RenumberRows rows;                     // the selected rows, in list order
     std::string temporaryName;             // as in the plan
     std::size_t cycles = 0;                // cycles in the plan

@@ -157,7 +157,7 @@ enum class RunEnding {
 struct RunOutcome {
     RunEnding ending = RunEnding::Completed;
     int folderError = 0;              // errno, for FolderNotEntered
-    std::string folderPath;           // absolute, without a trailing '/'
+    std::string folderPath;           // absolute, "/" for the root
     std::vector<RowOutcome> rows;     // the selected rows looked at, in list order
     CompactRows compact;              // the same, where the walk kept them compact
     std::optional<std::size_t> stop;  // index into the rows of the Stop row

@@ -16,7 +16,7 @@ RunJournal::RunJournal(const platform::Directory& folder, MoveObserver* next,
                        std::string stateFolder)
     : folder_(folder),
       next_(next),
-      history_(stateFolder, folder.AbsolutePath().empty() ? "/" : folder.AbsolutePath()),
+      history_(stateFolder, folder.AbsolutePath()),
       stateFolder_(std::move(stateFolder)) {}
 
 RunJournal::~RunJournal() {

@@ -19,10 +19,9 @@
 namespace korimba {
 namespace {
 
-// The key of a folder in the history: its absolute path, "/" for the root.
+// The key of a folder in the history: its absolute path.
 std::string FolderKey(const platform::Directory& dir) {
-    const std::string path = dir.AbsolutePath();
-    return path.empty() ? std::string("/") : path;
+    return dir.AbsolutePath();
 }
 
 // What the progress file of an undo says (see ProgressWriter for its lines).

@@ -362,8 +362,7 @@ platform::Result<RecordedFolder> RecordedFolderOf(const platform::Directory& dir
     if (fstatfs(dir.fd(), &fs) != 0)
         return platform::Error::FromErrno("fstatfs");
     RecordedFolder folder;
-    std::string path = dir.AbsolutePath();
-    folder.path = path.empty() ? std::string(1, '/') : std::move(path);
+    folder.path = dir.AbsolutePath();
     folder.fsType = static_cast<std::uint64_t>(fs.f_type);
     std::uint64_t fsid = 0;
     static_assert(sizeof fs.f_fsid <= sizeof fsid);

@@ -177,10 +177,7 @@ std::string Directory::AbsolutePath() const {
     const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
         return std::string();
-    std::string path(buffer, static_cast<size_t>(n));
-    if (path == "/")
-        path.clear();
-    return path;
+    return std::string(buffer, static_cast<size_t>(n));
 }
 
 Result<void> Directory::CheckEnterable() const {
@@ -192,7 +189,7 @@ Result<void> Directory::CheckEnterable() const {
 bool Directory::IsAt(const std::string& path) const {
     struct stat here;
     struct stat there;
-    return fstat(fd_, &here) == 0 && stat(path.empty() ? "/" : path.c_str(), &there) == 0 &&
+    return fstat(fd_, &here) == 0 && stat(path.c_str(), &there) == 0 &&
            here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }
 

@@ -93,9 +93,8 @@ class Directory {
     // Removes the name `name` (never a directory).
     Result<void> RemoveName(const std::string& name) const;
 
-    // The absolute path of the directory, without a trailing '/': empty for
-    // the root folder. Empty too where it cannot be found out (no /proc):
-    // IdentityOf tells the two apart where it matters.
+    // The absolute path of the directory, without a trailing '/' ("/" for the
+    // root folder); empty where it cannot be found out (no /proc).
     std::string AbsolutePath() const;
 
     // True where `path` leads to this directory now. A file system that was

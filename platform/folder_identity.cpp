@@ -107,13 +107,8 @@ Result<FolderIdentity> IdentityOf(const Directory& dir) {
         return identity;
     }
     identity.path = dir.AbsolutePath();
-    if (identity.path.empty() && st.st_ino != 0) {
-        // The root folder's path is empty by convention; any other folder
-        // whose path cannot be named has no identity to compare.
-        struct stat root;
-        if (stat("/", &root) != 0 || root.st_dev != st.st_dev || root.st_ino != st.st_ino)
-            return Error(ENOENT, "readlink");
-    }
+    if (identity.path.empty() && st.st_ino != 0)
+        return Error(ENOENT, "readlink");  // a folder whose path cannot be named
     return identity;
 }
 

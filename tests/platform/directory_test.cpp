@@ -102,9 +102,9 @@ TEST(DirectoryOpen, ReportsWhyAFolderCannotBeEntered) {
     }
 }
 
-TEST(DirectoryPath, IsAbsoluteWithoutTrailingSlashAndEmptyForRoot) {
+TEST(DirectoryPath, IsAbsoluteWithoutTrailingSlashAndTheRootIsSlash) {
     TempDir tmp;
-    EXPECT_EQ(Directory::Open("/").value().AbsolutePath(), "");
+    EXPECT_EQ(Directory::Open("/").value().AbsolutePath(), "/");
     const Directory dir = Directory::Open(tmp.path()).value();
     char resolved[4096];
     ASSERT_NE(realpath(tmp.path().c_str(), resolved), nullptr);
