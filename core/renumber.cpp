@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "core/action_count.h"
 #include "core/run_journal.h"
 #include "platform/directory.h"
 
@@ -152,17 +153,11 @@ void RenumberRows::SetHeldBy(std::size_t i, std::string_view holder) {
 }
 
 std::size_t RenumberPlan::Count(RenumberAction action) const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        count += rows.ActionAt(i) == action ? 1 : 0;
-    return count;
+    return CountAction(rows, action);
 }
 
 std::size_t RenumberOutcome::Count(RenumberAction action) const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        count += rows.ActionAt(i) == action ? 1 : 0;
-    return count;
+    return CountAction(rows, action);
 }
 
 std::size_t RenumberOutcome::Count(RenumberState state) const {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "core/action_count.h"
 #include "core/listing.h"
 #include "core/run_journal.h"
 #include "core/undo_history.h"
@@ -24,11 +25,7 @@ constexpr std::size_t kLookupsAhead = 8;
 }  // namespace
 
 std::size_t RunOutcome::Count(RowAction action) const {
-    std::size_t count = static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [action](const RowOutcome& r) { return r.action == action; }));
-    for (std::size_t i = 0; i < compact.size(); ++i)
-        count += compact.ActionAt(i) == action ? 1 : 0;
-    return count;
+    return CountAction(rows, action) + CountAction(compact, action);
 }
 
 RowSelection::RowSelection(const FileList& list) : list_(&list) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/action_count.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "platform/move.h"
@@ -422,8 +423,7 @@ std::optional<UndoStep> StepFor(UndoFolder& folder, const IdentityRule& rule,
 }  // namespace
 
 std::size_t UndoOutcome::Count(UndoAction action) const {
-    return static_cast<std::size_t>(std::count_if(
-        steps.begin(), steps.end(), [action](const UndoStep& s) { return s.action == action; }));
+    return CountAction(steps, action);
 }
 
 FolderHistory HistoryOf(const platform::Directory& dir, const std::string& stateFolder) {
