@@ -43,7 +43,7 @@ void BM_UndoRecord(benchmark::State& state) {
         RunJournal journal(dir, nullptr, stateFolder.path());
         std::size_t reserve = 0;
         for (std::size_t i = 0; i < n; ++i)
-            reserve += RunJournal::MoveRoom(moves.from[i].size(), moves.to[i].size());
+            reserve += MoveRoom(moves.from[i].size(), moves.to[i].size());
         journal.Open(reserve);
         for (std::size_t i = 0; i < n; ++i) {
             journal.BeforeMove(moves.from[i], moves.to[i], &moves.listed[i]);

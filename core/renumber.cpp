@@ -401,9 +401,9 @@ RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Direct
         if (!rows.empty()) {
             std::size_t reserve = 0;
             for (std::size_t i = 0; i < plan.rows.size(); ++i)
-                reserve += 3 * RunJournal::MoveRoom(plan.rows.OldNameAt(i).size(),
-                                                    std::max(plan.rows.NewNameAt(i).size(),
-                                                             plan.temporaryName.size()));
+                reserve += 3 * MoveRoom(plan.rows.OldNameAt(i).size(),
+                                        std::max(plan.rows.NewNameAt(i).size(),
+                                                 plan.temporaryName.size()));
             journal.Open(reserve);
         }
         RealFolderView view(dir, std::move(snapshot), &journal);

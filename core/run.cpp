@@ -253,8 +253,8 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
 std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
     std::size_t room = 0;
     for (const SelectedRow& row : rows)
-        room += RunJournal::MoveRoom(row.name.size(),
-                                     naming.addedName.size() + 20 + ExtensionOf(row.name).size());
+        room +=
+            MoveRoom(row.name.size(), naming.addedName.size() + 20 + ExtensionOf(row.name).size());
     return room;
 }
 

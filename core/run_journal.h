@@ -34,11 +34,6 @@ class RunJournal final : public MoveObserver {
     // True once Open has been called (whether or not it could record).
     bool opened() const { return opened_; }
 
-    // The room one move takes in the record at most.
-    static std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
-        return kMoveOverhead + fromLength + toLength;
-    }
-
     void BeforeRun(int unrecorded) override;
     // Records the move with `listed`'s size, times and inode where given;
     // else looks at the file as it is now.

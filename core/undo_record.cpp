@@ -463,7 +463,7 @@ void AppendMoveLine(std::string& out, std::string_view from, std::string_view to
 std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file,
                      int version) {
     std::string out;
-    out.reserve(from.size() + to.size() + kMoveOverhead);
+    out.reserve(MoveRoom(from.size(), to.size()));
     AppendMoveLine(out, from, to, file, version);
     return out;
 }

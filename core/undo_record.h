@@ -139,8 +139,10 @@ std::string ResultLine(int error, std::size_t moveLineLength, int version = kRec
 void AppendResultLine(std::string& out, int error, std::size_t moveLineLength,
                       int version = kRecordVersion);
 std::string EndLine(std::uint64_t movesMade, int version = kRecordVersion);
-// Room that the lines of one move take at most, beyond its two names.
-inline constexpr std::size_t kMoveOverhead = 200;
+// The room the lines of one move take at most: its two names and 200 bytes.
+constexpr std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
+    return 200 + fromLength + toLength;
+}
 
 // One move as the record holds it.
 struct RecordedMove {
