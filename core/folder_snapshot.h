@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "core/name_table.h"
+#include "platform/directory.h"
 
 namespace korimba {
 
-namespace platform {
-class Directory;
-}
-
-// What a name in the folder is.
-enum class EntryKind : std::uint8_t { Missing, File, Directory };
+// What a name in the folder is: the platform's kind of a file.
+using EntryKind = platform::Directory::Kind;
 
 // A row's file is found by its exact bytes. Whether a new name is taken
 // follows the folder's own rule: byte for byte, or, in a folder that ignores

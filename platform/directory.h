@@ -46,7 +46,7 @@ class Directory {
     Result<void> ForEachName(Visit&& visit) const;
 
     // What a name in this directory is right now.
-    enum class Kind { Missing, File, Directory };
+    enum class Kind : std::uint8_t { Missing, File, Directory };
     struct Status {
         Kind kind = Kind::Missing;
         std::uint64_t size = 0;              // bytes, 64-bit
