@@ -22,7 +22,6 @@ enum class ColumnAlignment { Left, Right };
 struct ListColumn {
     std::string title;
     ColumnAlignment alignment;
-    int width;  // pixels
 };
 
 class FileList {

@@ -16,9 +16,9 @@
 namespace korimba {
 
 void InsertListColumns(FileList& list) {
-    list.InsertColumn({"File", ColumnAlignment::Left, 150});
-    list.InsertColumn({"Size", ColumnAlignment::Right, 80});
-    list.InsertColumn({"Date", ColumnAlignment::Left, 120});
+    list.InsertColumn({"File", ColumnAlignment::Left});
+    list.InsertColumn({"Size", ColumnAlignment::Right});
+    list.InsertColumn({"Date", ColumnAlignment::Left});
 }
 
 std::string SizeText(std::uint64_t size) {

@@ -3,10 +3,16 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <algorithm>
+#include <iterator>
 
 namespace korimba::ui {
 
 namespace {
+
+// The width of each column of the list in pixels, by column number
+// (kColumnFile, kColumnSize, kColumnDate).
+constexpr int kColumnWidths[] = {150, 80, 120};
 
 Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
     return (alignment == ColumnAlignment::Right ? Qt::AlignRight : Qt::AlignLeft) |
@@ -140,9 +146,9 @@ void FileListView::StoreSelection(FileList& list) const {
 }
 
 void FileListView::ApplyColumnWidths(const FileList& list) {
-    const auto& columns = list.Columns();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        setColumnWidth(static_cast<int>(i), columns[i].width);
+    const std::size_t count = std::min(list.Columns().size(), std::size(kColumnWidths));
+    for (std::size_t i = 0; i < count; ++i)
+        setColumnWidth(static_cast<int>(i), kColumnWidths[i]);
 }
 
 void FileListView::DrawSelection(bool shown) {

@@ -46,7 +46,7 @@ class FileListView final : public QTableView {
     void ShowSelection(const FileList& list);
     // Copies the view's selection into the rows' selected flags.
     void StoreSelection(FileList& list) const;
-    // Gives each column the width the list's columns ask for.
+    // Gives each of the list's columns (File, Size, Date) its width.
     void ApplyColumnWidths(const FileList& list);
 
   protected:

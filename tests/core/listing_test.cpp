@@ -149,12 +149,9 @@ TEST(ColumnsTest, FileSizeDate) {
     InsertListColumns(list);
     ASSERT_EQ(list.Columns().size(), 3u);
     EXPECT_EQ(list.Columns()[0].title, "File");
-    EXPECT_EQ(list.Columns()[0].width, 150);
     EXPECT_EQ(list.Columns()[1].title, "Size");
     EXPECT_EQ(list.Columns()[1].alignment, ColumnAlignment::Right);
-    EXPECT_EQ(list.Columns()[1].width, 80);
     EXPECT_EQ(list.Columns()[2].title, "Date");
-    EXPECT_EQ(list.Columns()[2].width, 120);
 }
 
 class FillTest : public ::testing::Test {
