@@ -250,7 +250,7 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
     FileList& list = listing.list;
     // Only the taken order reads the files, once, before the list is ordered.
     std::optional<CaptureTimes> taken;
-    if (options.sortColumn == kOrderTaken) {
+    if (options.sortOrder == SortOrder::Taken) {
         progress.Begin("reading capture times", list.Count(), stop);
         taken = ReadCaptureTimes(dir, list, stop);
         progress.End();
@@ -260,8 +260,8 @@ ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunContro
         }
     }
     const CaptureTimes* takenTimes = taken ? &*taken : nullptr;
-    if (options.sortColumn != kColumnDate)
-        SortListBy(list, options.sortColumn, direction, takenTimes);
+    if (options.sortOrder != SortOrder::Date)
+        SortListBy(list, options.sortOrder, direction, takenTimes);
 
     std::size_t selected = 0;
     for (std::size_t i = 0; i < list.Count(); ++i) {

@@ -146,7 +146,7 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                 if (order == kSortOrders.end())
                     return UsageError{
                         "--sort takes name, size, date, natural, mtime or taken, not '" + *v + "'"};
-                options.sortColumn = order->order;
+                options.sortOrder = order->order;
             } else if (name == "--start") {
                 const std::optional<std::int64_t> start = ParseStart(*v);
                 if (!start)

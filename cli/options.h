@@ -18,27 +18,27 @@ enum class Mode { Run, Undo, History, Forget, Help, Version };
 // The orders --sort takes, by the names it takes them by (the reports show
 // the same names).
 struct SortOrderName {
-    int order;
+    SortOrder order;
     const char* name;
 };
 inline constexpr std::array kSortOrders = {
-    SortOrderName{kColumnFile, "name"},     SortOrderName{kColumnSize, "size"},
-    SortOrderName{kColumnDate, "date"},     SortOrderName{kOrderNatural, "natural"},
-    SortOrderName{kOrderModified, "mtime"}, SortOrderName{kOrderTaken, "taken"},
+    SortOrderName{SortOrder::Name, "name"},      SortOrderName{SortOrder::Size, "size"},
+    SortOrderName{SortOrder::Date, "date"},      SortOrderName{SortOrder::Natural, "natural"},
+    SortOrderName{SortOrder::Modified, "mtime"}, SortOrderName{SortOrder::Taken, "taken"},
 };
 
 struct Options {
     Mode mode = Mode::Run;
-    std::string addedName;          // --name, default empty
-    int digits = 4;                 // --digits, 1 to 10
-    int sortColumn = kColumnDate;   // --sort name|size|date|natural|mtime|taken
-    bool descending = false;        // --descending
-    std::vector<std::string> only;  // --only GLOB, any number; none selects every file
-    bool execute = false;           // --execute: without it nothing changes
-    bool renumber = false;          // --renumber: plan the whole batch (shifts, swaps, cycles)
-    std::int64_t start = 1;         // --start N: the first number, 0 to 999,999,999
-    bool json = false;              // --json
-    std::string folder = ".";       // FOLDER, default the current directory
+    std::string addedName;                  // --name, default empty
+    int digits = 4;                         // --digits, 1 to 10
+    SortOrder sortOrder = SortOrder::Date;  // --sort name|size|date|natural|mtime|taken
+    bool descending = false;                // --descending
+    std::vector<std::string> only;          // --only GLOB, any number; none selects every file
+    bool execute = false;                   // --execute: without it nothing changes
+    bool renumber = false;     // --renumber: plan the whole batch (shifts, swaps, cycles)
+    std::int64_t start = 1;    // --start N: the first number, 0 to 999,999,999
+    bool json = false;         // --json
+    std::string folder = ".";  // FOLDER, default the current directory
 };
 
 // A command line that cannot be used; `message` names the problem in one line.

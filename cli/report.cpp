@@ -147,9 +147,9 @@ std::string ErrorName(int error) {
     return std::to_string(error);
 }
 
-const char* SortName(int column) {
+const char* SortName(SortOrder sortOrder) {
     for (const SortOrderName& order : kSortOrders) {
-        if (order.order == column)
+        if (order.order == sortOrder)
             return order.name;
     }
     return "date";
@@ -221,7 +221,7 @@ void AppendRunHeading(std::string& out, const char* planned, const char* done,
     out += options.execute ? done : planned;
     out += FolderText(folderPath) + ": " + Plural(context.listed, "file listed", "files listed") +
            ", " + std::to_string(context.selected) + " selected, by " +
-           SortName(options.sortColumn) + (options.descending ? ", descending" : ", ascending");
+           SortName(options.sortOrder) + (options.descending ? ", descending" : ", ascending");
     if (showStart || options.start != 1)
         out += ", from " + std::to_string(options.start);
     out += '\n';
@@ -242,7 +242,7 @@ void BeginRunJson(JsonWriter& json, const char* command, const std::string& fold
     json.NameMember("added_name", options.addedName);
     json.NumberMember("digits", options.digits);
     json.NumberMember("start", options.start);
-    json.StringMember("sort", SortName(options.sortColumn));
+    json.StringMember("sort", SortName(options.sortOrder));
     json.BoolMember("descending", options.descending);
     json.NumberMember("listed", context.listed);
     json.NumberMember("selected", context.selected);

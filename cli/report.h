@@ -62,8 +62,8 @@ inline constexpr int kJsonFormat = 1;
 
 // Pieces the reports share.
 std::string FolderText(const std::string& path);
-std::string ErrorName(int error);  // "EEXIST"
-const char* SortName(int order);   // "date"
+std::string ErrorName(int error);       // "EEXIST"
+const char* SortName(SortOrder order);  // "date"
 std::string Plural(std::size_t n, const char* one, const char* many);
 
 void AppendHistoryText(std::string& out, const std::string& folderPath,

@@ -78,25 +78,28 @@ int CompareNatural(std::string_view a, std::string_view b) {
     return (bytes > 0) - (bytes < 0);
 }
 
-void SortListBy(FileList& list, int order, SortDirection direction, const CaptureTimes* taken) {
+void SortListBy(FileList& list, SortOrder order, SortDirection direction,
+                const CaptureTimes* taken) {
     switch (order) {
-        case kOrderTaken:
+        case SortOrder::Taken:
             SortByTaken(list, taken ? *taken : CaptureTimes{}, direction);
             break;
-        case kOrderNatural:
+        case SortOrder::Natural:
             list.Sort([direction](const FileRow& a, const FileRow& b) {
                 return InDirection(CompareNatural(a.name, b.name), direction);
             });
             break;
-        case kOrderModified:
+        case SortOrder::Modified:
             list.Sort(
                 [direction](const FileRow& a, const FileRow& b) {
                     return InDirection(CompareModifiedEntries(a, b), direction);
                 },
                 [direction](const FileRow& entry) { return ModifiedKey(entry, direction); });
             break;
-        default:
-            SortByColumn(list, order, direction);
+        case SortOrder::Name:
+        case SortOrder::Size:
+        case SortOrder::Date:
+            SortByColumn(list, static_cast<int>(order), direction);
             break;
     }
 }

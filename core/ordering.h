@@ -16,6 +16,18 @@ inline constexpr int kColumnFile = 0;
 inline constexpr int kColumnSize = 1;
 inline constexpr int kColumnDate = 2;
 
+// The orders a list can be sorted in (SortListBy, core/extra_orders.h):
+// by one of the list's columns, whose numbers they keep, and three more
+// for photo folders.
+enum class SortOrder {
+    Name = kColumnFile,  // the File column
+    Size = kColumnSize,
+    Date = kColumnDate,
+    Natural = 3,   // names with their numbers compared by value
+    Modified = 4,  // the modification time
+    Taken = 5,     // the capture time the files record
+};
+
 // The list's comparison: names without regard to case in the process's code
 // page, sizes and dates as numbers, in `direction`.
 int CompareFileEntries(const FileRow& a, const FileRow& b, int column, SortDirection direction);

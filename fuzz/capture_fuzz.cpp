@@ -93,7 +93,7 @@ void CheckOrder(std::string_view bytes, const std::optional<CaptureTime>& movie)
             out.emplace_back(list.Entry(i).name);
         return out;
     };
-    SortListBy(list, kOrderTaken, SortDirection::Ascending, &taken);
+    SortListBy(list, SortOrder::Taken, SortDirection::Ascending, &taken);
     const std::vector<std::string> ascending = names();
     bool undatedSeen = false;
     for (std::size_t i = 0; i < list.Count(); ++i) {
@@ -104,7 +104,7 @@ void CheckOrder(std::string_view bytes, const std::optional<CaptureTime>& movie)
             Check(CompareTaken(list.Entry(i - 1), taken.Find(list.Entry(i - 1).name), list.Entry(i),
                                taken.Find(list.Entry(i).name), taken.Comparison()) < 0);
     }
-    SortListBy(list, kOrderTaken, SortDirection::Descending, &taken);
+    SortListBy(list, SortOrder::Taken, SortDirection::Descending, &taken);
     Check(names() == std::vector<std::string>(ascending.rbegin(), ascending.rend()));
 }
 

@@ -100,7 +100,7 @@ TEST(ParseOptionsTest, ReadsEveryForm) {
     EXPECT_EQ(defaults.mode, Mode::Run);
     EXPECT_EQ(defaults.addedName, "");
     EXPECT_EQ(defaults.digits, 4);
-    EXPECT_EQ(defaults.sortColumn, kColumnDate);
+    EXPECT_EQ(defaults.sortOrder, SortOrder::Date);
     EXPECT_FALSE(defaults.descending);
     EXPECT_FALSE(defaults.execute);
     EXPECT_EQ(defaults.folder, ".");
@@ -109,7 +109,7 @@ TEST(ParseOptionsTest, ReadsEveryForm) {
                                 "--only", "*.jpg", "--only=*.png", "--execute", "--json", "pics"});
     EXPECT_EQ(full.addedName, "photo");
     EXPECT_EQ(full.digits, 10);
-    EXPECT_EQ(full.sortColumn, kColumnSize);
+    EXPECT_EQ(full.sortOrder, SortOrder::Size);
     EXPECT_TRUE(full.descending);
     EXPECT_EQ(full.only, (std::vector<std::string>{"*.jpg", "*.png"}));
     EXPECT_TRUE(full.execute);
@@ -122,7 +122,7 @@ TEST(ParseOptionsTest, ReadsEveryForm) {
     EXPECT_EQ(parse({"--", "--odd folder"}).folder, "--odd folder");
     EXPECT_EQ(parse({"-"}).folder, "-");
     EXPECT_EQ(parse({"--undo", "--execute", "--json", "x"}).mode, Mode::Undo);
-    EXPECT_EQ(parse({"--sort=name"}).sortColumn, kColumnFile);
+    EXPECT_EQ(parse({"--sort=name"}).sortOrder, SortOrder::Name);
     EXPECT_EQ(parse({"--json", "--help"}).mode, Mode::Help);
     EXPECT_EQ(parse({"--undo", "--version"}).mode, Mode::Version);
 }

@@ -213,10 +213,10 @@ TEST(RenumberOptionsTest, ReadsTheNewOptionsAndRefusesWhatCannotBeMeant) {
     const Options& options = std::get<Options>(parsed);
     EXPECT_TRUE(options.renumber);
     EXPECT_EQ(options.start, 0);
-    EXPECT_EQ(options.sortColumn, kOrderNatural);
+    EXPECT_EQ(options.sortOrder, SortOrder::Natural);
     EXPECT_EQ(std::get<Options>(ParseOptions({"--start=999999999"})).start, 999999999);
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "mtime"})).sortColumn, kOrderModified);
-    EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "taken"})).sortColumn, kOrderTaken);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "mtime"})).sortOrder, SortOrder::Modified);
+    EXPECT_EQ(std::get<Options>(ParseOptions({"--sort", "taken"})).sortOrder, SortOrder::Taken);
     EXPECT_EQ(std::get<Options>(ParseOptions({})).start, 1);
     EXPECT_FALSE(std::get<Options>(ParseOptions({})).renumber);
 

@@ -73,11 +73,11 @@ TEST_F(ExtraOrderTest, SortsAListNaturallyInEitherDirection) {
         tmp_.MakeFile(name);
     direction_ = SortDirection::Ascending;
     ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
-    SortListBy(list_, kOrderNatural, direction_);
+    SortListBy(list_, SortOrder::Natural, direction_);
     EXPECT_EQ(NamesOf(list_),
               (Names{"cover.png", "IMG1.jpg", "img1.jpg", "img9.jpg", "img10.jpg"}));
     direction_ = SortDirection::Descending;
-    SortListBy(list_, kOrderNatural, direction_);
+    SortListBy(list_, SortOrder::Natural, direction_);
     EXPECT_EQ(NamesOf(list_),
               (Names{"img10.jpg", "img9.jpg", "img1.jpg", "IMG1.jpg", "cover.png"}));
 }
@@ -91,11 +91,11 @@ TEST_F(ExtraOrderTest, SortsByModificationTimeWithTiesByName) {
         tmp_.MakeFile(f.name, "", f.modified);
     direction_ = SortDirection::Ascending;
     ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
-    SortListBy(list_, kOrderModified, direction_);
+    SortListBy(list_, SortOrder::Modified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"c.jpg", "B.jpg", "b.jpg", "d.jpg", "a.jpg"}));
     EXPECT_EQ(list_.Entry(0).modified, 100 * std::int64_t{1000000000});
     direction_ = SortDirection::Descending;
-    SortListBy(list_, kOrderModified, direction_);
+    SortListBy(list_, SortOrder::Modified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"a.jpg", "d.jpg", "b.jpg", "B.jpg", "c.jpg"}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(ExtraOrderTest, TheModificationTimeKeepsItsNanoseconds) {
     direction_ = SortDirection::Descending;
     ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
     direction_ = SortDirection::Ascending;
-    SortListBy(list_, kOrderModified, direction_);
+    SortListBy(list_, SortOrder::Modified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"early.jpg", "late.jpg"}));
 }
 

@@ -168,7 +168,7 @@ Names SortedByTaken(const std::vector<File>& files, SortDirection direction) {
         if (file.taken)
             times.Set(file.name, *file.taken);
     }
-    SortListBy(list, kOrderTaken, direction, &times);
+    SortListBy(list, SortOrder::Taken, direction, &times);
     Names names;
     for (std::size_t i = 0; i < list.Count(); ++i)
         names.emplace_back(list.Entry(i).name);
