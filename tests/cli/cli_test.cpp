@@ -20,6 +20,7 @@
 
 #include "core/undo_history.h"
 #include "platform/directory.h"
+#include "tests/cli/golden.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "version.h"
@@ -28,6 +29,7 @@ extern char** environ;
 
 namespace {
 
+using korimba::testing::ExpectGolden;
 using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
@@ -137,9 +139,17 @@ class CliTest : public ::testing::Test {
         return names;
     }
 
+    // The whole output compared with the golden file `golden`, with the test
+    // folder's path, the state folder's path and times masked.
+    void ExpectReport(const std::string& golden, const std::string& printed) const {
+        ExpectGolden(golden, korimba::testing::Masked(printed, tmp_.path(), state_.path()));
+    }
+
     TempDir tmp_;
     TempDir state_;
     ScopedEnv stateHome_{"XDG_STATE_HOME", state_.path()};
+    ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+    ScopedEnv zone_{"TZ", "UTC"};
     TempDir io_;
 };
 
@@ -302,7 +312,7 @@ TEST_F(CliTest, AReadOnlyFolderFailsEveryMoveInThePlanAndTheRun) {
     EXPECT_EQ(plan.status, 1) << plan.err;
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(Decisions(run.out), Decisions(plan.out));
-    EXPECT_NE(plan.out.find("EACCES"), std::string::npos) << plan.out;
+    ExpectReport("read_only_plan.json", plan.out);
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
 }
 
@@ -369,7 +379,7 @@ TEST_F(CliTest, AFolderThatCannotBeReadOrEnteredExitsTwoWithTheReason) {
 TEST_F(CliTest, HelpAndVersion) {
     const Result help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("korimba-cli --undo"), std::string::npos);
+    ExpectReport("help.txt", help.out);
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "korimba-cli " KORIMBA_VERSION "\n");
@@ -389,9 +399,10 @@ TEST_F(CliTest, EveryJsonDocumentParsesWhateverTheNames) {
         documents.push_back(r.out);
     }
     EXPECT_TRUE(ParseAsJson(documents, io_));
-    // The exact bytes of an added name that is not UTF-8.
-    EXPECT_NE(results[0].out.find(R"("new_name_hex":"fe30303031)"), std::string::npos);
-    EXPECT_NE(results[4].out.find(R"("ending":"nothing_to_undo")"), std::string::npos);
+    // The exact bytes of an added name that is not UTF-8 and of names with
+    // control characters, quotes and bytes that are not UTF-8.
+    ExpectReport("any_names_plan.json", results[0].out);
+    ExpectReport("nothing_to_undo.json", results[4].out);
 }
 
 TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
@@ -413,7 +424,7 @@ TEST_F(CliTest, UndoAfterACompleteRunPutsEveryNameBackOnce) {
     EXPECT_EQ(RecordFiles().size(), 1u);  // kept, as undone
     const Result again = Execute({"--undo"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_NE(again.out.find("Nothing to undo"), std::string::npos) << again.out;
+    ExpectReport("nothing_to_undo.txt", again.out);
 }
 
 TEST_F(CliTest, UndoAfterAStoppedRun) {
@@ -432,7 +443,8 @@ TEST_F(CliTest, UndoThatCannotFinishSaysSoInPreviewAndRunAlike) {
     const Result undo = Execute({"--undo"});
     EXPECT_EQ(plan.status, 1);
     EXPECT_EQ(undo.status, 1);
-    EXPECT_NE(undo.out.find("its old name is taken"), std::string::npos) << undo.out;
+    ExpectReport("undo_name_taken_plan.txt", plan.out);
+    ExpectReport("undo_name_taken.txt", undo.out);
     EXPECT_EQ(Content("a.jpg"), "new a");
     EXPECT_EQ(Content("p0001.jpg"), Body(0, "a.jpg"));
     EXPECT_EQ(Content("b.jpg"), Body(1, "b.jpg"));
@@ -493,7 +505,7 @@ TEST_F(CliTest, ARunThatCannotBeRecordedStillRunsAndWarns) {
     const Result run = Execute({"--name", "p", "--json"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
-    EXPECT_NE(run.out.find(R"("undo_recorded":false)"), std::string::npos) << run.out;
+    ExpectReport("unrecorded_run.json", run.out);
     // Said once, before the run starts.
     const std::size_t warning = run.err.find("warning: this run will not be recorded for undo");
     EXPECT_NE(warning, std::string::npos) << run.err;
@@ -537,7 +549,7 @@ TEST_F(CliTest, AnUndoKilledPartWayFinishesWhenRunAgain) {
     EXPECT_EQ(tmp_.Names(), names);
     for (std::size_t i = 0; i < names.size(); i += 97)
         EXPECT_EQ(Content(names[i]), names[i]);
-    EXPECT_NE(Execute({"--undo"}).out.find("Nothing to undo"), std::string::npos);
+    ExpectReport("nothing_to_undo.txt", Execute({"--undo"}).out);
 }
 
 // Ctrl-C, SIGTERM and SIGHUP: the move in progress ends, the record is
@@ -610,21 +622,17 @@ TEST_F(CliTest, RunsInOneFolderTakeTurns) {
 
 TEST_F(CliTest, HistoryAndForget) {
     SizedFiles({"a.jpg", "b.jpg"});
-    EXPECT_NE(Plan({"--history"}).out.find("No run recorded for"), std::string::npos);
+    ExpectReport("history_none.txt", Plan({"--history"}).out);
     ASSERT_EQ(Execute({"--name", "p", "--sort", "size"}).status, 0);
     ASSERT_EQ(Execute({"--name", "q", "--sort", "size", "--only", "p0001.jpg"}).status, 0);
 
     const Result history = Plan({"--history"});
     EXPECT_EQ(history.status, 0);
-    const std::size_t newest = history.out.find("(1 move), complete");
-    const std::size_t older = history.out.find("(2 moves), complete");
-    EXPECT_NE(newest, std::string::npos) << history.out;
-    EXPECT_NE(older, std::string::npos) << history.out;
-    EXPECT_LT(newest, older) << "newest first";
+    ExpectReport("history_two_runs.txt", history.out);  // newest first
 
     const Result forget = Plan({"--forget"});
     EXPECT_EQ(forget.status, 0);
-    EXPECT_NE(forget.out.find("Forgot the run of"), std::string::npos) << forget.out;
+    ExpectReport("forget.txt", forget.out);
     EXPECT_EQ(tmp_.Names(), (Names{"p0002.jpg", "q0001.jpg"}));  // files keep their names
     EXPECT_EQ(RecordFiles().size(), 1u);
     // Undo now takes the run before it.
@@ -653,11 +661,11 @@ TEST_F(CliTest, ADamagedRecordIsNamedKeptAndCanBeForgotten) {
     EXPECT_NE(undo.err.find("--forget"), std::string::npos) << undo.err;
     EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
     EXPECT_EQ(RecordFiles().size(), 1u);
-    EXPECT_NE(Plan({"--history"}).out.find("damaged: the undo record"), std::string::npos);
+    ExpectReport("history_damaged.txt", Plan({"--history"}).out);
 
     EXPECT_EQ(Plan({"--forget"}).status, 0);
     EXPECT_TRUE(RecordFiles().empty());
-    EXPECT_NE(Execute({"--undo"}).out.find("Nothing to undo"), std::string::npos);
+    ExpectReport("nothing_to_undo.txt", Execute({"--undo"}).out);
 }
 
 TEST_F(CliTest, UndoRefusesAFolderThatIsNotTheRecordedOne) {

@@ -1,31 +1,17 @@
 // What korimba-cli prints, shown by example: the built program is run on
 // small folders made with fixed contents, and its whole output is compared
-// with the files in tests/cli/golden/.
-//
-// The program runs with LC_ALL=C.UTF-8 and TZ=UTC. Before the comparison,
-// what changes from one run to the next is replaced by a placeholder: the
-// fixture folder's path by @FOLDER@, times ("2026-01-02 03:04:05" and
-// "run_time" in JSON) by @TIME@, the path of an undo record by @RECORD@ and
-// the temporary name of a renumbering cycle by @TEMP@.
-//
-// After a deliberate change of the output, rewrite the golden files instead
-// of comparing, and look at the difference with git before committing it:
-//
-//     KORIMBA_UPDATE_GOLDEN=1 ctest --test-dir build -R GoldenTest
+// with the files in tests/cli/golden/ (tests/cli/golden.h tells how, and
+// how to rewrite them after a deliberate change).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/cli/golden.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -34,15 +20,11 @@ extern char** environ;
 
 namespace {
 
+using korimba::testing::ExpectGolden;
+using korimba::testing::Masked;
+using korimba::testing::ReadWholeFile;
 using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Printed {
     int status = -1;
@@ -74,45 +56,9 @@ Printed RunCli(const std::vector<std::string>& args, const TempDir& io) {
     int status = 0;
     if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         printed.status = WEXITSTATUS(status);
-    printed.out = ReadFile(outPath);
-    printed.err = ReadFile(errPath);
+    printed.out = ReadWholeFile(outPath);
+    printed.err = ReadWholeFile(errPath);
     return printed;
-}
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-    if (what.empty())
-        return;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
-// The output with placeholders where a path, a time or a random name stands.
-std::string Masked(std::string text, const std::string& folder) {
-    ReplaceAll(text, std::filesystem::canonical(folder).string(), "@FOLDER@");
-    ReplaceAll(text, folder, "@FOLDER@");
-    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
-    static const std::regex runTime(R"("run_time":-?\d+)");
-    static const std::regex record(R"("record":"[^"]*")");
-    static const std::regex temporary(R"(\.korimba-[0-9a-f]{16}\.tmp)");
-    text = std::regex_replace(text, time, "@TIME@");
-    text = std::regex_replace(text, runTime, "\"run_time\":@TIME@");
-    text = std::regex_replace(text, record, "\"record\":\"@RECORD@\"");
-    return std::regex_replace(text, temporary, "@TEMP@");
-}
-
-// Compares `printed` with the golden file `name`, or rewrites the file where
-// KORIMBA_UPDATE_GOLDEN=1.
-void ExpectGolden(const std::string& name, const std::string& printed) {
-    const std::string path = std::string(KORIMBA_GOLDEN_DIR) + "/" + name;
-    const char* update = std::getenv("KORIMBA_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << printed;
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path))
-        << path << " is missing; KORIMBA_UPDATE_GOLDEN=1 writes it";
-    EXPECT_EQ(printed, ReadFile(path)) << "differs from " << path;
 }
 
 class GoldenTest : public ::testing::Test {

@@ -14,12 +14,15 @@
 #include "cli/command.h"
 #include "cli/options.h"
 #include "platform/fault_hook.h"
+#include "tests/cli/golden.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba::cli {
 namespace {
 
+using korimba::testing::ExpectGolden;
+using korimba::testing::Masked;
 using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
 using Names = std::vector<std::string>;
@@ -159,9 +162,7 @@ TEST_F(RenumberCliTest, TheOrdinaryRunNumbersFromTheStartToo) {
     const Result run = Cli(
         {"--name", "p", "--start", "0", "--sort", "mtime", "--execute", "--json", folder.path()});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\"new_name\":\"p0000.jpg\",\"action\":\"move\",\"number\":0"),
-              std::string::npos)
-        << run.out;
+    ExpectGolden("start_zero.json", Masked(run.out, folder.path()));
     EXPECT_EQ(folder.Read("p0000.jpg"), "a.jpg");
     EXPECT_EQ(folder.Read("p0001.jpg"), "b.jpg");
 }
@@ -184,24 +185,9 @@ TEST_F(RenumberCliTest, AMoveThatFailsStopsTheRunAndSaysWhereEachFileIs) {
     platform::SetFaultHookForTesting({});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("  moved back    'photo0002.jpg' -> 'photo0001.jpg': its cycle could "
-                           "not be finished; back under its own name\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("  failed        'photo0001.jpg' -> 'photo0002.jpg': "),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("The run stopped: 'photo0001.jpg' -> 'photo0002.jpg' failed: "),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("0 files renamed of 2, 0 already in place; 2 moves"), std::string::npos)
-        << run.out;
+    ExpectGolden("renumber_move_failed.txt", Masked(run.out, folder.path()));
     EXPECT_EQ(json.status, 1);
-    EXPECT_NE(json.out.find("\"ending\":\"move_failed\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"failed_move\":{\"from\":\"photo0001.jpg\",\"to\":\"photo0002.jpg\","
-                            "\"error\":\"EIO\""),
-              std::string::npos)
-        << json.out;
+    ExpectGolden("renumber_move_failed.json", Masked(json.out, folder.path()));
     EXPECT_EQ(folder.Names(), (Names{"photo0001.jpg", "photo0002.jpg"}));
     EXPECT_EQ(folder.Read("photo0001.jpg"), "photo0001.jpg");
 }
@@ -236,9 +222,7 @@ TEST(RenumberOptionsTest, ReadsTheNewOptionsAndRefusesWhatCannotBeMeant) {
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << ::testing::PrintToString(args);
         EXPECT_EQ(std::get<UsageError>(result).message.find('\n'), std::string::npos);
     }
-    const std::string help(UsageText());
-    for (const char* word : {"--renumber", "--start N", "natural", "mtime", "taken"})
-        EXPECT_NE(help.find(word), std::string::npos) << word;
+    // The help that tells of these options is golden/help.txt (CliTest.HelpAndVersion).
 }
 
 }  // namespace
