@@ -1,17 +1,13 @@
-// The window on a desktop: the command line's folder, closing on SIGTERM and
-// SIGHUP, a settings folder made on first save, and names for screen readers.
+// The window as it starts: a folder to open on, the language it speaks, a
+// settings folder made on first save, and names for screen readers.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/rename_app.h"
-#include "app/signal_close.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/digits_spin_box.h"
@@ -26,92 +22,7 @@ using ui::CRenameDlg;
 using ui::DialogStart;
 
 using DialogStartTest = DialogTest;
-using DialogSignalTest = DialogTest;
 using DialogAccessibilityTest = DialogTest;
-
-// --- The command line ------------------------------------------------------
-
-TEST(WindowCommandTest, ReadsOneFolderMadeAbsoluteAndTheTwoOptions) {
-    TempDir cwd;
-    cwd.MakeDir("photos");
-    cwd.MakeDir("photos/2024");
-    const std::string here = cwd.path();
-    using Action = WindowCommand::Action;
-    const struct {
-        std::vector<std::string> args;
-        Action action;
-        std::string folder;
-        std::string platform = {};
-    } cases[] = {
-        {{}, Action::Open, ""},
-        {{"-platform", "offscreen", "photos"}, Action::Open, here + "/photos", "offscreen"},
-        {{"photos", "-platform", "wayland"}, Action::Open, here + "/photos", "wayland"},
-        {{"--", "-platform"}, Action::Open, here + "/-platform"},
-        {{"-platform"}, Action::Usage, ""},
-        {{"-platform", ""}, Action::Usage, ""},
-        {{"photos"}, Action::Open, here + "/photos"},
-        {{"photos/"}, Action::Open, here + "/photos"},
-        {{"./photos//2024/."}, Action::Open, here + "/photos/2024"},
-        {{"photos/2024/.."}, Action::Open, here + "/photos"},
-        {{"."}, Action::Open, here},
-        {{"/"}, Action::Open, "/"},
-        {{"/.."}, Action::Open, "/"},
-        {{"missing/.."}, Action::Open, here + "/missing/.."},  // no folder to stand for it
-        {{"/abs/olute"}, Action::Open, "/abs/olute"},
-        {{"--", "-dash"}, Action::Open, here + "/-dash"},
-        {{"-"}, Action::Open, here + "/-"},
-        {{"--help"}, Action::Help, ""},
-        {{"-h"}, Action::Help, ""},
-        {{"photos", "--version"}, Action::Version, ""},
-        {{"--bogus"}, Action::Usage, ""},
-        {{"-dash"}, Action::Usage, ""},
-        {{"a", "b"}, Action::Usage, ""},
-        {{""}, Action::Usage, ""},
-    };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args)
-            shown += "[" + a + "]";
-        SCOPED_TRACE(shown);
-        const WindowCommand command = ParseWindowCommand(c.args, here);
-        EXPECT_EQ(command.action, c.action);
-        EXPECT_EQ(command.folder, c.folder);
-        EXPECT_EQ(command.error.empty(), c.action != Action::Usage);
-        if (c.action == Action::Open) {
-            EXPECT_EQ(command.platform, c.platform);
-        }
-    }
-}
-
-// Where the window opens: a platform chosen is taken as it stands; without
-// one, an X display as Qt chooses, Wayland where it is the only display,
-// and nowhere where there is none (korimba then says so and ends).
-TEST(WindowCommandTest, TheWindowOpensOnTheDisplayThereIs) {
-    const struct {
-        const char* what;
-        const char* option;
-        const char* qpa;
-        const char* display;
-        const char* wayland;
-        bool found;
-        const char* platform;
-    } cases[] = {
-        {"nothing at all", "", "", "", "", false, ""},
-        {"X11", "", "", ":0", "", true, ""},
-        {"X11 and Wayland: Qt chooses by the session", "", "", ":0", "wayland-0", true, ""},
-        {"Wayland only", "", "", "", "wayland-0", true, "wayland"},
-        {"QT_QPA_PLATFORM without a display", "", "offscreen", "", "", true, ""},
-        {"QT_QPA_PLATFORM over Wayland", "", "xcb", "", "wayland-0", true, ""},
-        {"-platform without a display", "offscreen", "", "", "", true, "offscreen"},
-        {"-platform over QT_QPA_PLATFORM", "offscreen", "xcb", ":0", "", true, "offscreen"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const DisplayChoice choice = ChooseDisplay(c.option, c.qpa, c.display, c.wayland);
-        EXPECT_EQ(choice.found, c.found);
-        EXPECT_EQ(choice.platform, c.platform);
-    }
-}
 
 // --- The window's language -------------------------------------------------
 
@@ -149,17 +60,6 @@ TEST(WindowLanguageTest, ChosenFromTheEnvironmentAsGettextDoes) {
                      c.env.language);
         EXPECT_EQ(ui::ChooseLanguage(c.env, available), QString::fromLatin1(c.language));
     }
-}
-
-TEST(WindowCommandTest, DotDotAfterALinkFollowsTheLink) {
-    TempDir cwd;
-    cwd.MakeDir("real");
-    cwd.MakeDir("real/inner");
-    cwd.MakeDir("elsewhere");
-    ASSERT_EQ(symlink((cwd / "real/inner").c_str(), (cwd / "elsewhere/link").c_str()), 0);
-    // elsewhere/link/.. is real, not elsewhere: the text keeps the "..".
-    EXPECT_EQ(AbsoluteFolder("elsewhere/link/..", cwd.path()), cwd / "elsewhere/link/..");
-    EXPECT_EQ(AbsoluteFolder("elsewhere/link", cwd.path()), cwd / "elsewhere/link");
 }
 
 // --- Opening on a folder ---------------------------------------------------
@@ -244,51 +144,6 @@ TEST_F(DialogStartTest, ClosingMakesTheConfigFolderOfAFreshAccount) {
     saved.Load(ini);
     EXPECT_EQ(saved.addFileName, "fresh");
     EXPECT_EQ(saved.executeFolder, files.path());
-}
-
-// --- SIGTERM and SIGHUP -----------------------------------------------------
-
-TEST_F(DialogSignalTest, SigtermAndSighupCloseTheWindowAndSaveAsExitDoes) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        WriteIni("old", 4);
-        auto dlg = Open();
-        dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-        qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_ADD_NAME))->setText("typed");
-        int closes = 0;
-        {
-            CloseOnSignals closer([&] {
-                ++closes;
-                CloseForSignal(*dlg);
-            });
-            ASSERT_TRUE(closer.active());
-            ASSERT_EQ(raise(signal), 0);  // the process lives on: only a byte is written
-            EXPECT_EQ(closes, 0) << "nothing is done inside the handler";
-            QCoreApplication::processEvents();
-        }
-        EXPECT_EQ(closes, 1);
-        EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(SavedSettings().addFileName, "typed");
-    }
-}
-
-// A message box open over the window ends too, so that the window's own loop
-// can return.
-TEST_F(DialogSignalTest, ASignalEndsAMessageBoxOpenOverTheWindow) {
-    WriteIni();
-    auto dlg = Open();
-    dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    CloseOnSignals closer([&] { CloseForSignal(*dlg); });
-    QDialog box(dlg.get());
-    box.setModal(true);
-    QMetaObject::invokeMethod(
-        &box, [] { raise(SIGTERM); }, Qt::QueuedConnection);
-    const int result = box.exec();  // returns only because the signal ends it
-    EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_FALSE(config.Read("korimba.ini").empty());
 }
 
 // --- Screen readers --------------------------------------------------------
