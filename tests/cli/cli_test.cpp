@@ -507,9 +507,7 @@ TEST_F(CliTest, ARunThatCannotBeRecordedStillRunsAndWarns) {
     EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
     ExpectReport("unrecorded_run.json", run.out);
     // Said once, before the run starts.
-    const std::size_t warning = run.err.find("warning: this run will not be recorded for undo");
-    EXPECT_NE(warning, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("warning", warning + 1), std::string::npos) << run.err;
+    ExpectReport("unrecorded_run_err.txt", run.err);
 }
 
 // Many small files, each holding its own name.
@@ -656,9 +654,7 @@ TEST_F(CliTest, ADamagedRecordIsNamedKeptAndCanBeForgotten) {
 
     const Result undo = Execute({"--undo"});
     EXPECT_EQ(undo.status, 1);
-    EXPECT_NE(undo.err.find(path), std::string::npos) << undo.err;
-    EXPECT_NE(undo.err.find("its last line is damaged"), std::string::npos) << undo.err;
-    EXPECT_NE(undo.err.find("--forget"), std::string::npos) << undo.err;
+    ExpectReport("undo_damaged_record_err.txt", undo.err);  // names the record and --forget
     EXPECT_EQ(tmp_.Names(), (Names{"p0001.jpg"}));
     EXPECT_EQ(RecordFiles().size(), 1u);
     ExpectReport("history_damaged.txt", Plan({"--history"}).out);
@@ -679,8 +675,7 @@ TEST_F(CliTest, UndoRefusesAFolderThatIsNotTheRecordedOne) {
 
     const Result undo = Cli({"--undo", "--execute", import});
     EXPECT_EQ(undo.status, 1);
-    EXPECT_NE(undo.err.find("is not the folder that run renamed in"), std::string::npos)
-        << undo.err;
+    ExpectReport("undo_other_folder_err.txt", undo.err);
     EXPECT_EQ(tmp_.Read("import/photo0001.jpg"), "unrelated");
     EXPECT_EQ(tmp_.Read("2024-trip/photo0001.jpg"), "a");
 }
