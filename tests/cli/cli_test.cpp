@@ -644,6 +644,16 @@ TEST_F(CliTest, HistoryAndForget) {
     }
 }
 
+// The root folder is named "/" in text and in JSON.
+TEST_F(CliTest, TheRootFolderIsNamedSlash) {
+    const Result history = Cli({"--history", "/"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.out, "No run recorded for '/'.\n");
+    const Result undo = Cli({"--undo", "--json", "/"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    ExpectReport("root_nothing_to_undo.json", undo.out);
+}
+
 TEST_F(CliTest, ADamagedRecordIsNamedKeptAndCanBeForgotten) {
     SizedFiles({"a.jpg"});
     ASSERT_EQ(Execute({"--name", "p"}).status, 0);
