@@ -39,16 +39,16 @@ platform::Result<FileIdentity> SimulatedUndoFolder::Identity(const std::string& 
     return IdentityOfName(dir_, *it->second, inodesStable_);
 }
 
-int SimulatedUndoFolder::Move(const std::string& from, const std::string& to) {
+platform::Result<void> SimulatedUndoFolder::Move(const std::string& from, const std::string& to) {
     if (!writable_)
-        return EACCES;
+        return platform::Error(EACCES, "renameat2");
     if (platform::ErrnoOf(Identity(to)) != ENOENT)
-        return EEXIST;
+        return platform::Error(EEXIST, "renameat2");
     const auto it = overlay_.find(from);
     std::optional<std::string> source = it == overlay_.end() ? from : it->second;
     overlay_[to] = std::move(source);
     overlay_[from] = std::nullopt;
-    return 0;
+    return {};
 }
 
 platform::Result<bool> SimulatedUndoFolder::RemoveSecondName(const std::string& a,

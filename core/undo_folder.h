@@ -30,8 +30,8 @@ class UndoFolder {
     virtual ~UndoFolder() = default;
     // The identity of the file `name` names; ENOENT, EISDIR or another errno.
     virtual platform::Result<FileIdentity> Identity(const std::string& name) = 0;
-    // 0 or the errno of the move.
-    virtual int Move(const std::string& from, const std::string& to) = 0;
+    // Moves `from` to `to`, never replacing a file (EEXIST where `to` is taken).
+    virtual platform::Result<void> Move(const std::string& from, const std::string& to) = 0;
     // Where one look shows `a` and `b` to be two names of one file, removes
     // `a`: true then. False where they are not, or the folder cannot tell.
     virtual platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) = 0;
@@ -44,8 +44,8 @@ class RealUndoFolder final : public UndoFolder {
     platform::Result<FileIdentity> Identity(const std::string& name) override {
         return IdentityOfName(dir_, name, inodesStable_);
     }
-    int Move(const std::string& from, const std::string& to) override {
-        return platform::ErrnoOf(platform::MoveNoReplace(dir_, from, to));
+    platform::Result<void> Move(const std::string& from, const std::string& to) override {
+        return platform::MoveNoReplace(dir_, from, to);
     }
     platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) override {
         return RemoveNameOfSameFile(dir_, inodesStable_, a, b);
@@ -62,7 +62,7 @@ class SimulatedUndoFolder final : public UndoFolder {
     SimulatedUndoFolder(const platform::Directory& dir, bool inodesStable)
         : dir_(dir), inodesStable_(inodesStable), writable_(dir.IsWritable()) {}
     platform::Result<FileIdentity> Identity(const std::string& name) override;
-    int Move(const std::string& from, const std::string& to) override;
+    platform::Result<void> Move(const std::string& from, const std::string& to) override;
     platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) override;
 
   private:

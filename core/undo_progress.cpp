@@ -1,15 +1,11 @@
 #include "core/undo_progress.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <string_view>
 #include <vector>
 
 #include "core/undo.h"
 #include "core/undo_history.h"
-#include "platform/fault_hook.h"
 
 namespace korimba {
 namespace {
@@ -136,21 +132,19 @@ Progress ProgressOf(const std::string& recordPath, const RecordSummary& summary)
 }
 
 platform::Result<void> ProgressWriter::Open(const std::string& path) {
-    fd_ = platform::UniqueFd(
-        open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd_.valid())
-        return platform::Error::FromErrno("open");
+    platform::Result<platform::AppendFile> opened = platform::AppendFile::Open(path);
+    if (!opened)
+        return opened.error();
+    file_ = std::move(opened).value();
     return {};
 }
 
 platform::Result<void> ProgressWriter::Line(std::string line) {
-    if (const int injected = platform::InjectedFault(platform::FaultPoint::RecordWrite))
-        return platform::Error(injected, "write");
     if (version_ >= 3)
         EndLineWithChecksum(line);
     else
         line += '\n';
-    return platform::WriteAll(fd_.get(), line);
+    return file_.Append(line);
 }
 
 platform::Result<void> ProgressWriter::Done(std::uint64_t failed, std::uint64_t back) {
@@ -161,9 +155,7 @@ platform::Result<void> ProgressWriter::Done(std::uint64_t failed, std::uint64_t 
 }
 
 platform::Result<void> ProgressWriter::Sync() {
-    if (fsync(fd_.get()) != 0)
-        return platform::Error::FromErrno("fsync");
-    return {};
+    return file_.Sync();
 }
 
 }  // namespace korimba

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/undo_record.h"
+#include "platform/durable_file.h"
 #include "platform/result.h"
-#include "platform/unique_fd.h"
 
 namespace korimba {
 
@@ -55,7 +55,7 @@ class ProgressWriter {
 
   private:
     int version_;
-    platform::UniqueFd fd_;
+    platform::AppendFile file_;
 };
 
 }  // namespace korimba

@@ -28,16 +28,19 @@ std::optional<UndoStep> StepFor(UndoFolder& folder, const IdentityRule& rule,
     if (!move.result && !newIsTheFile)
         return std::nullopt;  // the run ended before this move, which never happened
     if (newIsTheFile) {
-        int error = folder.Move(move.to, move.from);
-        if (error == EEXIST && step.unconfirmed) {
+        platform::Result<void> moved = folder.Move(move.to, move.from);
+        if (!moved && moved.error().code() == EEXIST && step.unconfirmed) {
             // A move cut off between its link and its unlink left one file
             // under both names: the second name goes, and the file is back.
             const platform::Result<bool> removed = folder.RemoveSecondName(move.to, move.from);
-            error = !removed.ok() ? removed.error().code() : *removed ? 0 : EEXIST;
+            if (!removed.ok())
+                moved = removed.error();
+            else if (*removed)
+                moved = platform::Result<void>();
         }
-        if (error != 0) {
+        if (!moved) {
             step.action = UndoAction::Fail;
-            step.error = error;
+            step.error = moved.error().code();
         }
         return step;
     }
