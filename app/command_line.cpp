@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
-#include <sys/stat.h>
-
 #include <iterator>
+
+#include "platform/file_system.h"
 
 namespace korimba {
 
@@ -25,12 +25,6 @@ constexpr std::string_view kUsage =
     "\n"
     "Settings: korimba.ini beside the program where that folder is writable,\n"
     "else $XDG_CONFIG_HOME/korimba/korimba.ini (~/.config/korimba/korimba.ini).\n";
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 // Splits at '/', leaving out empty and "." components.
 std::vector<std::string> Components(const std::string& path) {
@@ -79,7 +73,7 @@ std::string AbsoluteFolder(const std::string& path, const std::string& currentDi
             resolved.pop_back();
     }
     const std::string shortened = Join(resolved);
-    if (shortened != plain && SameFile(shortened, plain))
+    if (shortened != plain && platform::IsSameFile(shortened, plain))
         return shortened;
     return plain;
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ struct DialogFolder {
         iniPath = config.path() + "/korimba-bench.ini";
         CRenameSettings settings;
         settings.executeFolder = files.path();
-        settings.Save(iniPath);
+        if (!settings.Save(iniPath))
+            std::abort();  // the benchmark would measure a dialog without its folder
     }
     BenchFolder files;
     BenchFolder config;  // one stray file beside the ini does no harm

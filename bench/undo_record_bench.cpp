@@ -44,12 +44,13 @@ void BM_UndoRecord(benchmark::State& state) {
         std::size_t reserve = 0;
         for (std::size_t i = 0; i < n; ++i)
             reserve += MoveRoom(moves.from[i].size(), moves.to[i].size());
-        journal.Open(reserve);
+        if (!journal.Open(reserve))
+            state.SkipWithError("the record could not be made");
         for (std::size_t i = 0; i < n; ++i) {
             journal.BeforeMove(moves.from[i], moves.to[i], &moves.listed[i]);
             journal.AfterMove(moves.from[i], moves.to[i], 0);
         }
-        if (journal.Close() != 0)
+        if (!journal.Close())
             state.SkipWithError("the record could not be written");
     }
 }

@@ -91,7 +91,11 @@ int main(int argc, char** argv) {
         settings.executeFolder = folder;
         settings.addFileName = "a";
         settings.dataLength = 7;
-        settings.Save(ini);
+        if (const korimba::platform::Result<void> saved = settings.Save(ini); !saved) {
+            std::fprintf(stderr, "cannot write %s: %s\n", ini.c_str(),
+                         saved.error().Message().c_str());
+            return 1;
+        }
     }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

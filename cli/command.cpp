@@ -1,7 +1,6 @@
 #include "cli/command.h"
 
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/path.h"
+#include "platform/file_system.h"
 #include "version.h"
 
 namespace korimba::cli {
@@ -64,8 +64,7 @@ std::string CannotOpen(const std::string& folder, int error) {
         parent = slash == std::string::npos ? std::string(".")
                  : slash == 0               ? std::string("/")
                                             : parent.substr(0, slash);
-        struct stat st;
-        if (stat(parent.c_str(), &st) != 0 && errno == ENOENT)
+        if (platform::ErrnoOf(platform::StatusOfPath(parent)) == ENOENT)
             return "cannot open folder " + QuoteName(folder) + ": its parent folder " +
                    QuoteName(parent) + " does not exist";
     }

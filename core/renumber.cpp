@@ -404,11 +404,11 @@ RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Direct
                 reserve += 3 * MoveRoom(plan.rows.OldNameAt(i).size(),
                                         std::max(plan.rows.NewNameAt(i).size(),
                                                  plan.temporaryName.size()));
-            journal.Open(reserve);
+            (void)journal.Open(reserve);  // BeforeRun tells the failure
         }
         RealFolderView view(dir, std::move(snapshot), &journal);
         RenumberOutcome outcome = CarryOutRenumber(std::move(plan), view, control);
-        outcome.undoRecordError = journal.Close();
+        outcome.undoRecordError = platform::ErrnoOf(journal.Close());
         return outcome;
     });
 }

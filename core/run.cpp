@@ -271,10 +271,10 @@ RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       RunControl* control, KeptRows kept) {
     // The record's room is set aside before the first move.
     if (!rows.empty() && !IsAddedNameRefused(naming.addedName) && !journal.opened())
-        journal.Open(RecordRoom(rows, naming));
+        (void)journal.Open(RecordRoom(rows, naming));  // BeforeRun tells the failure
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
-    outcome.undoRecordError = journal.Close();
+    outcome.undoRecordError = platform::ErrnoOf(journal.Close());
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/run.h"
 #include "core/undo_history.h"
 #include "core/undo_record.h"
+#include "platform/durable_file.h"
+#include "platform/result.h"
 
 namespace korimba {
 
@@ -26,10 +29,10 @@ class RunJournal final : public MoveObserver {
 
     // Before the first move: starts the run's record in the folder's history,
     // with room set aside for `reserve` bytes of moves (MoveRoom for each).
-    // Returns 0, or the errno that keeps the run from being recorded (no
-    // home, an unwritable state folder, a full disk); the run then goes on
-    // unrecorded and the history stays as it was. Tells `next` either way.
-    int Open(std::size_t reserve);
+    // Fails where the run cannot be recorded (no home, an unwritable state
+    // folder, a full disk); the run then goes on unrecorded and the history
+    // stays as it was. Tells `next` either way.
+    platform::Result<void> Open(std::size_t reserve);
 
     // True once Open has been called (whether or not it could record).
     bool opened() const { return opened_; }
@@ -43,17 +46,19 @@ class RunJournal final : public MoveObserver {
 
     // Closes the record: writes how many moves the run made, cuts the file to
     // what was written and syncs it, once (fdatasync). A run that moved nothing leaves no
-    // record. Prunes the folder's history. Returns 0, or the errno that kept
-    // some or all of the run's moves out of the record. Called by the
-    // destructor where not called before.
-    int Close();
+    // record. Prunes the folder's history. Fails where some or all of the
+    // run's moves were kept out of the record. Called by the destructor
+    // where not called before.
+    platform::Result<void> Close();
 
     // The record being written; empty where there is none.
     const std::string& recordPath() const { return recordPath_; }
 
   private:
-    int Append(std::string_view bytes);
-    void Fail(int error);
+    platform::Result<void> Append(std::string_view bytes);
+    void Fail(const platform::Error& error);
+    // What Close says: the first failure, where the run moved a file.
+    platform::Result<void> Closed() const;
 
     const platform::Directory& folder_;
     MoveObserver* next_;
@@ -63,14 +68,11 @@ class RunJournal final : public MoveObserver {
     bool inodesStable_ = false;
     bool opened_ = false;
     bool closed_ = false;
-    platform::UniqueFd fd_;
-    char* map_ = nullptr;
-    std::size_t capacity_ = 0;
-    std::size_t used_ = 0;
-    std::size_t moveLineLength_ = 0;  // of the move being made
-    std::string line_;                // the line being written, kept for its room
-    std::uint64_t made_ = 0;          // moves that succeeded
-    int error_ = 0;                   // why the record lacks moves, or none
+    platform::MappedFile file_;             // mapped while the record is written
+    std::size_t moveLineLength_ = 0;        // of the move being made
+    std::string line_;                      // the line being written, kept for its room
+    std::uint64_t made_ = 0;                // moves that succeeded
+    std::optional<platform::Error> error_;  // why the record lacks moves, or none
 };
 
 }  // namespace korimba

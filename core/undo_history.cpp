@@ -1,19 +1,13 @@
 #include "core/undo_history.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <optional>
 
+#include "platform/file_system.h"
 #include "platform/user_folders.h"
 
 namespace korimba {
@@ -43,22 +37,14 @@ platform::Result<std::vector<std::string>> RecordNames(const std::string& folder
     std::vector<std::string> names;
     if (folder.empty())
         return names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
-    if (!dir) {
-        if (errno == ENOENT)
-            return names;
-        return platform::Error::FromErrno("opendir");
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                return platform::Error::FromErrno("readdir");
-            break;
-        }
-        if (IsRecordName(entry->d_name))
-            names.emplace_back(entry->d_name);
+    platform::Result<std::vector<std::string>> all = platform::NamesIn(folder);
+    if (!all && all.error().code() == ENOENT)
+        return names;
+    if (!all)
+        return all.error();
+    for (std::string& name : *all) {
+        if (IsRecordName(name))
+            names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
@@ -116,12 +102,11 @@ platform::Result<FolderHistory::NewRecordFile> FolderHistory::NewRecord() const 
     }
     for (int attempt = 0; attempt < 100; ++attempt, ++number) {
         const std::string path = path_ + "/" + RecordName(number);
-        platform::UniqueFd fd(
-            open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (fd.valid())
-            return NewRecordFile{std::move(fd), path};
-        if (errno != EEXIST)
-            return platform::Error::FromErrno("open");
+        platform::Result<platform::MappedFile> file = platform::MappedFile::CreateNew(path);
+        if (file)
+            return NewRecordFile{std::move(file).value(), path};
+        if (file.error().code() != EEXIST)
+            return file.error();
     }
     return platform::Error(EEXIST, "open");
 }
@@ -134,8 +119,8 @@ void FolderHistory::Prune(std::time_t now) const {
         return;
     for (std::size_t i = 0; i < names->size(); ++i) {
         const std::string path = path_ + "/" + (*names)[i];
-        struct stat st;
-        const bool old = stat(path.c_str(), &st) == 0 && st.st_mtime < now - kRunsKeptSeconds;
+        const platform::Result<platform::PathStatus> status = platform::StatusOfPath(path);
+        const bool old = status && status->modifiedSeconds < now - kRunsKeptSeconds;
         // One that cannot be removed now is tried again by the next run.
         if (i >= kRunsKept || old)
             (void)RemoveRecord(path);
@@ -143,13 +128,12 @@ void FolderHistory::Prune(std::time_t now) const {
 }
 
 platform::Result<void> FolderHistory::RemoveRecord(const std::string& recordPath) {
-    std::optional<platform::Error> error;
-    if (unlink(recordPath.c_str()) != 0 && errno != ENOENT)
-        error = platform::Error::FromErrno("unlink");
-    if (unlink(ProgressPath(recordPath).c_str()) != 0 && errno != ENOENT && !error)
-        error = platform::Error::FromErrno("unlink");
-    if (error)
-        return *error;
+    const platform::Result<void> record = platform::RemoveFile(recordPath);
+    const platform::Result<void> progress = platform::RemoveFile(ProgressPath(recordPath));
+    if (!record && record.error().code() != ENOENT)
+        return record;
+    if (!progress && progress.error().code() != ENOENT)
+        return progress;
     return {};
 }
 
@@ -167,36 +151,36 @@ platform::Result<void> FolderLock::Acquire(const FolderHistory& history, Wait wa
         return Error(ENOENT, "mkdir");
     if (const platform::Result<void> made = platform::MakePrivateFolders(history.path()); !made)
         return made.error();
-    const std::string path = history.path() + "/lock";
-    platform::UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid())
-        return Error::FromErrno("open");
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
-            return Error::FromErrno("flock");
+    platform::Result<platform::UniqueFd> fd = platform::OpenLockFile(history.path() + "/lock");
+    if (!fd)
+        return fd.error();
+    if (const platform::Result<void> locked = platform::LockExclusive(*fd, false); !locked) {
+        if (locked.error().code() != EWOULDBLOCK)
+            return locked;
         if (wait == Wait::No)
-            return Error(EWOULDBLOCK, "flock");
+            return locked;
         if (waiting)
             waiting();
         if (stop == nullptr) {
-            if (flock(fd.get(), LOCK_EX) != 0)
-                return Error::FromErrno("flock");
+            if (const platform::Result<void> waited = platform::LockExclusive(*fd, true); !waited)
+                return waited;
         } else {
             // A signal that sets `stop` just before a blocking flock would
             // be lost, so the lock is tried again now and then instead.
             for (;;) {
                 if (stop->StopRequested())
                     return Error(EINTR, "flock");
-                if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+                const platform::Result<void> again = platform::LockExclusive(*fd, false);
+                if (again)
                     break;
-                if (errno != EWOULDBLOCK)
-                    return Error::FromErrno("flock");
+                if (again.error().code() != EWOULDBLOCK)
+                    return again;
                 const timespec pause{0, 50'000'000};
                 (void)nanosleep(&pause, nullptr);  // a signal only shortens the pause
             }
         }
     }
-    fd_ = std::move(fd);
+    fd_ = std::move(fd).value();
     return {};
 }
 

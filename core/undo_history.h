@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "platform/durable_file.h"
 #include "platform/unique_fd.h"
 
 namespace korimba {
@@ -48,7 +49,7 @@ class FolderHistory {
 
     // A record just made: open for reading and writing, and where it is.
     struct NewRecordFile {
-        platform::UniqueFd fd;
+        platform::MappedFile file;  // no room set aside yet
         std::string path;
     };
     // Makes the folder's history folder where needed and a new, empty record

@@ -1,7 +1,5 @@
 #include "core/undo_record.h"
 
-#include <sys/statfs.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -358,16 +356,13 @@ platform::Result<RecordedFolder> RecordedFolderOf(const platform::Directory& dir
     const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
     if (!identity)
         return identity.error();
-    struct statfs fs;
-    if (fstatfs(dir.fd(), &fs) != 0)
-        return platform::Error::FromErrno("fstatfs");
+    const platform::Result<platform::FileSystemId> fs = platform::FileSystemOf(dir);
+    if (!fs)
+        return fs.error();
     RecordedFolder folder;
     folder.path = dir.AbsolutePath();
-    folder.fsType = static_cast<std::uint64_t>(fs.f_type);
-    std::uint64_t fsid = 0;
-    static_assert(sizeof fs.f_fsid <= sizeof fsid);
-    std::memcpy(&fsid, &fs.f_fsid, sizeof fs.f_fsid);
-    folder.fsid = fsid;
+    folder.fsType = fs->type;
+    folder.fsid = fs->fsid;
     folder.device = identity->device;
     folder.inode = identity->inode;
     folder.inodesStable = identity->inode != 0;

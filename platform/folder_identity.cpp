@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,6 +111,16 @@ Result<FolderIdentity> IdentityOf(const Directory& dir) {
     if (identity.path.empty() && st.st_ino != 0)
         return Error(ENOENT, "readlink");  // a folder whose path cannot be named
     return identity;
+}
+
+Result<FileSystemId> FileSystemOf(const Directory& dir) {
+    struct statfs fs;
+    if (fstatfs(dir.fd(), &fs) != 0)
+        return Error::FromErrno("fstatfs");
+    std::uint64_t fsid = 0;
+    static_assert(sizeof fs.f_fsid <= sizeof fsid);
+    std::memcpy(&fsid, &fs.f_fsid, sizeof fs.f_fsid);
+    return FileSystemId{static_cast<std::uint64_t>(fs.f_type), fsid};
 }
 
 }  // namespace korimba::platform

@@ -39,4 +39,11 @@ struct FolderIdentity {
 // The identity of `dir`, or why it cannot be found.
 Result<FolderIdentity> IdentityOf(const Directory& dir);
 
+// The file system that holds a folder, as statfs names it.
+struct FileSystemId {
+    std::uint64_t type = 0;  // f_type: which kind of file system
+    std::uint64_t fsid = 0;  // f_fsid: which one of them (0 where it gives none)
+};
+Result<FileSystemId> FileSystemOf(const Directory& dir);
+
 }  // namespace korimba::platform

@@ -25,8 +25,9 @@ Result<std::uint64_t> RegularFileSize(const UniqueFd& fd) {
 
 }  // namespace
 
-Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, Links links) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                       (links == Links::Follow ? 0 : O_NOFOLLOW)));
     if (!fd.valid())
         return Error::FromErrno("open");
     const Result<std::uint64_t> size = RegularFileSize(fd);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/result.h"
 #include "platform/unique_fd.h"
 
@@ -24,9 +25,10 @@ class ReadOnlyFile {
     // link to a photo is read as the photo. Opening never blocks on a fifo
     // and never makes a terminal the process's own.
     static Result<ReadOnlyFile> Open(const Directory& folder, const char* name);
-    // Opens the regular file at `path` (a link is not followed: the
-    // program's own files, such as undo records).
-    static Result<ReadOnlyFile> Open(const std::string& path);
+    // Opens the regular file at `path`. By default a link is not followed
+    // (the program's own files, such as undo records); the settings file
+    // may be a link the user made, and is read through it.
+    static Result<ReadOnlyFile> Open(const std::string& path, Links links = Links::DoNotFollow);
 
     // The file's size when it was opened.
     std::uint64_t size() const { return size_; }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/result.h"
 #include "settings/settings_location.h"
 #include "settings/sort_ids.h"
 
@@ -31,14 +32,15 @@ class CRenameSettings {
     // folder first where the file lives there. Where the file's folder is
     // writable the old file is replaced whole or not at all; a writable file
     // in a folder that is not is written in place (the only way there); a
-    // file the user may not write is left alone.
-    void Save();
+    // file the user may not write is left alone (no failure). Fails where
+    // the file could not be written; the old one then stays as it was.
+    platform::Result<void> Save();
 
     // The same against an explicit file; its folder must exist.
     void Load(const std::string& iniPath);
-    void Save(const std::string& iniPath);
+    platform::Result<void> Save(const std::string& iniPath);
     // The same against `location`: its createFolder (if any) is made first.
-    void Save(const settings::SettingsLocation& location);
+    platform::Result<void> Save(const settings::SettingsLocation& location);
 
     // The running executable's directory without a trailing '/' (empty for
     // the root directory, or where the executable's path cannot be read).

@@ -1,9 +1,6 @@
 #include "settings/settings_location.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/file_system.h"
 
 namespace korimba::settings {
 
@@ -25,10 +22,8 @@ SettingsLocation LocateSettingsFile(const std::optional<std::string>& exeDir,
     if (exeDir) {
         const std::string beside = *exeDir + "/" + std::string(kSettingsFileName);
         const std::string folder = exeDir->empty() ? std::string("/") : *exeDir;
-        struct stat st;
-        const bool present = stat(beside.c_str(), &st) == 0;
-        if (present || faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 ||
-            configHome.empty()) {
+        const bool present = platform::StatusOfPath(beside).ok();
+        if (present || platform::CheckWritable(folder).ok() || configHome.empty()) {
             return {beside, std::string()};
         }
     } else if (configHome.empty()) {

@@ -1,6 +1,5 @@
 #include "ui/rename_dlg.h"
 
-#include <sys/stat.h>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,6 +25,7 @@
 #include "core/ordering.h"
 #include "core/undo.h"
 #include "platform/directory.h"
+#include "platform/file_system.h"
 #include "platform/path.h"
 #include "ui/about_dlg.h"
 #include "ui/app_icon.h"
@@ -184,8 +184,10 @@ QString Shown(const std::string& bytes) {
 
 // True where `path` names a folder (a link is judged by what it points to).
 bool IsFolder(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.empty())
+        return false;
+    const platform::Result<platform::PathStatus> status = platform::StatusOfPath(path);
+    return status && status->type == platform::PathStatus::Type::Directory;
 }
 
 }  // namespace
@@ -357,10 +359,10 @@ void CRenameDlg::NameControlsForScreenReaders() {
 void CRenameDlg::TakeStartFolder() {
     if (start_.folder.empty())
         return;
-    struct stat st;
-    const bool exists = stat(start_.folder.c_str(), &st) == 0;
-    const int error = exists ? 0 : errno;
-    if (exists && S_ISDIR(st.st_mode)) {
+    const platform::Result<platform::PathStatus> status = platform::StatusOfPath(start_.folder);
+    const bool exists = status.ok();
+    const int error = platform::ErrnoOf(status);
+    if (exists && status->type == platform::PathStatus::Type::Directory) {
         settings_.executeFolder = start_.folder;
         return;
     }
@@ -732,7 +734,9 @@ void CRenameDlg::SaveAndClose() {
     boxes_->Close();
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = digits_->TextValue();
-    settings_.Save(start_.settings);
+    // Settings that cannot be written leave the old file as it was; there is
+    // no one to tell while the window closes.
+    (void)settings_.Save(start_.settings);
     QDialog::done(QDialog::Rejected);
 }
 

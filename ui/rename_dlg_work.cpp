@@ -112,7 +112,8 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     RunJournal journal(dir, nullptr, stateFolder);
     unrecordedAccepted_ = false;
     if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
-        if (const int unrecorded = journal.Open(RecordRoom(rows, naming)); unrecorded != 0) {
+        if (const int unrecorded = platform::ErrnoOf(journal.Open(RecordRoom(rows, naming)));
+            unrecorded != 0) {
             if (!prompter_->Question(this, ApplicationTitle(),
                                      text::Q(text::kRunUnrecordedAsk).arg(ReasonText(unrecorded))))
                 return;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,16 @@ using korimba::testing::ScopedEnv;
 using korimba::testing::TempDir;
 using platform::FaultPoint;
 using Names = std::vector<std::string>;
+
+// Writes `bytes` as the whole of a record just made.
+platform::Result<void> WriteRecord(platform::MappedFile& file, std::string_view bytes) {
+    platform::Result<void> written = file.Reserve(std::max<std::size_t>(bytes.size(), 1));
+    if (written)
+        written = file.Append(bytes);
+    if (written)
+        written = file.Finish();
+    return written;
+}
 
 // Removes the fault hook whatever a test does.
 struct NoHookAfter {
@@ -97,7 +108,7 @@ class UndoTest : public ::testing::Test {
         EXPECT_TRUE(record);
         if (!record)
             return std::string();
-        EXPECT_TRUE(platform::WriteAll(record->fd.get(), bytes));
+        EXPECT_TRUE(WriteRecord(record->file, bytes));
         return record->path;
     }
     RecordedFolder ThisFolder() const {
@@ -439,10 +450,10 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
         std::string bytes = RecordHeader(recorded, 1);
         const std::string first = MoveLine("a.jpg", "p0001.jpg", a);
         bytes += first + ResultLine(0, first.size()) + MoveLine("b.jpg", "p0002.jpg", b);
-        const platform::Result<FolderHistory::NewRecordFile> record =
+        platform::Result<FolderHistory::NewRecordFile> record =
             FolderHistory(UndoStateFolder(), folder.path()).NewRecord();
         ASSERT_TRUE(record);
-        ASSERT_TRUE(platform::WriteAll(record->fd.get(), bytes));
+        ASSERT_TRUE(WriteRecord(record->file, bytes));
 
         const UndoOutcome plan = PlanUndo(folder.path());
         const UndoOutcome done = UndoLastRun(folder.path(), true);

@@ -302,7 +302,7 @@ TEST_F(SettingsFileTest, SaveWritesExactlyFiveLinesEachEndingInCrLf) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Make(c.record).Save(ini_);
+        EXPECT_TRUE(Make(c.record).Save(ini_));
         EXPECT_EQ(dir_.Read("korimba.ini"), c.content);
         EXPECT_EQ(dir_.Names(), std::vector<std::string>{"korimba.ini"});
     }
@@ -321,7 +321,7 @@ TEST_F(SettingsFileTest, SaveThenLoadGivesBackTheValues) {
     };
     for (const Record& r : cases) {
         SCOPED_TRACE(r.folder.substr(0, 40));
-        Make(r).Save(ini_);
+        EXPECT_TRUE(Make(r).Save(ini_));
         CRenameSettings loaded;
         loaded.Load(ini_);
         ExpectValues(loaded, {r.folder, r.addName, r.digits, r.sort});
@@ -349,7 +349,8 @@ TEST_F(SettingsFileTest, SaveReplacesTheWholeFileAndKeepsItsMode) {
         const auto failure = RunInChild(
             [&] {
                 umask(022);
-                Make({"/p", "n", 4, IDC_ASCENDING}).Save(ini_);
+                if (!Make({"/p", "n", 4, IDC_ASCENDING}).Save(ini_))
+                    return std::string("Save failed");
                 return std::string();
             },
             Privileges::Keep);
@@ -367,14 +368,16 @@ TEST_F(SettingsFileTest, SaveWritesThroughASymbolicLinkAndCreatesNothingAtADangl
     dir_.MakeDir("real");
     dir_.MakeFile("real/settings.ini", "old\r\n");
     ASSERT_EQ(symlink("real/settings.ini", ini_.c_str()), 0);
-    Make({"/p", "n", 4, IDC_ASCENDING}).Save(ini_);
+    EXPECT_TRUE(Make({"/p", "n", 4, IDC_ASCENDING}).Save(ini_));
     EXPECT_TRUE(S_ISLNK(StatOf(ini_).st_mode));
     EXPECT_EQ(dir_.Read("real/settings.ini").substr(0, 14), "[KorimbaINI]\r\n");
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"korimba.ini", "real"}));
 
     const std::string dangling = dir_ / "dangling.ini";
     ASSERT_EQ(symlink("real/missing.ini", dangling.c_str()), 0);
-    Make({"/p", "n", 4, IDC_ASCENDING}).Save(dangling);
+    const platform::Result<void> atDangling = Make({"/p", "n", 4, IDC_ASCENDING}).Save(dangling);
+    ASSERT_FALSE(atDangling);
+    EXPECT_EQ(atDangling.error().code(), ENOENT);
     EXPECT_TRUE(S_ISLNK(StatOf(dangling).st_mode));
     EXPECT_FALSE(dir_.Exists("real/missing.ini"));
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"dangling.ini", "korimba.ini", "real"}));
@@ -386,10 +389,10 @@ TEST_F(SettingsFileTest, SaveWritesNothingWhereThereIsNoFileToReplace) {
     for (const std::string name : {"a folder", "a fifo"}) {
         SCOPED_TRACE(name);
         const mode_t type = StatOf(dir_ / name).st_mode & S_IFMT;
-        Make({"/p", "n", 4, IDC_ASCENDING}).Save(dir_ / name);
+        EXPECT_TRUE(Make({"/p", "n", 4, IDC_ASCENDING}).Save(dir_ / name));  // left alone
         EXPECT_EQ(StatOf(dir_ / name).st_mode & S_IFMT, type);
     }
-    Make({"/p", "n", 4, IDC_ASCENDING}).Save(dir_ / "missing/korimba.ini");
+    EXPECT_FALSE(Make({"/p", "n", 4, IDC_ASCENDING}).Save(dir_ / "missing/korimba.ini"));
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"a fifo", "a folder"}));
 }
 
@@ -404,7 +407,8 @@ TEST_F(SettingsFileTest, SaveThatRunsOutOfSpaceLeavesTheOldFileWhole) {
             const rlimit limit{16, 16};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return std::string("setrlimit failed");
-            Make({"/a much longer folder than before", "n", 4, IDC_ASCENDING}).Save(ini_);
+            if (Make({"/a much longer folder than before", "n", 4, IDC_ASCENDING}).Save(ini_))
+                return std::string("Save did not fail");
             return std::string();
         },
         Privileges::Keep);
@@ -443,7 +447,10 @@ TEST_F(SettingsFileTest, SaveLeavesAFileTheUserMayNotWriteExactlyAsItWas) {
 
         const auto failure = RunInChild(
             [&] {
-                Make({"/new", "new", 9, IDC_ASCENDING}).Save(file);
+                // Left alone on purpose is no failure; no file where none
+                // can be made is.
+                if (Make({"/new", "new", 9, IDC_ASCENDING}).Save(file).ok() != c.fileThere)
+                    return std::string(c.fileThere ? "Save failed" : "Save did not fail");
                 return std::string();
             },
             Privileges::DropRoot, place.path());
@@ -496,7 +503,8 @@ TEST_F(SettingsFileTest, SaveWritesInPlaceOnlyWhereTheFolderTakesNoNewFile) {
 
         const auto failure = RunInChild(
             [&] {
-                Make({"/new", "new", 9, IDC_ASCENDING}).Save(file);
+                if (!Make({"/new", "new", 9, IDC_ASCENDING}).Save(file))
+                    return std::string("Save failed");
                 return std::string();
             },
             Privileges::DropRoot, place.path());
@@ -527,7 +535,8 @@ TEST_F(SettingsFileTest, SaveInPlaceThatRunsOutOfSpaceLeavesTheOldFileWhole) {
             const rlimit limit{40, 40};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return std::string("setrlimit failed");
-            Make({"/a much longer folder than before", "n", 4, IDC_ASCENDING}).Save(file);
+            if (Make({"/a much longer folder than before", "n", 4, IDC_ASCENDING}).Save(file))
+                return std::string("Save did not fail");
             return std::string();
         },
         Privileges::DropRoot, place.path());
@@ -542,15 +551,16 @@ TEST_F(SettingsFileTest, SaveInPlaceThatRunsOutOfSpaceLeavesTheOldFileWhole) {
 // its parents; a location without one writes where it points.
 TEST_F(SettingsFileTest, SaveToALocationMakesItsConfigFolderFirst) {
     const std::string config = dir_ / "fresh/config/korimba";
-    Make({"/p", "n", 4, IDC_ASCENDING})
-        .Save(settings::SettingsLocation{config + "/korimba.ini", config});
+    EXPECT_TRUE(Make({"/p", "n", 4, IDC_ASCENDING})
+                    .Save(settings::SettingsLocation{config + "/korimba.ini", config}));
     EXPECT_EQ(dir_.Read("fresh/config/korimba/korimba.ini").substr(0, 14), "[KorimbaINI]\r\n");
     EXPECT_EQ(StatOf(config).st_mode & 07777, 0700u);
 
-    Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{ini_, ""});
+    EXPECT_TRUE(Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{ini_, ""}));
     EXPECT_EQ(dir_.Read("korimba.ini").substr(14, 17), "ExecuteFolder=/q\r");
     // Nowhere to write: nothing is made.
-    Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{"", dir_ / "never"});
+    EXPECT_TRUE(
+        Make({"/q", "n", 4, IDC_ASCENDING}).Save(settings::SettingsLocation{"", dir_ / "never"}));
     EXPECT_FALSE(dir_.Exists("never"));
 }
 

@@ -96,7 +96,6 @@ TEST(SettingsLocation, ConfigHomeWhereTheExecutablesFolderIsReadOnlyWithoutTheFi
     EXPECT_FALSE(dir.Exists("cfg"));  // finding the place creates nothing
 }
 
-
 // The whole road for an installed binary: its folder is not writable, so the
 // settings live in the config home, whose folder only Save creates. Run as an
 // ordinary user, so that this test can never write beside its own binary.
@@ -116,7 +115,8 @@ TEST(SettingsLocation, LoadAndSaveUseTheConfigHomeBesideAReadOnlyExecutable) {
                 return "Load created the config folder";
             settings.addFileName = "photo";
             settings.dataLength = 7;
-            settings.Save();
+            if (!settings.Save())
+                return "Save failed";
             CRenameSettings loaded;
             loaded.Load();
             if (loaded.addFileName != "photo" || loaded.dataLength != 7) {

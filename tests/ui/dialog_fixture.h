@@ -130,7 +130,7 @@ class DialogTest : public ::testing::Test {
         settings.addFileName = addedName;
         settings.dataLength = digits;
         settings.sort = ascending ? 1004 : 1005;
-        settings.Save(IniPath());
+        ASSERT_TRUE(settings.Save(IniPath()));
     }
 
     std::string IniPath() const { return config / "korimba.ini"; }
