@@ -271,6 +271,11 @@ void CRenameDlg::ConnectHandlers() {
     connect(browse_, &QPushButton::clicked, this, &CRenameDlg::OnClickBrowse);
     connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &CRenameDlg::OnColumnClickFileList);
+    // A right click on the headers: the further orders.
+    QHeaderView* header = listView_->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint& at) { ShowOrderMenu(header->mapToGlobal(at)); });
     connect(digits_->edit(), &QLineEdit::textChanged, this, &CRenameDlg::OnChangeDigits);
     connect(ascending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickAscending);
     connect(descending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickDescending);
@@ -437,7 +442,10 @@ void CRenameDlg::ChangeList(const std::function<void()>& change) {
 }
 
 void CRenameDlg::OnColumnClickFileList(int column) {
-    ChangeList([this, column] { SortByColumn(list_, column, SortDirectionOf(sortDirection)); });
+    ChangeList([this, column] {
+        ForgetCaptureTimes();
+        SortByColumn(list_, column, SortDirectionOf(sortDirection));
+    });
 }
 
 void CRenameDlg::OnChangeDigits() {

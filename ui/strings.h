@@ -91,6 +91,14 @@ inline constexpr char kBrowseTitle[] = QT_TRANSLATE_NOOP("korimba", "フォル�
 inline constexpr char kMenuClose[] = QT_TRANSLATE_NOOP("korimba", "閉じる");
 inline constexpr char kMenuUndo[] = QT_TRANSLATE_NOOP("korimba", "元に戻す");
 
+// The list's further orders: the menu of the column headers, and a row's
+// tooltip while the list is in capture-time order (%1 is the time)
+inline constexpr char kMenuOrderTaken[] = QT_TRANSLATE_NOOP("korimba", "撮影日時");
+inline constexpr char kMenuOrderNatural[] = QT_TRANSLATE_NOOP("korimba", "自然順");
+inline constexpr char kMenuOrderModified[] = QT_TRANSLATE_NOOP("korimba", "更新日時");
+inline constexpr char kTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時：%1");
+inline constexpr char kNoTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時の記録がありません");
+
 // Undo of the folder's last run
 inline constexpr char kUndoIncomplete[] =
     QT_TRANSLATE_NOOP("korimba", "次のファイルは元に戻せませんでした。");
@@ -160,6 +168,8 @@ inline constexpr char kProgressRenaming[] =
 inline constexpr char kProgressUndoing[] = QT_TRANSLATE_NOOP("korimba", "元の名前に戻しています…");
 inline constexpr char kProgressListing[] =
     QT_TRANSLATE_NOOP("korimba", "ファイルの一覧を読み込んでいます…");
+inline constexpr char kProgressReadingTimes[] =
+    QT_TRANSLATE_NOOP("korimba", "撮影日時を読み込んでいます…");
 inline constexpr char kProgressStopping[] = QT_TRANSLATE_NOOP("korimba", "中止しています…");
 inline constexpr char kProgressWaiting[] =
     QT_TRANSLATE_NOOP("korimba", "別の処理が終わるのを待っています…");

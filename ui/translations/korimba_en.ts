@@ -364,5 +364,29 @@ brings the names back.</translation>
             <numerusform>Stopped: %Ln files were renamed.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>撮影日時</source>
+        <translation>Capture time</translation>
+    </message>
+    <message>
+        <source>自然順</source>
+        <translation>Natural order</translation>
+    </message>
+    <message>
+        <source>更新日時</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>撮影日時：%1</source>
+        <translation>Taken: %1</translation>
+    </message>
+    <message>
+        <source>撮影日時の記録がありません</source>
+        <translation>No capture time recorded</translation>
+    </message>
+    <message>
+        <source>撮影日時を読み込んでいます…</source>
+        <translation>Reading capture times…</translation>
+    </message>
 </context>
 </TS>

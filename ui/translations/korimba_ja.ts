@@ -328,5 +328,29 @@
             <numerusform></numerusform>
         </translation>
     </message>
+    <message>
+        <source>撮影日時</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自然順</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新日時</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時の記録がありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時を読み込んでいます…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
