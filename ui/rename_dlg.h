@@ -13,6 +13,7 @@
 
 #include "core/file_list.h"
 #include "core/folder/capture_time.h"
+#include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
@@ -105,12 +106,18 @@ class CRenameDlg : public QDialog {
     // work: 中止 leaves the list as it was; while the list stays in that
     // order, each row's tooltip shows its capture time.
     void OnChooseOrder(int order);
-    // The window menu: 閉じる and 元に戻す, then the About entry.
+    // The window menu: 閉じる, 元に戻す and 番号を振り直す, then the About
+    // entry.
     void BuildWindowMenu(QMenu& menu);
     // 元に戻す: moves the files of the working folder's last run back to
     // their old names, reports what could not be moved back, and rebuilds
     // the list.
     void OnUndoLastRun();
+    // 番号を振り直す (rename_dlg_renumber.cpp): renumbers the selected rows,
+    // in the list's order, with the added name and the digit count, from 1,
+    // as `korimba-cli --renumber` does: planned as a whole, confirmed by the
+    // user, carried out as long work, recorded for undo, the list rebuilt.
+    void OnMenuRenumber();
     void ShowWindowMenu(const QPoint& globalPos);
     void ShowAboutBox();
 
@@ -206,6 +213,26 @@ class CRenameDlg : public QDialog {
     // likely to have changed.
     enum class Turn { Taken, Waited, Declined };
     Turn TakeTurn(FolderLock& lock);
+    // The turn of a run (実行 or 番号を振り直す): true where it goes on. Where
+    // it was waited for, the list is rebuilt and a box says that the folder
+    // changed meanwhile.
+    bool TakeTurnToRun(FolderLock& lock);
+    // The renumbering's pieces (rename_dlg_renumber.cpp); these call the
+    // core's renumbering.
+    struct RenumberPlanned;
+    // Plans the renumbering of `rows` in `dir` as long work (a move an
+    // earlier run was cut off in is finished first); nothing where the work
+    // did not run.
+    std::optional<RenumberPlanned> PlanRenumberWithProgress(const platform::Directory& dir,
+                                                            const RowSelection& rows,
+                                                            const Naming& naming);
+    // Carries the plan out and rebuilds the list, as long work; the box
+    // after it says how it went.
+    void ExecuteRenumberWithProgress(const platform::Directory& dir, RenumberPlanned planned);
+    // True where the plan may be carried out: no conflict, something moves,
+    // and the user said Yes. Else its box has said why not.
+    bool ConfirmRenumber(const RenumberPlan& plan);
+
     // The box saying why a run stopped or was stopped, where it did.
     void ShowRunEnding(const RunOutcome& outcome);
     // The added name as bytes: what the edit shows, encoded for the file
