@@ -222,7 +222,7 @@ class CRenameDlg : public QDialog {
     struct RenumberPlanned;
     // Plans the renumbering of `rows` in `dir` as long work (a move an
     // earlier run was cut off in is finished first); nothing where the work
-    // did not run.
+    // did not run or 中止 was pressed meanwhile.
     std::optional<RenumberPlanned> PlanRenumberWithProgress(const platform::Directory& dir,
                                                             const RowSelection& rows,
                                                             const Naming& naming);

@@ -174,15 +174,18 @@ std::optional<CRenameDlg::RenumberPlanned> CRenameDlg::PlanRenumberWithProgress(
     const std::string stateFolder = UndoStateFolder();
     RenumberPlanned planned{rows, naming, {}, {}};
     // The folder is read whole for the plan: long work on a large one.
+    // 中止 meanwhile gives the plan up before anything is asked or moved.
+    bool stopped = false;
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        steps.Begin(WorkKind::Listing);
+        const RunControl& control = steps.Begin(WorkKind::Listing);
         // A move an earlier run was cut off in is finished first.
         (void)FinishInterruptedMove(dir, stateFolder);
         planned.snapshot = FolderSnapshot::Take(dir);
         planned.plan =
             PlanRenumber(planned.snapshot, rows, naming.addedName, naming.digits, naming.start);
+        stopped = control.StopRequested();
     });
-    if (!ran)
+    if (!ran || stopped)
         return std::nullopt;
     return planned;
 }

@@ -536,6 +536,41 @@ TEST_F(RenumberMenuTest, NothingMovesWhereItMayNot) {
     }
 }
 
+// The folder is read whole for the plan; 中止 meanwhile gives it up before
+// anything is asked or moved.
+TEST_F(RenumberMenuTest, CancelWhilePlanningAsksAndMovesNothing) {
+    Names before;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".jpg";
+        files.MakeFile(name, name, 100 - i);
+        before.push_back(name);
+    }
+    WriteIni("p", 1);
+    auto dlg = Open();
+    dlg->show();
+    dlg->OnClickSelectAll();
+    // Each entry read takes 90 ms; the sixth waits until 中止 is pressed.
+    std::atomic<int> entries{0};
+    hook_.emplace([&](FaultPoint point) {
+        if (point == FaultPoint::ReadEntry) {
+            prompter.clock.Advance(90ms);
+            if (++entries == 6)
+                gate_->Wait();
+        }
+        return 0;
+    });
+    {
+        ProgressWatch watch = CancelWhenShown();
+        Renumber(*dlg);
+        EXPECT_EQ(watch.shown, 1);
+    }
+    hook_.reset();
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(files.Names(), before);
+    EXPECT_FALSE(RunToUndo(files.path()).has_value());
+}
+
 // 中止 ends the renumbering after the move in progress, or, inside a cycle
 // already begun, once the cycle is closed: no file is left under the
 // temporary name, the box counts the files per state and names those not
