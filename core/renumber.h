@@ -193,7 +193,8 @@ enum class RenumberEnding {
     Completed,         // every step made; every file carries its target
     Conflicts,         // the plan holds conflicts: nothing moved
     MoveFailed,        // a move failed and the run stopped there
-    Cancelled,         // stopped on request between two chains or cycles: the files
+    Cancelled,         // stopped on request after the move in progress, or, inside a
+                       // cycle already begun, once the cycle was closed: the files
                        // moved carry their targets, the rest their own names
     FolderNotEntered,  // the folder could not be opened: nothing happened
     AddedNameRefused,  // the added name holds '/' or a NUL byte: nothing moved

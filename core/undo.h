@@ -103,6 +103,12 @@ platform::Result<std::vector<RecordedRun>> RunHistory(
 std::optional<RecordedRun> RunToUndo(const std::string& folder,
                                      const std::string& stateFolder = UndoStateFolder());
 
+// How many files the moves of `run` renamed, as its record tells: a file
+// that moved more than once (a renumbering's cycles park one file under a
+// temporary name first; a cycle that could not be finished moves its files
+// back) counts once. Fails where the record cannot be read.
+platform::Result<std::uint64_t> FilesMovedBy(const RecordedRun& run);
+
 // True where the folder's history may hold a run to undo, judged from the
 // first lines of its records and the last line of their undo progress only,
 // without the folder's lock: cheap enough to decide whether a menu entry is

@@ -1,5 +1,7 @@
 // What a folder's history holds: its runs, the one undo would take, a move
 // cut off half way, and the dropping of a damaged record.
+#include <unordered_set>
+
 #include "core/undo.h"
 #include "core/undo_folder.h"
 #include "core/undo_runs.h"
@@ -40,6 +42,30 @@ std::optional<RecordedRun> RunToUndo(const std::string& folder, const std::strin
                       return false;
                   });
     return found;
+}
+
+platform::Result<std::uint64_t> FilesMovedBy(const RecordedRun& run) {
+    platform::Result<RecordFile> file = RecordFile::Open(run.recordPath);
+    if (!file)
+        return file.error();
+    const RecordView view(*file);
+    // Read last first: a move whose new name a later move starts from gave
+    // the file a name it left again, so that file is counted at its later
+    // move only. No file is ever replaced, so the name a move gives is that
+    // file's until a move takes it away.
+    std::unordered_set<std::string> movedOnFrom;
+    std::uint64_t files = 0;
+    const platform::Result<void> read = view.ForEachLastFirst([&](const RecordedMove& move) {
+        if (move.result != std::optional<int>(0))
+            return true;  // not made, or not known to be
+        if (!movedOnFrom.contains(move.to))
+            ++files;
+        movedOnFrom.insert(move.from);
+        return true;
+    });
+    if (!read)
+        return read.error();
+    return files;
 }
 
 bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder) {

@@ -16,6 +16,8 @@ enum class FaultPoint {
     RecordWrite,      // a write to an undo record or journal
     ReadEntry,        // each entry read from a directory (inject EIO: a read error part way)
     LookUp,           // a look at one name of a folder (Directory::IdentityOf)
+    OpenFile,         // a file of a folder opened for reading (ReadOnlyFile::Open with
+                      // a folder: the capture-time readers)
     Unlink,           // the unlink of a link + unlink move, after the link (a kill here
                       // leaves one file under both names)
 };

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/directory.h"
+#include "platform/fault_hook.h"
 
 namespace korimba::platform {
 
@@ -37,6 +38,8 @@ Result<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path, Links links) {
 }
 
 Result<ReadOnlyFile> ReadOnlyFile::Open(const Directory& folder, const char* name) {
+    if (const int injected = InjectedFault(FaultPoint::OpenFile))
+        return Error(injected, "openat");
     UniqueFd fd(openat(folder.fd(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
         return Error::FromErrno("openat");

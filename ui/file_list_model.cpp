@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ui/strings.h"
+
 namespace korimba::ui {
 
 namespace {
@@ -49,9 +51,23 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 AlignmentOf(list_.Columns()[static_cast<std::size_t>(index.column())].alignment));
+        case Qt::ToolTipRole:
+            return TakenTip(static_cast<std::size_t>(index.row()));
         default:
             return {};
     }
+}
+
+QVariant FileListModel::TakenTip(std::size_t row) const {
+    if (taken_ == nullptr)
+        return {};
+    const CaptureTime* time = taken_->Find(list_.Name(row));
+    if (time == nullptr)
+        return text::Q(text::kNoTakenTip);
+    // As recorded, with its offset from UTC where known: "2023-05-01 10:00:00+09:00".
+    QString shown = QString::fromStdString(IsoText(*time));
+    shown.replace(u'T', u' ');
+    return text::Q(text::kTakenTip).arg(shown);
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/file_list.h"
+#include "core/folder/capture_time.h"
 
 namespace korimba::ui {
 
@@ -30,8 +31,17 @@ class FileListModel final : public QAbstractTableModel {
 
     const FileList& list() const { return list_; }
 
+    // While the list is in capture-time order: the times it was ordered by,
+    // which each row's tooltip then shows (nullptr: no tooltips). They must
+    // live until replaced.
+    void SetCaptureTimes(const CaptureTimes* taken) { taken_ = taken; }
+
   private:
+    // The tooltip of `row` in capture-time order: its time, or that it has none.
+    QVariant TakenTip(std::size_t row) const;
+
     FileList& list_;
+    const CaptureTimes* taken_ = nullptr;
 };
 
 // The report view: several rows selectable, whole rows, no grid, header

@@ -23,7 +23,7 @@ namespace korimba::ui {
 class ProgressDlg;
 
 // What a piece of long work does; the progress window says so.
-enum class WorkKind { Renaming, Undoing, Listing, Waiting };
+enum class WorkKind { Renaming, Undoing, Listing, Waiting, ReadingTimes };
 
 // The time long work measures its first half second by. Read on the
 // window's thread only.

@@ -81,6 +81,9 @@ void ProgressDlg::Show(WorkKind kind, const RunControl::Progress& progress, bool
         case WorkKind::Waiting:
             heading = text::kProgressWaiting;
             break;
+        case WorkKind::ReadingTimes:
+            heading = text::kProgressReadingTimes;
+            break;
         case WorkKind::Listing:
             break;
     }

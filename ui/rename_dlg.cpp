@@ -267,6 +267,11 @@ void CRenameDlg::ConnectHandlers() {
     connect(browse_, &QPushButton::clicked, this, &CRenameDlg::OnClickBrowse);
     connect(listView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &CRenameDlg::OnColumnClickFileList);
+    // A right click on the headers: the further orders.
+    QHeaderView* header = listView_->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](const QPoint& at) { ShowOrderMenu(header->mapToGlobal(at)); });
     connect(digits_->edit(), &QLineEdit::textChanged, this, &CRenameDlg::OnChangeDigits);
     connect(ascending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickAscending);
     connect(descending_, &QRadioButton::clicked, this, &CRenameDlg::OnClickDescending);
@@ -433,7 +438,10 @@ void CRenameDlg::ChangeList(const std::function<void()>& change) {
 }
 
 void CRenameDlg::OnColumnClickFileList(int column) {
-    ChangeList([this, column] { SortByColumn(list_, column, SortDirectionOf(sortDirection)); });
+    ChangeList([this, column] {
+        ForgetCaptureTimes();
+        SortByColumn(list_, column, SortDirectionOf(sortDirection));
+    });
 }
 
 void CRenameDlg::OnChangeDigits() {
@@ -511,6 +519,9 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     // its lock: the folder is not read, nor a whole record, to open a menu.
     undo->setEnabled(MayHaveRunToUndo(settings_.executeFolder));
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
+    QAction* renumber = menu.addAction(text::Q(text::kMenuRenumber));
+    renumber->setEnabled(!work_->Busy() && listView_->selectionModel()->hasSelection());
+    connect(renumber, &QAction::triggered, this, &CRenameDlg::OnMenuRenumber);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
     connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);
@@ -553,20 +564,26 @@ void CRenameDlg::RenumberSelectedFiles() {
         return;  // one run at a time
     // Runs and undos in one folder take turns, also with other processes.
     FolderLock lock;
+    if (!TakeTurnToRun(lock))
+        return;
+    RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
+}
+
+bool CRenameDlg::TakeTurnToRun(FolderLock& lock) {
     switch (TakeTurn(lock)) {
         case Turn::Declined:
-            return;
+            return false;
         case Turn::Waited:
             // The other run has changed the folder: what the list shows and
             // the user chose from is not what is there.
             ListWorkingFolder();
             prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
                                {});
-            return;
+            return false;
         case Turn::Taken:
             break;
     }
-    RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
+    return true;
 }
 
 void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
@@ -669,11 +686,14 @@ void CRenameDlg::OnUndoLastRun() {
                            {});
         return;
     }
-    // Asked first, naming the run: when it was and how many files it renamed.
+    // Asked first, naming the run: when it was and how many files it renamed
+    // (a renumbering moves some files twice: through a temporary name).
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     const auto moved = static_cast<qulonglong>(summary.MovesKnown());
-    QString question = text::N(text::kUndoAsk, moved).arg(when);
+    const platform::Result<std::uint64_t> files = FilesMovedBy(*run);
+    QString question =
+        text::N(text::kUndoAsk, files ? static_cast<qulonglong>(*files) : moved).arg(when);
     if (summary.state == RecordState::Partial) {
         question +=
             u'\n' +

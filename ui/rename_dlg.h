@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/folder/capture_time.h"
+#include "core/renumber.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
+#include "platform/directory.h"
 #include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
 #include "ui/failure_text.h"
@@ -93,12 +96,28 @@ class CRenameDlg : public QDialog {
     // A drop on the folder field (its folderDropped, under `ownerId`, 1003):
     // a folder becomes the working folder, anything else changes nothing.
     void OnFolderDropped(int ownerId, const std::string& path);
-    // The window menu: 閉じる and 元に戻す, then the About entry.
+    // The column headers' menu (a right click on them): the orders beyond
+    // the columns, 撮影日時, 自然順 and 更新日時 (rename_dlg_orders.cpp).
+    void BuildOrderMenu(QMenu& menu);
+    void ShowOrderMenu(const QPoint& globalPos);
+    // Orders the list by `order` (SortOrder::Taken, Natural or
+    // Modified) in the radio buttons' direction, as a header click
+    // does. For SortOrder::Taken the files' capture times are read first, as long
+    // work: 中止 leaves the list as it was; while the list stays in that
+    // order, each row's tooltip shows its capture time.
+    void OnChooseOrder(SortOrder order);
+    // The window menu: 閉じる, 元に戻す and 番号を振り直す, then the About
+    // entry.
     void BuildWindowMenu(QMenu& menu);
     // 元に戻す: moves the files of the working folder's last run back to
     // their old names, reports what could not be moved back, and rebuilds
     // the list.
     void OnUndoLastRun();
+    // 番号を振り直す (rename_dlg_renumber.cpp): renumbers the selected rows,
+    // in the list's order, with the added name and the digit count, from 1,
+    // as `korimba-cli --renumber` does: planned as a whole, confirmed by the
+    // user, carried out as long work, recorded for undo, the list rebuilt.
+    void OnMenuRenumber();
     void ShowWindowMenu(const QPoint& globalPos);
     void ShowAboutBox();
 
@@ -165,6 +184,18 @@ class CRenameDlg : public QDialog {
     // Lists the working folder into the list and remembers which folder
     // that was (its identity: no descriptor stays open).
     void ListWorkingFolder();
+    // The working folder, opened, where it is still the folder the rows were
+    // listed from. Where the path leads elsewhere now (the folder was moved
+    // away, a link put in its place), the list is rebuilt from what it holds
+    // now, a box says so (where there was a list), and nothing is returned;
+    // nothing either, silently, where it cannot be opened.
+    std::optional<platform::Directory> OpenListedFolder();
+    // The capture times of the list's files in `dir`, read as long work;
+    // nothing where 中止 ended the reading (rename_dlg_orders.cpp).
+    std::optional<CaptureTimes> ReadCaptureTimesWithProgress(const platform::Directory& dir);
+    // The list is no longer in capture-time order: the rows lose their
+    // tooltips. Called inside the model's reset that changes the order.
+    void ForgetCaptureTimes();
     // A list with the columns of the dialog's and no rows.
     FileList EmptyList() const;
     // Puts `fresh` in the list's place, as one reset of the model (a new
@@ -182,6 +213,26 @@ class CRenameDlg : public QDialog {
     // likely to have changed.
     enum class Turn { Taken, Waited, Declined };
     Turn TakeTurn(FolderLock& lock);
+    // The turn of a run (実行 or 番号を振り直す): true where it goes on. Where
+    // it was waited for, the list is rebuilt and a box says that the folder
+    // changed meanwhile.
+    bool TakeTurnToRun(FolderLock& lock);
+    // The renumbering's pieces (rename_dlg_renumber.cpp); these call the
+    // core's renumbering.
+    struct RenumberPlanned;
+    // Plans the renumbering of `rows` in `dir` as long work (a move an
+    // earlier run was cut off in is finished first); nothing where the work
+    // did not run or 中止 was pressed meanwhile.
+    std::optional<RenumberPlanned> PlanRenumberWithProgress(const platform::Directory& dir,
+                                                            const RowSelection& rows,
+                                                            const Naming& naming);
+    // Carries the plan out and rebuilds the list, as long work; the box
+    // after it says how it went.
+    void ExecuteRenumberWithProgress(const platform::Directory& dir, RenumberPlanned planned);
+    // True where the plan may be carried out: no conflict, something moves,
+    // and the user said Yes. Else its box has said why not.
+    bool ConfirmRenumber(const RenumberPlan& plan);
+
     // The box saying why a run stopped or was stopped, where it did.
     void ShowRunEnding(const RunOutcome& outcome);
     // The added name as bytes: what the edit shows, encoded for the file
@@ -204,7 +255,10 @@ class CRenameDlg : public QDialog {
     QString startWarning_;  // why the start folder was not taken; empty once shown
     CRenameSettings settings_;
     FileList list_;
-    std::unique_ptr<FileListModel> model_;  // after list_: goes before it
+    // The capture times the list is ordered by, while it is (the rows'
+    // tooltips show them).
+    std::optional<CaptureTimes> taken_;
+    std::unique_ptr<FileListModel> model_;  // after list_ and taken_: goes before them
     // The folder the rows were listed from; empty where none could be.
     std::optional<platform::FolderIdentity> listedFolder_;
     std::string loadedAddedName_;

@@ -28,7 +28,33 @@ FileList CRenameDlg::EmptyList() const {
 }
 
 void CRenameDlg::ReplaceList(FileList& fresh) {
-    model_->Reset([&] { list_ = std::move(fresh); });
+    model_->Reset([&] {
+        ForgetCaptureTimes();  // a new listing is in Date order
+        list_ = std::move(fresh);
+    });
+}
+
+void CRenameDlg::ForgetCaptureTimes() {
+    model_->SetCaptureTimes(nullptr);
+    taken_.reset();
+}
+
+std::optional<platform::Directory> CRenameDlg::OpenListedFolder() {
+    const std::optional<platform::FolderIdentity> listed = listedFolder_;
+    platform::Result<platform::Directory> opened =
+        platform::Directory::Open(settings_.executeFolder);
+    if (!opened)
+        return std::nullopt;  // silent, as every failure to enter the folder is
+    // The work is done on the folder the rows were listed from, through the
+    // descriptor checked here.
+    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*opened);
+    if (!listed || !identity || *identity != *listed) {
+        ListWorkingFolder();
+        if (listed)
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+        return std::nullopt;
+    }
+    return std::move(opened).value();
 }
 
 namespace {
@@ -90,23 +116,11 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     const Naming naming{addedName, digits};
     const std::string stateFolder = UndoStateFolder();
     const SortDirection direction = SortDirectionOf(sortDirection);
-    const std::optional<platform::FolderIdentity> listed = listedFolder_;
-    platform::Result<platform::Directory> opened =
-        platform::Directory::Open(settings_.executeFolder);
+    // Where the folder is not the one listed, nothing is renamed.
+    const std::optional<platform::Directory> opened = OpenListedFolder();
     if (!opened)
-        return;  // silent, as every failure to enter the folder is
-    const platform::Directory dir = std::move(opened).value();
-    // The run works on the folder the rows were listed from, through the
-    // descriptor checked here. Where the path leads elsewhere now (the
-    // folder was moved away, a link put in its place), nothing is renamed
-    // and the list shows what the path holds now.
-    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
-    if (!listed || !identity || *identity != *listed) {
-        ListWorkingFolder();
-        if (listed)
-            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
         return;
-    }
+    const platform::Directory& dir = *opened;
     // Every run is recorded for undo. Where it cannot be, the user decides
     // before anything moves whether to go on without.
     RunJournal journal(dir, nullptr, stateFolder);
@@ -147,7 +161,10 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     if (rebuilt) {
         // As after a sort: the scroll position stays where the rows are as
         // many as before.
-        ChangeList([&] { list_ = std::move(fresh); });
+        ChangeList([&] {
+            ForgetCaptureTimes();
+            list_ = std::move(fresh);
+        });
     }
     if (CloseAfterWork())
         return;

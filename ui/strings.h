@@ -91,6 +91,71 @@ inline constexpr char kBrowseTitle[] = QT_TRANSLATE_NOOP("korimba", "フォル�
 inline constexpr char kMenuClose[] = QT_TRANSLATE_NOOP("korimba", "閉じる");
 inline constexpr char kMenuUndo[] = QT_TRANSLATE_NOOP("korimba", "元に戻す");
 
+// The list's further orders: the menu of the column headers, and a row's
+// tooltip while the list is in capture-time order (%1 is the time)
+inline constexpr char kMenuOrderTaken[] = QT_TRANSLATE_NOOP("korimba", "撮影日時");
+inline constexpr char kMenuOrderNatural[] = QT_TRANSLATE_NOOP("korimba", "自然順");
+inline constexpr char kMenuOrderModified[] = QT_TRANSLATE_NOOP("korimba", "更新日時");
+inline constexpr char kTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時：%1");
+inline constexpr char kNoTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時の記録がありません");
+
+// 番号を振り直す: the window menu's renumbering of the selected rows.
+// The confirmation: the count is how many files are selected; %1 how many
+// move, %2 of them through a temporary name, %3 already carry their names.
+inline constexpr char kMenuRenumber[] = QT_TRANSLATE_NOOP("korimba", "番号を振り直す");
+inline constexpr char kRenumberAsk[] = QT_TRANSLATE_N_NOOP("korimba",
+                                                           "選択した %Ln 個のファイルに\n"
+                                                           "番号を振り直します。\n"
+                                                           "・名前を変えるファイル：%L1 個\n"
+                                                           "　（一時的な名前を経由：%L2 個）\n"
+                                                           "・すでにその名前のファイル：%L3 個\n"
+                                                           "実行しますか？");
+inline constexpr char kRenumberNothingMoves[] =
+    QT_TRANSLATE_N_NOOP("korimba",
+                        "選択した %Ln 個のファイルは、\n"
+                        "すでに番号どおりの名前です。\n"
+                        "ファイル名は変更していません。");
+inline constexpr char kRenumberConflicts[] = QT_TRANSLATE_NOOP("korimba",
+                                                               "次の名前は使えないため、\n"
+                                                               "番号を振り直せません。\n"
+                                                               "ファイル名は変更していません。");
+inline constexpr char kRenumberConflictsHint[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "その名前のファイルも選択するか、\n"
+                      "そのファイルの名前を変えるか、\n"
+                      "別のフォルダへ移動してから、\n"
+                      "もう一度お試しください。");
+// Why a file cannot take its number; %1 is what holds the name.
+inline constexpr char kConflictHeldByFile[] =
+    QT_TRANSLATE_NOOP("korimba", "選択していない「%1」が使っています");
+inline constexpr char kConflictHeldByFolder[] =
+    QT_TRANSLATE_NOOP("korimba", "フォルダ「%1」が使っています");
+// The outcome: a heading by how it ended, then a count per state.
+inline constexpr char kRenumberDone[] = QT_TRANSLATE_NOOP("korimba", "番号を振り直しました。");
+inline constexpr char kRenumberCancelled[] =
+    QT_TRANSLATE_NOOP("korimba", "番号の振り直しを中止しました。");
+inline constexpr char kRenumberStopped[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "名前を変更できないファイルがあったため、\n"
+                      "番号の振り直しを途中で止めました。");
+inline constexpr char kRenumberCountDone[] =
+    QT_TRANSLATE_N_NOOP("korimba", "番号どおりの名前：%Ln 個");
+inline constexpr char kRenumberCountUnchanged[] =
+    QT_TRANSLATE_N_NOOP("korimba", "元の名前のまま：%Ln 個");
+inline constexpr char kRenumberCountFailed[] =
+    QT_TRANSLATE_N_NOOP("korimba", "名前を変更できなかった：%Ln 個");
+inline constexpr char kRenumberCountMovedBack[] =
+    QT_TRANSLATE_N_NOOP("korimba", "元の名前に戻した：%Ln 個");
+inline constexpr char kRenumberCountTemporary[] =
+    QT_TRANSLATE_N_NOOP("korimba", "一時的な名前のまま：%Ln 個");
+// A file not done, in the outcome's details (after "old → new: ").
+inline constexpr char kRenumberLeftUnchanged[] = QT_TRANSLATE_NOOP("korimba", "元の名前のままです");
+inline constexpr char kRenumberLeftMovedBack[] =
+    QT_TRANSLATE_NOOP("korimba", "元の名前に戻しました");
+// %1 is the temporary name.
+inline constexpr char kRenumberLeftTemporary[] =
+    QT_TRANSLATE_NOOP("korimba", "一時的な名前「%1」のままです");
+
 // Undo of the folder's last run
 inline constexpr char kUndoIncomplete[] =
     QT_TRANSLATE_NOOP("korimba", "次のファイルは元に戻せませんでした。");
@@ -160,6 +225,8 @@ inline constexpr char kProgressRenaming[] =
 inline constexpr char kProgressUndoing[] = QT_TRANSLATE_NOOP("korimba", "元の名前に戻しています…");
 inline constexpr char kProgressListing[] =
     QT_TRANSLATE_NOOP("korimba", "ファイルの一覧を読み込んでいます…");
+inline constexpr char kProgressReadingTimes[] =
+    QT_TRANSLATE_NOOP("korimba", "撮影日時を読み込んでいます…");
 inline constexpr char kProgressStopping[] = QT_TRANSLATE_NOOP("korimba", "中止しています…");
 inline constexpr char kProgressWaiting[] =
     QT_TRANSLATE_NOOP("korimba", "別の処理が終わるのを待っています…");

@@ -518,6 +518,47 @@ TEST_F(UndoTest, APartialRecordSaysHowManyMovesItCovers) {
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
 }
 
+// Undo's question counts files: a file that moved on from the name an
+// earlier move gave it (a renumbering's cycle through a temporary name, the
+// moves back of a cycle that could not be finished) counts once, and a move
+// that failed not at all.
+TEST_F(UndoTest, FilesMovedByCountsEachFileOnce) {
+    using Move = std::pair<const char*, const char*>;
+    const struct {
+        const char* what;
+        std::vector<Move> made;
+        std::size_t files;
+    } cases[] = {
+        {"a plain run", {{"a", "p1"}, {"b", "p2"}}, 2},
+        {"a swap", {{"x", "T"}, {"y", "x"}, {"T", "y"}}, 2},
+        {"two cycles through one temporary name",
+         {{"a", "T"}, {"b", "a"}, {"T", "b"}, {"c", "T"}, {"d", "c"}, {"T", "d"}},
+         4},
+        {"a chain, then a cycle moved back",
+         {{"c", "d"}, {"x", "T"}, {"y", "x"}, {"x", "y"}, {"T", "x"}},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = RecordHeader(ThisFolder(), 1);
+        for (const auto& [from, to] : c.made) {
+            const std::string line = MoveLine(from, to, {});
+            bytes += line + ResultLine(0, line.size());
+        }
+        // A move that failed is no file moved.
+        const std::string failed = MoveLine("z", "p9", {});
+        bytes += failed + ResultLine(EEXIST, failed.size()) + EndLine(c.made.size());
+        RecordedRun run;
+        run.recordPath = AddRecord(bytes);
+        const platform::Result<std::uint64_t> files = FilesMovedBy(run);
+        ASSERT_TRUE(files);
+        EXPECT_EQ(*files, c.files);
+    }
+    RecordedRun gone;
+    gone.recordPath = state_ / "no such record";
+    EXPECT_FALSE(FilesMovedBy(gone));
+}
+
 TEST_F(UndoTest, AnotherFoldersRecordIsNeverApplied) {
     // Two paths whose records would share a history folder: the path inside
     // each record decides.

@@ -364,5 +364,147 @@ brings the names back.</translation>
             <numerusform>Stopped: %Ln files were renamed.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>撮影日時</source>
+        <translation>Capture time</translation>
+    </message>
+    <message>
+        <source>自然順</source>
+        <translation>Natural order</translation>
+    </message>
+    <message>
+        <source>更新日時</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>撮影日時：%1</source>
+        <translation>Taken: %1</translation>
+    </message>
+    <message>
+        <source>撮影日時の記録がありません</source>
+        <translation>No capture time recorded</translation>
+    </message>
+    <message>
+        <source>撮影日時を読み込んでいます…</source>
+        <translation>Reading capture times…</translation>
+    </message>
+    <message>
+        <source>番号を振り直す</source>
+        <translation>Renumber</translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %Ln 個のファイルに
+番号を振り直します。
+・名前を変えるファイル：%L1 個
+&#x3000;（一時的な名前を経由：%L2 個）
+・すでにその名前のファイル：%L3 個
+実行しますか？</source>
+        <translation>
+            <numerusform>Renumber the %Ln selected file?
+- files to rename: %L1
+  (through a temporary name: %L2)
+- files already so named: %L3</numerusform>
+            <numerusform>Renumber the %Ln selected files?
+- files to rename: %L1
+  (through a temporary name: %L2)
+- files already so named: %L3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %Ln 個のファイルは、
+すでに番号どおりの名前です。
+ファイル名は変更していません。</source>
+        <translation>
+            <numerusform>The %Ln selected file already carries its number.
+No file was renamed.</numerusform>
+            <numerusform>The %Ln selected files already carry their numbers.
+No file was renamed.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>次の名前は使えないため、
+番号を振り直せません。
+ファイル名は変更していません。</source>
+        <translation>These names cannot be had, so the files
+cannot be renumbered. No file was renamed.</translation>
+    </message>
+    <message>
+        <source>その名前のファイルも選択するか、
+そのファイルの名前を変えるか、
+別のフォルダへ移動してから、
+もう一度お試しください。</source>
+        <translation>Select the file holding the name too, or
+rename it or move it to another folder,
+then try again.</translation>
+    </message>
+    <message>
+        <source>選択していない「%1」が使っています</source>
+        <translation>held by “%1”, which is not selected</translation>
+    </message>
+    <message>
+        <source>フォルダ「%1」が使っています</source>
+        <translation>held by the folder “%1”</translation>
+    </message>
+    <message>
+        <source>番号を振り直しました。</source>
+        <translation>The files were renumbered.</translation>
+    </message>
+    <message>
+        <source>番号の振り直しを中止しました。</source>
+        <translation>Renumbering was stopped.</translation>
+    </message>
+    <message>
+        <source>名前を変更できないファイルがあったため、
+番号の振り直しを途中で止めました。</source>
+        <translation>A file could not be renamed, so
+renumbering stopped there.</translation>
+    </message>
+    <message numerus="yes">
+        <source>番号どおりの名前：%Ln 個</source>
+        <translation>
+            <numerusform>With its number: %Ln file</numerusform>
+            <numerusform>With their numbers: %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>元の名前のまま：%Ln 個</source>
+        <translation>
+            <numerusform>Still under its own name: %Ln file</numerusform>
+            <numerusform>Still under their own names: %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>名前を変更できなかった：%Ln 個</source>
+        <translation>
+            <numerusform>Could not be renamed: %Ln file</numerusform>
+            <numerusform>Could not be renamed: %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>元の名前に戻した：%Ln 個</source>
+        <translation>
+            <numerusform>Moved back to its own name: %Ln file</numerusform>
+            <numerusform>Moved back to their own names: %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>一時的な名前のまま：%Ln 個</source>
+        <translation>
+            <numerusform>Left under the temporary name: %Ln file</numerusform>
+            <numerusform>Left under the temporary name: %Ln files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>元の名前のままです</source>
+        <translation>still under its own name</translation>
+    </message>
+    <message>
+        <source>元の名前に戻しました</source>
+        <translation>moved back to its own name</translation>
+    </message>
+    <message>
+        <source>一時的な名前「%1」のままです</source>
+        <translation>left under the temporary name “%1”</translation>
+    </message>
 </context>
 </TS>

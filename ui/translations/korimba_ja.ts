@@ -328,5 +328,128 @@
             <numerusform></numerusform>
         </translation>
     </message>
+    <message>
+        <source>撮影日時</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自然順</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新日時</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時の記録がありません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>撮影日時を読み込んでいます…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>番号を振り直す</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %Ln 個のファイルに
+番号を振り直します。
+・名前を変えるファイル：%L1 個
+&#x3000;（一時的な名前を経由：%L2 個）
+・すでにその名前のファイル：%L3 個
+実行しますか？</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>選択した %Ln 個のファイルは、
+すでに番号どおりの名前です。
+ファイル名は変更していません。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>次の名前は使えないため、
+番号を振り直せません。
+ファイル名は変更していません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>その名前のファイルも選択するか、
+そのファイルの名前を変えるか、
+別のフォルダへ移動してから、
+もう一度お試しください。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>選択していない「%1」が使っています</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダ「%1」が使っています</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>番号を振り直しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>番号の振り直しを中止しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名前を変更できないファイルがあったため、
+番号の振り直しを途中で止めました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>番号どおりの名前：%Ln 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>元の名前のまま：%Ln 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>名前を変更できなかった：%Ln 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>元の名前に戻した：%Ln 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>一時的な名前のまま：%Ln 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>元の名前のままです</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元の名前に戻しました</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一時的な名前「%1」のままです</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
