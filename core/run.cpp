@@ -277,7 +277,7 @@ RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
         journal.Open(RecordRoom(rows, naming));
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
-    outcome.undoRecordError = journal.Close();
+    outcome.recordError = journal.Close();
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

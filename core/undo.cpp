@@ -431,16 +431,9 @@ FolderHistory HistoryOf(const platform::Directory& dir, const std::string& state
     return FolderHistory(stateFolder, FolderKey(dir));
 }
 
-UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* control,
+UndoOutcome UndoLastRun(const platform::Directory& dir, bool execute, RunControl* control,
                         const std::string& stateFolder) {
     UndoOutcome outcome;
-    platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
-    if (!opened) {
-        outcome.ending = UndoEnding::FolderNotEntered;
-        outcome.error = opened.error().code();
-        return outcome;
-    }
-    const platform::Directory dir = std::move(opened).value();
     const std::string key = FolderKey(dir);
     outcome.folderPath = key;
     const FolderHistory history(stateFolder, key);
@@ -602,17 +595,14 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
     return outcome;
 }
 
-UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder) {
-    return UndoLastRun(folder, false, nullptr, stateFolder);
+UndoOutcome PlanUndo(const platform::Directory& dir, const std::string& stateFolder) {
+    return UndoLastRun(dir, false, nullptr, stateFolder);
 }
 
-platform::Result<std::vector<RecordedRun>> RunHistory(const std::string& folder,
-                                                      const std::string& stateFolder) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return dir.error();
+std::vector<RecordedRun> RunHistory(const platform::Directory& dir,
+                                    const std::string& stateFolder) {
     std::vector<RecordedRun> runs;
-    const std::string key = FolderKey(*dir);
+    const std::string key = FolderKey(dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
                       runs.push_back(run);
@@ -621,11 +611,9 @@ platform::Result<std::vector<RecordedRun>> RunHistory(const std::string& folder,
     return runs;
 }
 
-std::optional<RecordedRun> RunToUndo(const std::string& folder, const std::string& stateFolder) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return std::nullopt;  // nothing can be undone there: the window's undo stays off
-    const std::string key = FolderKey(*dir);
+std::optional<RecordedRun> RunToUndo(const platform::Directory& dir,
+                                     const std::string& stateFolder) {
+    const std::string key = FolderKey(dir);
     std::optional<RecordedRun> found;
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
@@ -711,14 +699,9 @@ std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& 
     return move;
 }
 
-ForgetOutcome ForgetNewestRun(const std::string& folder, const std::string& stateFolder) {
+ForgetOutcome ForgetNewestRun(const platform::Directory& dir, const std::string& stateFolder) {
     ForgetOutcome outcome;
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir) {
-        outcome.error = dir.error().code();
-        return outcome;
-    }
-    const std::string key = FolderKey(*dir);
+    const std::string key = FolderKey(dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
                       outcome.run = run;
