@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/job.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
@@ -157,11 +158,20 @@ class CRenameDlg : public QDialog {
     // Long work (rename_dlg_work.cpp): on a thread of its own, with the
     // progress window after half a second; the list is replaced only once
     // the work has ended.
+    // The window drives a FolderJob (core/job.h) through WindowJob: its long
+    // parts as long work, its questions in boxes.
+    class WindowJob;
+    friend class WindowJob;
+    // A job of the working folder; Run and Renumber walk the selected rows of
+    // the list, as listed from listedFolder_.
+    JobRequest RequestFor(JobMode mode, Naming naming) const;
     // The run of the selected rows, the rebuild after it, and its boxes.
     void RunSelectedFiles(const std::string& addedName, int digits);
-    // Undoes the folder's last run and lists the folder afresh; true where
-    // that listing was cancelled.
-    bool UndoWithProgress(UndoOutcome& outcome);
+    // Before an undo: asks whether to undo `run`, or says that its record is
+    // damaged (false).
+    bool AskToUndo(const RecordedRun& run);
+    // The boxes after an undo: why it stopped, what it could not move back.
+    void ShowUndoOutcome(const UndoOutcome& outcome, bool listingCancelled);
     // Lists the working folder into the list and remembers which folder
     // that was (its identity: no descriptor stays open).
     void ListWorkingFolder();
@@ -176,12 +186,6 @@ class CRenameDlg : public QDialog {
     // After work: true where a close asked for meanwhile has now happened.
     bool CloseAfterWork();
     void ShowListingCancelled();
-    // Takes the working folder's lock for a run or an undo. While another
-    // one holds it the user chooses to give up or to wait for it, with the
-    // progress window and 中止; once it has been waited for, the folder is
-    // likely to have changed.
-    enum class Turn { Taken, Waited, Declined };
-    Turn TakeTurn(FolderLock& lock);
     // The box saying why a run stopped or was stopped, where it did.
     void ShowRunEnding(const RunOutcome& outcome);
     // The added name as bytes: what the edit shows, encoded for the file

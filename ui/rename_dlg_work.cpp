@@ -5,13 +5,11 @@
 // writes a list of its own; the dialog's list, which the window paints
 // meanwhile, is replaced once the work has ended, as one reset of the model.
 #include <cerrno>
+#include <functional>
 #include <optional>
+#include <utility>
 
-#include "core/listing.h"
-#include "core/run_journal.h"
-#include "core/undo.h"
-#include "platform/directory.h"
-#include "platform/folder_identity.h"
+#include "core/job.h"
 #include "platform/memory.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"
@@ -31,22 +29,70 @@ void CRenameDlg::ReplaceList(FileList& fresh) {
     model_->Reset([&] { list_ = std::move(fresh); });
 }
 
-namespace {
+// The window's side of a job: its long parts run as LongWork, with the
+// progress window after half a second, on a thread of their own; what the
+// user decides is asked in boxes on the window's thread, between them.
+class CRenameDlg::WindowJob final : public JobObserver {
+  public:
+    explicit WindowJob(CRenameDlg& dlg) : dlg_(dlg) {}
 
-// Lists `folder` into `fresh`; `identity` receives which folder that was,
-// and stays empty where it could not be opened (the list then stays empty).
-int ListInto(FileList& fresh, const std::string& folder, SortDirection direction,
-             RunControl& control, std::optional<platform::FolderIdentity>& identity) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return dir.error().code();
-    const int error = korimba::RefreshFileList(fresh, *dir, direction, &control);
-    if (const platform::Result<platform::FolderIdentity> found = platform::IdentityOf(*dir))
-        identity = *found;
-    return error;
+    bool Work(const std::function<void()>& work) override {
+        return dlg_.work_->Run([&](LongWork::Steps& steps) {
+            steps_ = &steps;
+            work();
+            steps_ = nullptr;
+        });
+    }
+    RunControl* Begin(JobStep step) override {
+        return steps_ != nullptr ? &steps_->Begin(KindOf(step)) : nullptr;
+    }
+    bool KeepWaiting() override {
+        return dlg_.prompter_->Question(&dlg_, ApplicationTitle(),
+                                        text::Q(text::kWaitForOtherRun));
+    }
+    bool GoOnUnrecorded(int error) override {
+        dlg_.unrecordedAccepted_ = dlg_.prompter_->Question(
+            &dlg_, ApplicationTitle(), text::Q(text::kRunUnrecordedAsk).arg(ReasonText(error)));
+        return dlg_.unrecordedAccepted_;
+    }
+    bool ConfirmUndo(const RecordedRun& run) override { return dlg_.AskToUndo(run); }
+
+  private:
+    static WorkKind KindOf(JobStep step) {
+        switch (step) {
+            case JobStep::Waiting:
+                return WorkKind::Waiting;
+            case JobStep::Listing:
+                return WorkKind::Listing;
+            case JobStep::Undoing:
+                return WorkKind::Undoing;
+            case JobStep::Renaming:
+            case JobStep::Renumbering:
+                break;
+        }
+        return WorkKind::Renaming;
+    }
+
+    CRenameDlg& dlg_;
+    LongWork::Steps* steps_ = nullptr;  // while a long part runs
+};
+
+JobRequest CRenameDlg::RequestFor(JobMode mode, Naming naming) const {
+    JobRequest request;
+    request.mode = mode;
+    request.folder = settings_.executeFolder;
+    request.execute = true;
+    request.naming = std::move(naming);
+    request.direction = SortDirectionOf(sortDirection);
+    // The rows the user selected, walked as they are: no one changes the
+    // list while the job goes on (the window takes no input).
+    if (mode != JobMode::Undo) {
+        request.handed = &list_;
+        request.listedFrom = listedFolder_;
+    }
+    request.rebuild = true;
+    return request;
 }
-
-}  // namespace
 
 void CRenameDlg::ListWorkingFolder() {
     // The list it replaces (on a large folder, tens of megabytes, freed in
@@ -55,19 +101,18 @@ void CRenameDlg::ListWorkingFolder() {
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
     const SortDirection direction = SortDirectionOf(sortDirection);
-    std::optional<platform::FolderIdentity> identity;
-    int error = 0;
+    FolderListed listed{platform::Result<void>(), std::nullopt};
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        error = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
+        listed = ListFolderAt(fresh, folder, direction, &steps.Begin(WorkKind::Listing));
     });
     if (!ran)
         return;
     ReplaceList(fresh);
-    listedFolder_ = identity;
+    listedFolder_ = listed.identity;
     if (CloseAfterWork())
         return;
-    if (error != ECANCELED)
+    if (platform::ErrnoOf(listed.listed) != ECANCELED)
         return;
     if (isVisible()) {
         ShowListingCancelled();
@@ -86,93 +131,63 @@ void CRenameDlg::ListWorkingFolder() {
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     const platform::ReturnFreeMemoryAfter giveBack;  // the run's outcome, the old list
     listView_->StoreSelection(list_);
-    const RowSelection rows = SelectedRows(list_);
-    const Naming naming{addedName, digits};
-    const std::string stateFolder = UndoStateFolder();
-    const SortDirection direction = SortDirectionOf(sortDirection);
-    const std::optional<platform::FolderIdentity> listed = listedFolder_;
-    platform::Result<platform::Directory> opened =
-        platform::Directory::Open(settings_.executeFolder);
-    if (!opened)
-        return;  // silent, as every failure to enter the folder is
-    const platform::Directory dir = std::move(opened).value();
-    // The run works on the folder the rows were listed from, through the
-    // descriptor checked here. Where the path leads elsewhere now (the
-    // folder was moved away, a link put in its place), nothing is renamed
-    // and the list shows what the path holds now.
-    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(dir);
-    if (!listed || !identity || *identity != *listed) {
-        ListWorkingFolder();
-        if (listed)
-            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
-        return;
-    }
-    // Every run is recorded for undo. Where it cannot be, the user decides
-    // before anything moves whether to go on without.
-    RunJournal journal(dir, nullptr, stateFolder);
+    const bool wasListed = listedFolder_.has_value();
     unrecordedAccepted_ = false;
-    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
-        if (const int unrecorded = journal.Open(RecordRoom(rows, naming)); unrecorded != 0) {
-            if (!prompter_->Question(this, ApplicationTitle(),
-                                     text::Q(text::kRunUnrecordedAsk).arg(ReasonText(unrecorded))))
-                return;
-            unrecordedAccepted_ = true;
-        }
-    }
-    RunOutcome outcome;
-    FileList fresh = EmptyList();
-    bool rebuilt = false;
-    int listError = 0;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        RunControl& control = steps.Begin(WorkKind::Renaming);
-        control.Report(0, rows.size(), {});
-        // A move an earlier run was cut off in is finished first.
-        (void)FinishInterruptedMove(dir, stateFolder);
-        // What the folder holds now, not when the list was made.
-        outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir), naming, journal, &control);
-        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled ||
-            outcome.ending == RunEnding::FolderLost) {
-            rebuilt = true;
-            // Each file looked at afresh: the list shows what the folder
-            // holds now.
-            listError =
-                korimba::RefreshFileList(fresh, dir, direction, &steps.Begin(WorkKind::Listing));
-        }
-    });
-    if (!ran)
-        return;
+    WindowJob hooks(*this);
+    FolderJob job(RequestFor(JobMode::Run, Naming{addedName, digits}), hooks);
+    JobOutcome& outcome = job.Run();
     // On a stop at a name that would not change, the list keeps its rows
-    // and selection.
-    if (rebuilt) {
-        // As after a sort: the scroll position stays where the rows are as
-        // many as before.
-        ChangeList([&] { list_ = std::move(fresh); });
-    }
+    // and selection; else, as after a sort, the scroll position stays where
+    // the rows are as many as before.
+    if (outcome.rebuilt)
+        ChangeList([&] { list_ = std::move(*outcome.rebuilt); });
     if (CloseAfterWork())
         return;
-    ShowRunOutcome(outcome);
-    if (listError == ECANCELED)
+    switch (outcome.ending) {
+        case JobEnding::Done:
+            break;
+        case JobEnding::ChangedWhileWaiting:
+            // The other run has changed the folder: what the list shows and
+            // the user chose from is not what is there.
+            ListWorkingFolder();
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
+                               {});
+            return;
+        case JobEnding::FolderReplaced:
+            // The path leads elsewhere now (the folder was moved away, a link
+            // put in its place): nothing was renamed, and the list shows what
+            // the path holds now.
+            ListWorkingFolder();
+            if (wasListed)
+                prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+            return;
+        default:
+            return;  // silent, as every failure to enter the folder is
+    }
+    ShowRunOutcome(outcome.run);
+    if (outcome.rebuildError && outcome.rebuildError->code() == ECANCELED)
         ShowListingCancelled();
 }
 
-bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
+void CRenameDlg::OnUndoLastRun() {
+    if (work_->Busy())
+        return;
     const platform::ReturnFreeMemoryAfter giveBack;  // the old list
-    const std::string folder = settings_.executeFolder;
-    const std::string stateFolder = UndoStateFolder();
-    const SortDirection direction = SortDirectionOf(sortDirection);
-    FileList fresh = EmptyList();
-    std::optional<platform::FolderIdentity> identity;
-    int listError = 0;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        outcome = UndoLastRun(folder, true, &steps.Begin(WorkKind::Undoing), stateFolder);
-        listError = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
-    });
-    if (!ran)
-        return false;
-    ReplaceList(fresh);
-    listedFolder_ = identity;
+    WindowJob hooks(*this);
+    FolderJob job(RequestFor(JobMode::Undo, {}), hooks);
+    JobOutcome& done = job.Run();
+    // Only an undo that went its way lists the folder afresh; nothing to
+    // undo, a damaged record or a question answered no leave all as it was.
+    if (!done.rebuilt) {
+        CloseAfterWork();
+        return;
+    }
+    ReplaceList(*done.rebuilt);
+    listedFolder_ = done.identity;
     CloseAfterWork();
-    return listError == ECANCELED;
+    if (closing_)
+        return;
+    ShowUndoOutcome(done.undo, done.rebuildError && done.rebuildError->code() == ECANCELED);
 }
 
 void CRenameDlg::AskToStopAndClose() {
