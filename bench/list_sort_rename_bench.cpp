@@ -188,7 +188,7 @@ void BM_Run(benchmark::State& state) {
         RefreshFileList(list, dir, SortDirection::Ascending);
         if (outcome.Count(RowAction::Move) != n)
             state.SkipWithError("not every file moved");
-        if (record && outcome.undoRecordError != 0)
+        if (record && outcome.recordError != 0)
             state.SkipWithError("the run was not recorded");
         benchmark::DoNotOptimize(outcome);
         state.counters["peak_heap_per_row"] = heap.PeakPerRow(n);

@@ -78,8 +78,8 @@ class JobObserver : public MoveObserver {
     // that stops it): undo it (true)?
     virtual bool ConfirmUndo(const RecordedRun& /*run*/) { return true; }
 
-    // Every move of an executed run, through its record for undo.
-    void BeforeRun(int /*unrecorded*/) final {}
+    // Every move of an executed run, through its record for undo (and,
+    // as MoveObserver::BeforeRun, whether it is recorded).
     void BeforeMove(const std::string& /*from*/, const std::string& /*to*/,
                     const KnownFile* /*listed*/) override {}
     void AfterMove(const std::string& /*from*/, const std::string& /*to*/, int /*error*/) override {

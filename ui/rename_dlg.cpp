@@ -561,9 +561,8 @@ void CRenameDlg::RenumberSelectedFiles() {
 void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
     const std::size_t moved = outcome.Count(RowAction::Move);
     // 元に戻す is offered only where the run was recorded.
-    const QString undoHint = moved > 0 && outcome.recordError == 0
-                                 ? u'\n' + text::Q(text::kRunCanBeUndone)
-                                 : QString();
+    const QString undoHint =
+        moved > 0 && outcome.recordError == 0 ? u'\n' + text::Q(text::kRunCanBeUndone) : QString();
     switch (outcome.ending) {
         case RunEnding::StoppedAtSameName:
             prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
@@ -595,8 +594,7 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
     // Where the user chose to go on unrecorded, that was said before.
     if (outcome.recordError != 0 && !unrecordedAccepted_) {
         prompter_->Warning(this, ApplicationTitle(),
-                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.recordError)),
-                           {});
+                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.recordError)), {});
     }
 
     std::vector<FailedMove> failures;

@@ -47,8 +47,7 @@ class CRenameDlg::WindowJob final : public JobObserver {
         return steps_ != nullptr ? &steps_->Begin(KindOf(step)) : nullptr;
     }
     bool KeepWaiting() override {
-        return dlg_.prompter_->Question(&dlg_, ApplicationTitle(),
-                                        text::Q(text::kWaitForOtherRun));
+        return dlg_.prompter_->Question(&dlg_, ApplicationTitle(), text::Q(text::kWaitForOtherRun));
     }
     bool GoOnUnrecorded(int error) override {
         dlg_.unrecordedAccepted_ = dlg_.prompter_->Question(
