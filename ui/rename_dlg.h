@@ -145,7 +145,7 @@ class CRenameDlg : public QDialog {
     // change of the model.
     void InsertListColumns();
     // Rebuilds the list from the working folder as long work
-    // (ListWorkingFolder, which reads it with korimba::RefreshFileList).
+    // (ListWorkingFolder, which reads it with korimba::ListFolderAt).
     void RefreshFileList();
     // Runs `change` on the list as a reset of its model, keeping the rows'
     // selected flags on screen and, unless the rows were rebuilt, the scroll
