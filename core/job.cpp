@@ -117,7 +117,7 @@ bool FolderJob::Rows() {
     return true;
 }
 
-bool FolderJob::Unrecorded(std::size_t room) {
+bool FolderJob::DeclinedUnrecorded(std::size_t room) {
     // Every executed run is recorded for undo. Where it cannot be, the front
     // end decides before anything moves whether to go on without.
     journal_.emplace(*dir_, &observer_, request_.stateFolder);
@@ -141,7 +141,7 @@ void FolderJob::RunRows() {
         return;
     }
     if (!rows_.empty() && !IsAddedNameRefused(naming.addedName) &&
-        Unrecorded(RecordRoom(rows_, naming)))
+        DeclinedUnrecorded(RecordRoom(rows_, naming)))
         return;
     if (!journal_)
         journal_.emplace(*dir_, &observer_, request_.stateFolder);
@@ -193,7 +193,7 @@ void FolderJob::Renumber() {
         outcome_.ending = JobEnding::Declined;
         return;
     }
-    if (!rows_.empty() && Unrecorded(RecordRoom(*plan)))
+    if (!rows_.empty() && DeclinedUnrecorded(RecordRoom(*plan)))
         return;
     if (!journal_)
         journal_.emplace(*dir_, &observer_, request_.stateFolder);

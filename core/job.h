@@ -67,7 +67,8 @@ class JobObserver : public MoveObserver {
     // may have both names.
     virtual void InterruptedMoveLeft(const InterruptedMove& /*move*/) {}
     // The folder listed for the job (rows not handed in): order it and
-    // select the rows to walk. False ends the job (RowsNotChosen).
+    // select the rows to walk, within Work. False ends the job
+    // (RowsNotChosen).
     virtual bool ChooseRows(FileList& /*list*/, const platform::Directory& /*dir*/) { return true; }
     // The run cannot be recorded for undo (`error`, an errno): go on
     // unrecorded (true), or end the job before anything moves (Declined).
@@ -165,7 +166,9 @@ class FolderJob {
     void RunRows();
     void Renumber();
     void Undo();
-    bool Unrecorded(std::size_t room);
+    // Opens the record for undo with `room`; true where the run cannot be
+    // recorded and the front end declined to go on without.
+    bool DeclinedUnrecorded(std::size_t room);
     void Rebuild();
 
     JobRequest request_;

@@ -154,8 +154,7 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
             return;
         case JobEnding::FolderReplaced:
             // The path leads elsewhere now (the folder was moved away, a link
-            // put in its place): nothing was renamed, and the list shows what
-            // the path holds now.
+            // put in its place): the list shows what it holds now.
             ListWorkingFolder();
             if (wasListed)
                 prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
