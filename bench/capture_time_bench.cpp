@@ -83,7 +83,7 @@ void BM_CaptureTimes(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(1));
     const platform::Directory dir = platform::Directory::Open(Photos(n).path()).value();
     FileList list;
-    FillFileList(list, dir);
+    (void)ListFolder(list, dir);
     std::size_t dated = 0;
     for (auto _ : state) {
         const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list, nullptr, threads);

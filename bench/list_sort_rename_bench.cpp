@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -25,6 +26,7 @@
 #include "bench/heap_count.h"
 #include "cli/command.h"
 #include "core/folder/capture_reading.h"
+#include "core/job.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/renumber.h"
@@ -73,9 +75,8 @@ void BM_ListFill(benchmark::State& state) {
     for (auto _ : state) {
         FileList list;
         const HeapPerRow heap;
-        benchmark::DoNotOptimize(
-            FillFileList(list, platform::Directory::Open(folder.path()).value()));
-        SortByColumn(list, kColumnDate, SortDirection::Ascending);
+        benchmark::DoNotOptimize(ListFolder(list, platform::Directory::Open(folder.path()).value(),
+                                            {SortDirection::Ascending}));
         held = heap.HeldPerRow(list.Count());
         peak = heap.PeakPerRow(list.Count());
         benchmark::DoNotOptimize(list);
@@ -154,12 +155,55 @@ std::string AddedNameForRound(int round) {
     return added;
 }
 
-// The folder listed as the window lists it, every row selected.
-FileList ListedAllSelected(const std::string& folder) {
+// The folder listed as the window lists it, every row selected, and the
+// folder it was listed from.
+struct Listed {
     FileList list;
-    RefreshFileList(list, folder, SortDirection::Ascending);
-    list.SetAllSelected(true);
-    return list;
+    std::optional<platform::FolderIdentity> from;
+};
+Listed ListedAllSelected(const std::string& folder) {
+    Listed listed;
+    listed.from = ListFolderAt(listed.list, folder, SortDirection::Ascending).identity;
+    listed.list.SetAllSelected(true);
+    return listed;
+}
+
+// A job's progress as the window follows it: the moves reported to `moves`,
+// the rebuild to `listing`, `current` the one under way.
+class WindowLikeJob final : public JobObserver {
+  public:
+    WindowLikeJob(RunControl* moves = nullptr, RunControl* listing = nullptr,
+                  std::atomic<RunControl*>* current = nullptr)
+        : moves_(moves), listing_(listing), current_(current) {}
+    RunControl* Begin(JobStep step) override {
+        RunControl* control = step == JobStep::Listing ? listing_ : moves_;
+        if (current_ != nullptr && control != nullptr)
+            *current_ = control;
+        return control;
+    }
+
+  private:
+    RunControl* moves_;
+    RunControl* listing_;
+    std::atomic<RunControl*>* current_;
+};
+
+// The run (or renumbering) as the window makes it: a job of the rows
+// selected in `listed`, the moves, then the list rebuilt.
+JobOutcome RunAsTheWindow(const Listed& listed, const std::string& folder, Naming naming,
+                          const std::string& stateFolder, JobObserver& observer,
+                          JobMode mode = JobMode::Run, bool rebuild = true) {
+    JobRequest request;
+    request.mode = mode;
+    request.folder = folder;
+    request.execute = true;
+    request.naming = std::move(naming);
+    request.handed = &listed.list;
+    request.listedFrom = listed.from;
+    request.rebuild = rebuild;
+    request.stateFolder = stateFolder;
+    FolderJob job(std::move(request), observer);
+    return std::move(job.Run());
 }
 
 // Each iteration renames every file of the folder with a fresh added name,
@@ -174,21 +218,19 @@ void BM_Run(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FileList list = ListedAllSelected(folder.path());
+        const Listed listed = ListedAllSelected(folder.path());
         const std::string added = AddedNameForRound(round++);
         state.ResumeTiming();
         // The run as the window makes it: its rows taken from the list, the
         // moves, then the list rebuilt.
         const HeapPerRow heap;
-        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-        const RowSelection rows = SelectedRows(list);
-        RunJournal journal(dir, nullptr, record ? stateFolder.path() : "");
-        const RunOutcome outcome =
-            ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal);
-        RefreshFileList(list, dir, SortDirection::Ascending);
-        if (outcome.Count(RowAction::Move) != n)
+        WindowLikeJob observer;
+        const JobOutcome job = RunAsTheWindow(listed, folder.path(), Naming{added, 6},
+                                              record ? stateFolder.path() : "", observer);
+        const RunOutcome& outcome = job.run;
+        if (outcome.Count(RowAction::Move) != n || !job.rebuilt)
             state.SkipWithError("not every file moved");
-        if (record && outcome.undoRecordError != 0)
+        if (record && outcome.recordError != 0)
             state.SkipWithError("the run was not recorded");
         benchmark::DoNotOptimize(outcome);
         state.counters["peak_heap_per_row"] = heap.PeakPerRow(n);
@@ -230,22 +272,18 @@ void BM_RunWithProgress(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FileList list = ListedAllSelected(folder.path());
+        const Listed listed = ListedAllSelected(folder.path());
         const std::string added = AddedNameForRound(round++);
         RunControl moves;
         RunControl listing;
         std::atomic<RunControl*> current{&moves};
         auto reader = std::make_unique<ProgressReader>(current);
         state.ResumeTiming();
-        const RowSelection rows = SelectedRows(list);
-        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-        RunJournal journal(dir, nullptr, stateFolder.path());
-        const RunOutcome outcome =
-            ExecuteRun(rows, dir, FolderSnapshot::Take(dir), Naming{added, 6}, journal, &moves);
-        current = &listing;
-        FileList rebuilt;
-        RefreshFileList(rebuilt, dir, SortDirection::Ascending, &listing);
-        if (outcome.Count(RowAction::Move) != n || rebuilt.Count() != n)
+        WindowLikeJob observer(&moves, &listing, &current);
+        const JobOutcome job =
+            RunAsTheWindow(listed, folder.path(), Naming{added, 6}, stateFolder.path(), observer);
+        const RunOutcome& outcome = job.run;
+        if (outcome.Count(RowAction::Move) != n || !job.rebuilt || job.rebuilt->Count() != n)
             state.SkipWithError("not every file moved");
         benchmark::DoNotOptimize(outcome);
         state.PauseTiming();
@@ -263,7 +301,7 @@ void BM_RunFloor(benchmark::State& state) {
         state.PauseTiming();
         // The same renames in the same order as the run: the list's order.
         FileList list;
-        RefreshFileList(list, folder.path(), SortDirection::Ascending);
+        (void)ListFolderAt(list, folder.path(), SortDirection::Ascending);
         std::vector<std::string> names;
         for (std::size_t i = 0; i < list.Count(); ++i)
             names.emplace_back(list.Text(i, 0));
@@ -307,8 +345,9 @@ void MakeNumberedPhotos(const BenchFolder& folder, std::size_t n) {
 
 // Each iteration renumbers a folder of numbered photos one number up: every
 // file moves, each onto the name the next one leaves, so the plan must move
-// the whole chain from its far end. The plan, the moves and the undo record
-// are measured; the listing before them is not.
+// the whole chain from its far end. The renumbering of rows handed in (the
+// view of the folder, the plan, the moves and the undo record) is measured;
+// the listing before it and the rebuild after it are not.
 void BM_Renumber(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(0);
@@ -317,16 +356,15 @@ void BM_Renumber(benchmark::State& state) {
     std::int64_t start = 2;
     for (auto _ : state) {
         state.PauseTiming();
-        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-        FolderListing listing = ListFolder(dir, SortDirection::Ascending);
-        SortByColumn(listing.list, kColumnFile, SortDirection::Ascending);
-        listing.list.SetAllSelected(true);
+        Listed listed = ListedAllSelected(folder.path());
+        SortByColumn(listed.list, kColumnFile, SortDirection::Ascending);
         state.ResumeTiming();
         const HeapPerRow heap;
-        RunJournal journal(dir, nullptr, stateFolder.path());
-        const RenumberOutcome outcome =
-            ExecuteRenumber(SelectedRows(listing.list), dir, std::move(listing.snapshot),
-                            Naming{"photo", 6, start++}, journal);
+        WindowLikeJob observer;
+        const JobOutcome job = RunAsTheWindow(listed, folder.path(), Naming{"photo", 6, start++},
+                                              stateFolder.path(), observer, JobMode::Renumber,
+                                              /*rebuild=*/false);
+        const RenumberOutcome& outcome = job.renumber;
         if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
             state.SkipWithError("not every file moved up");
         benchmark::DoNotOptimize(outcome);

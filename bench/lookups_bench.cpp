@@ -1,5 +1,5 @@
 // Listing with several looks at files in flight against one at a time
-// (FillFileList's lookupsInFlight), on the file systems where it may matter:
+// (ListFolder's lookupsInFlight), on the file systems where it may matter:
 // sshfs to an sshd of the benchmark's own, through a pipe that holds every
 // piece 2 ms each way (as a NAS across a network does), with sshfs's caches
 // and without them (where each look at a file is a round trip); sshfs with
@@ -131,7 +131,8 @@ void BM_Listing(benchmark::State& state) {
     const platform::Directory dir = platform::Directory::Open(folder.path).value();
     for (auto _ : state) {
         FileList list;
-        const int error = FillFileList(list, dir, nullptr, nullptr, lookups);
+        const int error =
+            platform::ErrnoOf(ListFolder(list, dir, {std::nullopt, nullptr, nullptr, lookups}));
         if (error != 0 || list.Count() != count)
             state.SkipWithError("the listing did not list every file");
         benchmark::DoNotOptimize(list);

@@ -13,17 +13,12 @@
 #include "cli/text.h"
 #include "core/extra_orders.h"
 #include "core/folder/capture_reading.h"
-#include "core/listing.h"
+#include "core/job.h"
 #include "core/ordering.h"
-#include "core/renumber.h"
-#include "core/run.h"
-#include "core/run_journal.h"
-#include "core/undo.h"
-#include "core/undo_history.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
-#include "platform/path.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "version.h"
 
 namespace korimba::cli {
@@ -33,28 +28,6 @@ void Complain(std::FILE* err, const std::string& message) {
     // Where stderr takes nothing there is no one left to tell.
     std::fprintf(err, "korimba-cli: %s\n", message.c_str());
 }
-
-// Counts the moves of a run for the progress line, and says before the
-// first move when the run cannot be recorded for undo.
-class ProgressObserver final : public MoveObserver {
-  public:
-    ProgressObserver(Progress& progress, std::FILE* err) : progress_(progress), err_(err) {}
-    void BeforeRun(int unrecorded) override {
-        if (unrecorded == 0)
-            return;
-        warned_ = true;
-        Complain(err_, "warning: this run will not be recorded for undo (in " +
-                           QuoteName(UndoStateFolder()) + "): " + std::strerror(unrecorded));
-    }
-    void BeforeMove(const std::string&, const std::string&, const KnownFile*) override {}
-    void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
-    bool warned() const { return warned_; }
-
-  private:
-    Progress& progress_;
-    std::FILE* err_;
-    bool warned_ = false;
-};
 
 std::string CannotOpen(const std::string& folder, int error) {
     // A folder below one that is missing: say which.
@@ -69,58 +42,6 @@ std::string CannotOpen(const std::string& folder, int error) {
                    QuoteName(parent) + " does not exist";
     }
     return "cannot open folder " + QuoteName(folder) + ": " + std::strerror(error);
-}
-
-// Opens the folder a command names; where it cannot, says why and gives
-// nothing (the command then ends with ExitStatus::Usage).
-std::optional<platform::Directory> OpenFolder(const std::string& folder, std::FILE* err) {
-    platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
-    if (!opened) {
-        Complain(err, CannotOpen(folder, opened.error().code()));
-        return std::nullopt;
-    }
-    return std::move(opened).value();
-}
-
-// Takes the lock of `folder`'s history, waiting (and saying so) while
-// another run or undo of this user works there. Returns false where a
-// signal ended the wait. A lock that cannot be had at all (no state folder)
-// is gone without: the run then cannot be recorded either, and says so.
-bool TakeTurn(const platform::Directory& dir, const std::string& folder, FolderLock& lock,
-              std::FILE* err, RunControl* stop) {
-    const platform::Result<void> taken = lock.Acquire(
-        HistoryOf(dir), FolderLock::Wait::Yes,
-        [&] {
-            Complain(err, "waiting for another run or undo in " + QuoteName(folder) + " to end");
-        },
-        stop);
-    if (!taken && taken.error().code() == EINTR) {
-        Complain(err, "interrupted while waiting; nothing was changed");
-        return false;
-    }
-    // Any other failure leaves the run without a lock and without a record,
-    // which it says itself before it starts.
-    return true;
-}
-
-// The folder's path for a report: the resolved one, unless it no longer
-// leads to the folder (a file system unmounted lazily leaves a path inside
-// the detached mount): then the path the user gave.
-std::string ReportedFolder(const platform::Directory& dir, const std::string& given) {
-    const std::string resolved = dir.AbsolutePath();
-    return dir.IsAt(resolved) ? resolved : given;
-}
-
-// Finishes a move that an earlier run in this folder was cut off in, or says
-// where one file may now have two names.
-void FinishInterruptedMoveOf(const platform::Directory& dir, std::FILE* err) {
-    const std::optional<InterruptedMove> move = FinishInterruptedMove(dir);
-    if (!move || move->finished)
-        return;
-    std::string why = move->error != 0 ? std::string(": ") + std::strerror(move->error) : "";
-    Complain(err, "warning: an earlier run was cut off while moving " + QuoteName(move->from) +
-                      " to " + QuoteName(move->to) + "; both names may be one file" + why +
-                      ". Remove one of them once you have checked");
 }
 
 bool Write(std::FILE* out, const std::string& text) {
@@ -148,29 +69,6 @@ class Printed {
     int error_ = 0;
 };
 
-// Prints the plan or outcome (the rest of it, where `printed` has taken some
-// already), then what went wrong around it: a warning about the undo record
-// (`recordError`, an errno, 0 for none) and a failure to print. A plan that
-// could not be printed has failed; an outcome that could not be printed
-// still happened, and keeps its status.
-ExitStatus Report(const Options& options, Printed& printed, std::FILE* err, std::string& text,
-                  const char* recordProblem, int recordError, ExitStatus status) {
-    printed.Put(text);
-    const int writeError = printed.error();
-    const bool written = writeError == 0;
-    if (recordError != 0) {
-        Complain(err, std::string("warning: ") + recordProblem + " (in " +
-                          QuoteName(UndoStateFolder()) + "): " + std::strerror(recordError));
-    }
-    if (!written) {
-        Complain(err, std::string("cannot write the ") + (options.execute ? "outcome" : "plan") +
-                          ": " + std::strerror(writeError));
-        if (!options.execute)
-            return ExitStatus::Usage;
-    }
-    return status;
-}
-
 bool Matches(const std::vector<std::string>& globs, std::string_view name) {
     if (globs.empty())
         return true;
@@ -182,220 +80,298 @@ bool Matches(const std::vector<std::string>& globs, std::string_view name) {
     return false;
 }
 
-// The --renumber run on the listed folder: planned as a whole, then carried
-// out (or, for a preview, walked against a copy of the folder in memory).
-ExitStatus Renumber(const Options& options, std::FILE* out, std::FILE* err,
-                    const RowSelection& rows, const platform::Directory& dir,
-                    FolderSnapshot snapshot, const RunContext& context, Progress& progress,
-                    RunControl* stop) {
-    const Naming naming{options.addedName, options.digits, options.start};
-    RenumberOutcome outcome;
-    if (options.execute) {
-        ProgressObserver observer(progress, err);
-        // Counted in moves: cycles take one more than their files.
-        progress.Begin("renumbering", 0);
-        RunJournal journal(dir, &observer);  // every executed run is recorded for undo
-        outcome = ExecuteRenumber(rows, dir, std::move(snapshot), naming, journal, stop);
-        progress.End();
-    } else {
-        outcome = PreviewRenumber(rows, dir, std::move(snapshot), naming);
+// How a command ends: its exit status, and the errors RunCli says on stderr
+// before it ends (warnings are said as they happen).
+struct Ending {
+    ExitStatus status;
+    std::vector<std::string> errors;
+};
+
+// korimba-cli's side of a job: says that it waits and where a move was left
+// half made, shows the progress line, warns where the run goes unrecorded,
+// and orders and selects the listed rows (--sort, --descending, --only).
+class CliJob final : public JobObserver {
+  public:
+    CliJob(const Options& options, std::FILE* err, RunControl* stop)
+        : options_(options), err_(err), stop_(stop), progress_(fileno(err)) {}
+
+    bool KeepWaiting() override {
+        Complain(err_,
+                 "waiting for another run or undo in " + QuoteName(options_.folder) + " to end");
+        return true;
     }
-    outcome.folderPath = ReportedFolder(dir, options.folder);
-    if (outcome.ending == RenumberEnding::AddedNameRefused) {
-        Complain(err, "--name may not hold '/'");
-        return ExitStatus::Usage;
+    RunControl* Begin(JobStep step) override {
+        progress_.End();
+        switch (step) {
+            case JobStep::Listing:
+                progress_.Begin("listing " + QuoteName(options_.folder), 0);
+                return nullptr;  // a listing goes to its end
+            case JobStep::Renaming:
+                progress_.Begin("renaming", selected_);
+                break;
+            case JobStep::Renumbering:
+                progress_.Begin("renumbering", 0);  // counted in moves: a cycle takes one more
+                break;
+            case JobStep::Waiting:
+            case JobStep::Undoing:
+                break;
+        }
+        return stop_;
     }
-    Printed printed(out);
-    std::string text;
-    if (options.json)
-        AppendRenumberJson(text, outcome, context, printed.spill());
-    else
-        AppendRenumberText(text, outcome, context, printed.spill());
-    return Report(options, printed, err, text, "this run could not be recorded for undo",
-                  options.execute ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
+    void InterruptedMoveLeft(const InterruptedMove& move) override {
+        const std::string why =
+            move.error != 0 ? std::string(": ") + std::strerror(move.error) : "";
+        Complain(err_, "warning: an earlier run was cut off while moving " + QuoteName(move.from) +
+                           " to " + QuoteName(move.to) + "; both names may be one file" + why +
+                           ". Remove one of them once you have checked");
+    }
+    bool ChooseRows(FileList& list, const platform::Directory& dir) override {
+        progress_.End();
+        // Only the taken order reads the files, once, before the list is
+        // ordered (by date already; then by the column asked for, rows equal
+        // there by name, the same order every time).
+        if (options_.sortOrder == SortOrder::Taken) {
+            progress_.Begin("reading capture times", list.Count(), stop_);
+            taken_ = ReadCaptureTimes(dir, list, stop_);
+            progress_.End();
+            if (!taken_)
+                return false;
+        }
+        if (options_.sortOrder != SortOrder::Date)
+            SortListBy(list, options_.sortOrder, Direction(options_), Taken());
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            if (Matches(options_.only, list.Name(i))) {
+                list.SetSelected(i, true);
+                ++selected_;
+            }
+        }
+        listed_ = list.Count();
+        return true;
+    }
+    bool GoOnUnrecorded(int error) override {
+        warned_ = true;
+        Complain(err_, "warning: this run will not be recorded for undo (in " +
+                           QuoteName(UndoStateFolder()) + "): " + std::strerror(error));
+        return true;
+    }
+    void AfterMove(const std::string&, const std::string&, int) override { progress_.Advance(); }
+
+    void End() { progress_.End(); }
+    RunContext Context() const { return {options_, listed_, selected_, Taken()}; }
+    // The record error to warn of after the report: none where said before.
+    int RecordErrorToSay(int recordError) const {
+        return options_.execute && !warned_ ? recordError : 0;
+    }
+    static SortDirection Direction(const Options& options) {
+        return options.descending ? SortDirection::Descending : SortDirection::Ascending;
+    }
+
+  private:
+    const CaptureTimes* Taken() const { return taken_ ? &*taken_ : nullptr; }
+
+    const Options& options_;
+    std::FILE* err_;
+    RunControl* stop_;
+    Progress progress_;
+    std::optional<CaptureTimes> taken_;
+    std::size_t listed_ = 0;
+    std::size_t selected_ = 0;
+    bool warned_ = false;
+};
+
+JobOutcome& RunJob(FolderJob& job, CliJob& observer) {
+    JobOutcome& outcome = job.Run();
+    observer.End();
+    return outcome;
 }
 
-ExitStatus Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    const SortDirection direction =
-        options.descending ? SortDirection::Descending : SortDirection::Ascending;
-    Progress progress(fileno(err));
-
-    // The list as the window shows it: ordered by date, then by the column
-    // asked for (rows equal there by name, the same order every time).
-    const std::optional<platform::Directory> opened = OpenFolder(options.folder, err);
-    if (!opened)
-        return ExitStatus::Usage;
-    const platform::Directory& dir = *opened;
-    // A run waits for the one before it in this folder to end, and lists
-    // the folder as that one left it.
-    FolderLock lock;
-    if (options.execute) {
-        if (!TakeTurn(dir, options.folder, lock, err, stop))
-            return ExitStatus::Interrupted;
-        FinishInterruptedMoveOf(dir, err);
-    }
-    // One pass over the folder gives both the list and the run's view of
-    // what the folder holds.
-    progress.Begin("listing " + QuoteName(options.folder), 0);
-    FolderListing listing = ListFolder(dir, direction);
-    progress.End();
-    if (const int listError = listing.error; listError != 0) {
-        // Not entered (mode 0444: names without their files) or not read to
-        // its end: a plan from part of the folder would mislead.
-        Complain(err, "cannot read folder " + QuoteName(options.folder) + ": " +
-                          std::strerror(listError));
-        return ExitStatus::Usage;
-    }
-    FileList& list = listing.list;
-    // Only the taken order reads the files, once, before the list is ordered.
-    std::optional<CaptureTimes> taken;
-    if (options.sortOrder == SortOrder::Taken) {
-        progress.Begin("reading capture times", list.Count(), stop);
-        taken = ReadCaptureTimes(dir, list, stop);
-        progress.End();
-        if (!taken) {
-            Complain(err, "interrupted while reading capture times; nothing was changed");
-            return ExitStatus::Interrupted;
-        }
-    }
-    const CaptureTimes* takenTimes = taken ? &*taken : nullptr;
-    if (options.sortOrder != SortOrder::Date)
-        SortListBy(list, options.sortOrder, direction, takenTimes);
-
-    std::size_t selected = 0;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (Matches(options.only, list.Name(i))) {
-            list.SetSelected(i, true);
-            ++selected;
-        }
-    }
-    const std::size_t listed = list.Count();
-    const RowSelection rows = SelectedRows(list);
-    if (options.renumber) {
-        return Renumber(options, out, err, rows, dir, std::move(listing.snapshot),
-                        RunContext{options, listed, selected, takenTimes}, progress, stop);
-    }
-    const Naming naming{options.addedName, options.digits, options.start};
-
-    RunOutcome outcome;
-    bool warned = false;
-    if (options.execute) {
-        ProgressObserver observer(progress, err);
-        progress.Begin("renaming", selected);
-        RunJournal journal(dir, &observer);  // every executed run is recorded for undo
-        outcome = ExecuteRun(rows, dir, std::move(listing.snapshot), naming, journal, stop,
-                             KeptRows::Compact);
-        progress.End();
-        warned = observer.warned();
-    } else {
-        outcome = PreviewRun(rows, dir, std::move(listing.snapshot), naming, KeptRows::Compact);
-    }
-    outcome.folderPath = ReportedFolder(dir, options.folder);
-    if (outcome.ending == RunEnding::FolderNotEntered) {
-        Complain(err, CannotOpen(options.folder, outcome.folderError));
-        return ExitStatus::Usage;
-    }
-    if (outcome.ending == RunEnding::AddedNameRefused) {
-        Complain(err, "--name may not hold '/'");
-        return ExitStatus::Usage;
-    }
-
-    const RunContext context{options, listed, selected, takenTimes};
-    Printed printed(out);
-    std::string text;
-    if (options.json)
-        AppendRunJson(text, outcome, context, printed.spill());
-    else
-        AppendRunText(text, outcome, context, printed.spill());
-    return Report(options, printed, err, text, "this run could not be recorded for undo",
-                  options.execute && !warned ? outcome.undoRecordError : 0, ExitStatusOf(outcome));
+JobRequest RequestOf(const Options& options, JobMode mode) {
+    JobRequest request;
+    request.mode = mode;
+    request.folder = options.folder;
+    request.execute = options.execute;
+    request.naming = Naming{options.addedName, options.digits, options.start};
+    request.direction = CliJob::Direction(options);
+    request.kept = KeptRows::Compact;  // the listed rows live as long as the job
+    return request;
 }
 
-ExitStatus Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
-    if (!dir)
-        return ExitStatus::Usage;
-    FolderLock lock;
-    if (options.execute && !TakeTurn(*dir, options.folder, lock, err, stop))
-        return ExitStatus::Interrupted;
-    UndoOutcome outcome = UndoLastRun(options.folder, options.execute, stop);
-    if (outcome.ending != UndoEnding::FolderNotEntered)
-        outcome.folderPath = ReportedFolder(*dir, options.folder);
+// Where a job ended before its run, renumbering or undo: how the command
+// ends.
+std::optional<Ending> Unfinished(const JobOutcome& outcome, const Options& options) {
     switch (outcome.ending) {
-        case UndoEnding::FolderNotEntered:
-            Complain(err, CannotOpen(options.folder, outcome.error));
-            return ExitStatus::Usage;
-        case UndoEnding::RecordUnreadable:
-            Complain(err, DamageText(outcome.run) +
-                              "; nothing was moved. It stays until it is dropped with "
-                              "korimba-cli --forget " +
-                              ShellFolder(outcome.folderPath));
+        case JobEnding::Done:
+            return std::nullopt;
+        case JobEnding::FolderNotOpened:
+            return Ending{ExitStatus::Usage, {CannotOpen(options.folder, outcome.error->code())}};
+        case JobEnding::NotListed:
+            // Not entered (mode 0444: names without their files) or not read
+            // to its end: a plan from part of the folder would mislead.
+            return Ending{ExitStatus::Usage,
+                          {"cannot read folder " + QuoteName(options.folder) + ": " +
+                           outcome.error->Message()}};
+        case JobEnding::TurnNotTaken:
+            return Ending{ExitStatus::Interrupted,
+                          {"interrupted while waiting; nothing was changed"}};
+        case JobEnding::RowsNotChosen:
+            return Ending{ExitStatus::Interrupted,
+                          {"interrupted while reading capture times; nothing was changed"}};
+        case JobEnding::ChangedWhileWaiting:  // rows are never handed in here
+        case JobEnding::FolderReplaced:
+        case JobEnding::Declined:  // and no hook says no
             break;
-        case UndoEnding::NotTheFolder:
-            Complain(err, FolderText(outcome.folderPath) +
-                              " is not the folder that run renamed in (it was moved or replaced "
-                              "since); nothing was moved");
-            break;
-        default:
-            break;
+    }
+    return Ending{ExitStatus::Interrupted, {"interrupted; nothing was changed"}};
+}
+
+// Prints the plan or outcome (the rest of it, where `printed` has taken some
+// already), then warns where the record for undo could not be kept
+// (`recordError`, an errno, 0 for none). A plan that could not be printed has
+// failed; an outcome that could not be printed still happened, and keeps its
+// status.
+Ending Report(const Options& options, Printed& printed, std::FILE* err, std::string& text,
+              const char* recordProblem, int recordError, ExitStatus status) {
+    printed.Put(text);
+    if (recordError != 0) {
+        Complain(err, std::string("warning: ") + recordProblem + " (in " +
+                          QuoteName(UndoStateFolder()) + "): " + std::strerror(recordError));
+    }
+    if (printed.error() == 0)
+        return {status, {}};
+    return {options.execute ? status : ExitStatus::Usage,
+            {std::string("cannot write the ") + (options.execute ? "outcome" : "plan") + ": " +
+             std::strerror(printed.error())}};
+}
+
+constexpr char kRunUnrecorded[] = "this run could not be recorded for undo";
+
+// The report of a plain run or a renumbering: `append` writes it as text
+// or JSON.
+template <typename Outcome, typename Append>
+Ending ReportRun(const Options& options, std::FILE* out, std::FILE* err, const CliJob& observer,
+                 const Outcome& outcome, Append&& append) {
+    Printed printed(out);
+    std::string text;
+    append(text, outcome, observer.Context(), printed.spill());
+    return Report(options, printed, err, text, kRunUnrecorded,
+                  observer.RecordErrorToSay(outcome.recordError), ExitStatusOf(outcome));
+}
+
+const Ending kNameRefused{ExitStatus::Usage, {"--name may not hold '/'"}};
+
+// The run, or with --renumber the renumbering, of the listed folder: planned,
+// then previewed or (with --execute) carried out.
+Ending Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    CliJob observer(options, err, stop);
+    FolderJob job(RequestOf(options, options.renumber ? JobMode::Renumber : JobMode::Run),
+                  observer);
+    const JobOutcome& outcome = RunJob(job, observer);
+    if (std::optional<Ending> unfinished = Unfinished(outcome, options))
+        return *unfinished;
+    if (options.renumber) {
+        if (outcome.renumber.ending == RenumberEnding::AddedNameRefused)
+            return kNameRefused;
+        return ReportRun(options, out, err, observer, outcome.renumber,
+                         options.json ? AppendRenumberJson : AppendRenumberText);
+    }
+    if (outcome.run.ending == RunEnding::AddedNameRefused)
+        return kNameRefused;
+    return ReportRun(options, out, err, observer, outcome.run,
+                     options.json ? AppendRunJson : AppendRunText);
+}
+
+Ending Undo(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    CliJob observer(options, err, stop);
+    FolderJob job(RequestOf(options, JobMode::Undo), observer);
+    const JobOutcome& jobOutcome = RunJob(job, observer);
+    if (std::optional<Ending> unfinished = Unfinished(jobOutcome, options))
+        return *unfinished;
+    const UndoOutcome& outcome = jobOutcome.undo;
+    std::vector<std::string> problems;
+    if (outcome.ending == UndoEnding::FolderNotEntered)
+        return {ExitStatus::Usage, {CannotOpen(options.folder, outcome.error)}};
+    if (outcome.ending == UndoEnding::RecordUnreadable) {
+        problems.push_back(DamageText(outcome.run) +
+                           "; nothing was moved. It stays until it is dropped with "
+                           "korimba-cli --forget " +
+                           ShellFolder(outcome.folderPath));
+    } else if (outcome.ending == UndoEnding::NotTheFolder) {
+        problems.push_back(FolderText(outcome.folderPath) +
+                           " is not the folder that run renamed in (it was moved or replaced "
+                           "since); nothing was moved");
     }
     Printed printed(out);
     std::string text;
     if (options.json)
         AppendUndoJson(text, outcome, options.execute);
-    else if (outcome.ending != UndoEnding::RecordUnreadable &&
-             outcome.ending != UndoEnding::NotTheFolder)
+    else if (problems.empty())
         AppendUndoText(text, outcome, options.execute);
-    return Report(options, printed, err, text, "the undo could not keep its progress",
-                  outcome.recordError, ExitStatusOf(outcome));
+    Ending ending = Report(options, printed, err, text, "the undo could not keep its progress",
+                           outcome.recordError, ExitStatusOf(outcome));
+    problems.insert(problems.end(), ending.errors.begin(), ending.errors.end());
+    ending.errors = std::move(problems);
+    return ending;
 }
 
-ExitStatus History(const Options& options, std::FILE* out, std::FILE* err) {
-    const platform::Result<std::vector<RecordedRun>> runs = RunHistory(options.folder);
-    if (!runs) {
-        Complain(err, CannotOpen(options.folder, runs.error().code()));
-        return ExitStatus::Usage;
-    }
-    const std::optional<platform::Directory> dir = OpenFolder(options.folder, err);
-    if (!dir)
-        return ExitStatus::Usage;
+// Where a command's only output could not be written it has failed.
+Ending Written(std::FILE* out, const std::string& text) {
+    return {Write(out, text) ? ExitStatus::Done : ExitStatus::Usage, {}};
+}
+
+Ending History(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    CliJob observer(options, err, stop);
+    FolderJob job(RequestOf(options, JobMode::History), observer);
+    const JobOutcome& outcome = RunJob(job, observer);
+    if (std::optional<Ending> unfinished = Unfinished(outcome, options))
+        return *unfinished;
     std::string text;
-    AppendHistoryText(text, ReportedFolder(*dir, options.folder), *runs);
-    return Write(out, text) ? ExitStatus::Done : ExitStatus::Usage;
+    AppendHistoryText(text, outcome.folderPath, outcome.history);
+    return Written(out, text);
 }
 
-ExitStatus Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
-    const std::optional<platform::Directory> opened = OpenFolder(options.folder, err);
-    if (!opened)
-        return ExitStatus::Usage;
-    const platform::Directory& dir = *opened;
-    FolderLock lock;
-    if (!TakeTurn(dir, options.folder, lock, err, stop))
-        return ExitStatus::Interrupted;
-    const ForgetOutcome forgot = ForgetNewestRun(options.folder);
-    const std::string folder = FolderText(dir.AbsolutePath());
-    if (!forgot.run) {
-        if (forgot.error != 0) {
-            Complain(err, CannotOpen(options.folder, forgot.error));
-            return ExitStatus::Usage;
-        }
-        return Write(out, "No run recorded for " + folder + ": nothing to forget.\n")
-                   ? ExitStatus::Done
-                   : ExitStatus::Usage;
-    }
-    const RecordedRun& forgotten = *forgot.run;
-    if (forgot.error != 0) {
-        Complain(err, "cannot drop the undo record " + QuoteName(forgotten.recordPath) + ": " +
-                          std::strerror(forgot.error));
-        return ExitStatus::SomeFailed;
+Ending Forget(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    CliJob observer(options, err, stop);
+    FolderJob job(RequestOf(options, JobMode::Forget), observer);
+    const JobOutcome& outcome = RunJob(job, observer);
+    if (std::optional<Ending> unfinished = Unfinished(outcome, options))
+        return *unfinished;
+    const std::string folder = FolderText(outcome.folderPath);
+    if (!outcome.forget.run)
+        return Written(out, "No run recorded for " + folder + ": nothing to forget.\n");
+    const RecordedRun& forgotten = *outcome.forget.run;
+    if (outcome.forget.error != 0) {
+        return {ExitStatus::SomeFailed,
+                {"cannot drop the undo record " + QuoteName(forgotten.recordPath) + ": " +
+                 std::strerror(outcome.forget.error)}};
     }
     const std::string what = forgotten.summary.state == RecordState::Damaged
                                  ? "the damaged record " + QuoteName(forgotten.recordPath)
                                  : "the run of " + RunText(forgotten);
-    return Write(out, "Forgot " + what + " in " + folder +
-                          "; its files keep their names and can no longer be undone.\n")
-               ? ExitStatus::Done
-               : ExitStatus::Usage;
+    return Written(out, "Forgot " + what + " in " + folder +
+                            "; its files keep their names and can no longer be undone.\n");
+}
+
+Ending Command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+               RunControl* stop) {
+    const auto parsed = ParseOptions(args);
+    if (const auto* usage = std::get_if<UsageError>(&parsed))
+        return {ExitStatus::Usage, {usage->message}};
+    const Options& options = std::get<Options>(parsed);
+    switch (options.mode) {
+        case Mode::Help:
+            return Written(out, std::string(UsageText()));
+        case Mode::Version:
+            return Written(out, "korimba-cli " KORIMBA_VERSION "\n");
+        case Mode::Undo:
+            return Undo(options, out, err, stop);
+        case Mode::History:
+            return History(options, out, err, stop);
+        case Mode::Forget:
+            return Forget(options, out, err, stop);
+        case Mode::Run:
+            break;
+    }
+    return Run(options, out, err, stop);
 }
 
 }  // namespace
@@ -403,29 +379,10 @@ ExitStatus Forget(const Options& options, std::FILE* out, std::FILE* err, RunCon
 ExitStatus RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                   RunControl* stop) {
     platform::CodePage::Process();  // takes the locale, for names and for fnmatch
-
-    const auto parsed = ParseOptions(args);
-    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-        Complain(err, usage->message);
-        return ExitStatus::Usage;
-    }
-    const Options& options = std::get<Options>(parsed);
-    switch (options.mode) {
-        case Mode::Help:
-            return Write(out, std::string(UsageText())) ? ExitStatus::Done : ExitStatus::Usage;
-        case Mode::Version:
-            return Write(out, "korimba-cli " KORIMBA_VERSION "\n") ? ExitStatus::Done
-                                                                   : ExitStatus::Usage;
-        case Mode::Undo:
-            return Undo(options, out, err, stop);
-        case Mode::History:
-            return History(options, out, err);
-        case Mode::Forget:
-            return Forget(options, out, err, stop);
-        case Mode::Run:
-            break;
-    }
-    return Run(options, out, err, stop);
+    const Ending ending = Command(args, out, err, stop);
+    for (const std::string& error : ending.errors)
+        Complain(err, error);
+    return ending.status;
 }
 
 }  // namespace korimba::cli

@@ -52,7 +52,6 @@ constexpr std::array kEndings = {
     EnumName<RenumberEnding>{RenumberEnding::MoveFailed, "move_failed"},
     // The command line is stopped only by a signal.
     EnumName<RenumberEnding>{RenumberEnding::Cancelled, "interrupted"},
-    EnumName<RenumberEnding>{RenumberEnding::FolderNotEntered, "folder_not_entered"},
     EnumName<RenumberEnding>{RenumberEnding::AddedNameRefused, "added_name_refused"},
 };
 static_assert(ListsEachOnce(kEndings));
@@ -124,7 +123,6 @@ std::string RowText(const RenumberRow& row, const RenumberOutcome& outcome, bool
 
 ExitStatus ExitStatusOf(const RenumberOutcome& outcome) {
     switch (outcome.ending) {
-        case RenumberEnding::FolderNotEntered:
         case RenumberEnding::AddedNameRefused:
             return ExitStatus::Usage;
         case RenumberEnding::Conflicts:
@@ -195,7 +193,7 @@ void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const 
     out += UndatedLine(context, undated);
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
-    } else if (outcome.moves > 0 && outcome.undoRecordError == 0) {
+    } else if (outcome.moves > 0 && outcome.recordError == 0) {
         out += UndoHint(outcome.folderPath);
     }
 }
@@ -250,7 +248,7 @@ void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const 
         ErrorMembers(json, outcome.failedError, Reason(outcome.failedError));
         json.EndObject();
     }
-    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatusOf(outcome));
+    EndRunJson(out, json, context, outcome.recordError, ExitStatusOf(outcome));
 }
 
 }  // namespace korimba::cli

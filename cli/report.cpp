@@ -29,7 +29,6 @@ constexpr std::size_t kRowWordWidth = 8;
 constexpr std::array kRunEndings = {
     EnumName<RunEnding>{RunEnding::Completed, "completed"},
     EnumName<RunEnding>{RunEnding::StoppedAtSameName, "stopped_at_same_name"},
-    EnumName<RunEnding>{RunEnding::FolderNotEntered, "folder_not_entered"},
     EnumName<RunEnding>{RunEnding::AddedNameRefused, "added_name_refused"},
     // The command line is stopped only by a signal.
     EnumName<RunEnding>{RunEnding::Cancelled, "interrupted"},
@@ -253,12 +252,12 @@ void ErrorMembers(JsonWriter& json, int error, const std::string& reason) {
     json.NameMember("reason", reason);
 }
 
-void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
+void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int recordError,
                 ExitStatus status) {
     if (context.options.execute) {
-        json.BoolMember("undo_recorded", undoRecordError == 0);
-        if (undoRecordError != 0)
-            json.StringMember("undo_record_error", ErrorName(undoRecordError));
+        json.BoolMember("undo_recorded", recordError == 0);
+        if (recordError != 0)
+            json.StringMember("undo_record_error", ErrorName(recordError));
     }
     EndJson(out, json, status);
 }
@@ -271,7 +270,6 @@ void EndJson(std::string& out, JsonWriter& json, ExitStatus status) {
 
 ExitStatus ExitStatusOf(const RunOutcome& outcome) {
     switch (outcome.ending) {
-        case RunEnding::FolderNotEntered:
         case RunEnding::AddedNameRefused:
             return ExitStatus::Usage;
         case RunEnding::StoppedAtSameName:
@@ -366,7 +364,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     out += UndatedLine(context, undated);
     if (!execute)
         out += "Nothing was changed. Add --execute to rename.\n";
-    else if (moved > 0 && outcome.undoRecordError == 0)
+    else if (moved > 0 && outcome.recordError == 0)
         out += UndoHint(outcome.folderPath);
 }
 
@@ -402,7 +400,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
         json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
     json.NumberMember("not_reached", NotReached(outcome, context));
-    EndRunJson(out, json, context, outcome.undoRecordError, ExitStatusOf(outcome));
+    EndRunJson(out, json, context, outcome.recordError, ExitStatusOf(outcome));
 }
 
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) {

@@ -131,7 +131,7 @@ void BeginRunJson(JsonWriter& json, const char* command, const std::string& fold
 void ErrorMembers(JsonWriter& json, int error, const std::string& reason);
 // Whether an executed run was recorded for undo, then the exit status; ends
 // the document.
-void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int undoRecordError,
+void EndRunJson(std::string& out, JsonWriter& json, const RunContext& context, int recordError,
                 ExitStatus status);
 // The exit status; ends the document.
 void EndJson(std::string& out, JsonWriter& json, ExitStatus status);

@@ -286,14 +286,17 @@ std::size_t LookupsInFlightFor(const platform::Directory& folder) {
     return platform::LooksAreRoundTrips(folder) ? kLookupsInFlight : 1;
 }
 
-int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapshot* snapshot,
-                 RunControl* control, std::size_t lookupsInFlight) {
+platform::Result<void> ListFolder(FileList& list, const platform::Directory& folder,
+                                  const ListOptions& options) {
+    list.DeleteAll();
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
-    if (const platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
-        return enterable.error().code();
-    if (lookupsInFlight == 0)
-        lookupsInFlight = LookupsInFlightFor(folder);
+    if (platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
+        return enterable;
+    const std::size_t lookupsInFlight =
+        options.lookupsInFlight != 0 ? options.lookupsInFlight : LookupsInFlightFor(folder);
+    FolderSnapshot* snapshot = options.snapshot;
+    RunControl* control = options.control;
     NameSorter sorter(list, folder, snapshot);
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
@@ -303,7 +306,7 @@ int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapsh
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();
-        return ECANCELED;
+        return platform::Error(ECANCELED, "listing");
     }
     if (control)
         control->Report(list.Count(), 0, {});
@@ -314,34 +317,13 @@ int FillFileList(FileList& list, const platform::Directory& folder, FolderSnapsh
         snapshot->LearnCase(folder);
     }
     list.ShrinkToFit();
+    if (options.byDate)
+        SortByColumn(list, kColumnDate, *options.byDate);
     if (!read)
-        return read.error().code();
-    return lookFailed ? lookFailed->code() : 0;
-}
-
-int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    RunControl* control) {
-    list.DeleteAll();
-    const int error = FillFileList(list, folder, nullptr, control);
-    SortByColumn(list, kColumnDate, direction);
-    return error;
-}
-
-FolderListing ListFolder(const platform::Directory& folder, SortDirection direction) {
-    FolderListing listing;
-    listing.error = FillFileList(listing.list, folder, &listing.snapshot);
-    SortByColumn(listing.list, kColumnDate, direction);
-    return listing;
-}
-
-int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
-                    RunControl* control) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir) {
-        list.DeleteAll();  // a folder that cannot be entered leaves no rows
-        return dir.error().code();
-    }
-    return RefreshFileList(list, *dir, direction, control);
+        return read;
+    if (lookFailed)
+        return *lookFailed;
+    return {};
 }
 
 }  // namespace korimba

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "core/folder_snapshot.h"
 #include "core/ordering.h"
 #include "core/run_control.h"
+#include "platform/result.h"
 
 namespace korimba {
 
@@ -41,39 +43,31 @@ inline constexpr std::size_t kLookupsInFlight = 8;
 // kLookupsInFlight for a folder whose looks are round trips, else 1.
 std::size_t LookupsInFlightFor(const platform::Directory& folder);
 
-// Appends one row per file of `folder` (subfolders and links to folders left
-// out; hidden files listed), in the order the directory gives the names,
-// each file looked at as it is now. Returns 0, or the errno that kept the
-// folder from being entered (no row is added) or read to its end, or a file
-// from being looked at (the rows read so far stay). The process's current
-// directory is never changed. Where `snapshot` is given it receives every
-// name of the folder, folders included, from the same pass, with the
-// refusals a preview can foresee. With a `control`, the count of files
-// looked at so far is reported as each one is, and a stop asked for ends the
-// listing with no rows at all (ECANCELED). `lookupsInFlight` files are
-// looked at at once: with more than one, every name is read first and the
-// looks go on side by side; 0 takes LookupsInFlightFor(folder).
-int FillFileList(FileList& list, const platform::Directory& folder,
-                 FolderSnapshot* snapshot = nullptr, RunControl* control = nullptr,
-                 std::size_t lookupsInFlight = 0);
-
-// Replaces all rows by the files of `folder`, ordered by date in `direction`.
-// No row is selected afterwards. Returns as FillFileList; a folder that
-// cannot be opened leaves no rows.
-int RefreshFileList(FileList& list, const std::string& folder, SortDirection direction,
-                    RunControl* control = nullptr);
-int RefreshFileList(FileList& list, const platform::Directory& folder, SortDirection direction,
-                    RunControl* control = nullptr);
-
-// A folder listed for a run: its rows as RefreshFileList orders them, and
-// every name it holds, folders included, from the same pass (the run's view
-// of the folder agrees with the list).
-struct FolderListing {
-    FileList list;
-    FolderSnapshot snapshot;
-    int error = 0;  // as FillFileList
+// How ListFolder lists.
+struct ListOptions {
+    // Ordered by date in this direction; nullopt: in the order the directory
+    // gives the names.
+    std::optional<SortDirection> byDate;
+    // Receives every name of the folder, folders included, from the same
+    // pass, with the refusals a preview can foresee: the run's view of the
+    // folder then agrees with the list.
+    FolderSnapshot* snapshot = nullptr;
+    // The count of files looked at so far is reported as each one is, and a
+    // stop asked for ends the listing with no rows at all (ECANCELED).
+    RunControl* control = nullptr;
+    // Files looked at at once: with more than one, every name is read first
+    // and the looks go on side by side; 0 takes LookupsInFlightFor(folder).
+    std::size_t lookupsInFlight = 0;
 };
-FolderListing ListFolder(const platform::Directory& folder, SortDirection direction);
+
+// The one way a folder becomes rows: replaces the rows of `list` by one row
+// per file of `folder` (subfolders and links to folders left out; hidden
+// files listed), each file looked at as it is now, none selected. Fails
+// where the folder cannot be entered (no row), or read to its end, or a
+// file looked at (the rows read so far stay). The process's current
+// directory is never changed.
+platform::Result<void> ListFolder(FileList& list, const platform::Directory& folder,
+                                  const ListOptions& options = {});
 
 // The Size text: the size in decimal, digits only.
 std::string SizeText(std::uint64_t size);

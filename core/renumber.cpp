@@ -362,54 +362,65 @@ RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view, RunControl
     return outcome;
 }
 
+std::size_t RecordRoom(const RenumberPlan& plan) {
+    // Each file moves at most once, a cycle's first file twice (through the
+    // temporary name), and a failure may move a cycle's files back once more.
+    std::size_t room = 0;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i)
+        room += 3 * MoveRoom(plan.rows.OldNameAt(i).size(),
+                             std::max(plan.rows.NewNameAt(i).size(), plan.temporaryName.size()));
+    return room;
+}
+
+RenumberOutcome PreviewRenumber(RenumberPlan plan, const platform::Directory& dir,
+                                FolderSnapshot snapshot) {
+    SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
+    RenumberOutcome outcome = CarryOutRenumber(std::move(plan), view);
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
+}
+
+RenumberOutcome ExecuteRenumber(RenumberPlan plan, const platform::Directory& dir,
+                                FolderSnapshot snapshot, RunJournal& journal, RunControl* control) {
+    // The record's room is set aside before the first move.
+    if (!plan.rows.empty() && !journal.opened())
+        (void)journal.Open(RecordRoom(plan));  // BeforeRun tells the failure
+    RealFolderView view(dir, std::move(snapshot), &journal);
+    RenumberOutcome outcome = CarryOutRenumber(std::move(plan), view, control);
+    outcome.recordError = platform::ErrnoOf(journal.Close());
+    outcome.folderPath = dir.AbsolutePath();
+    return outcome;
+}
+
 namespace {
 
-// The renumbering of `rows` in a folder, as `walk` carries out its plan; an
-// added name that is refused plans nothing.
-template <typename Walk>
-RenumberOutcome Renumber(const RowSelection& rows, const platform::Directory& dir,
-                         FolderSnapshot& snapshot, const Naming& naming, Walk&& walk) {
+// The renumbering of `rows` in a folder, planned against `snapshot` and
+// carried out by `carryOut`; an added name that is refused plans nothing.
+template <typename CarryOut>
+RenumberOutcome Renumber(const RowSelection& rows, FolderSnapshot& snapshot, const Naming& naming,
+                         CarryOut&& carryOut) {
     if (IsAddedNameRefused(naming.addedName)) {
         RenumberOutcome outcome;
         outcome.ending = RenumberEnding::AddedNameRefused;
         return outcome;
     }
-    RenumberPlan plan = PlanRenumber(snapshot, rows, naming.addedName, naming.digits, naming.start);
-    RenumberOutcome outcome = walk(std::move(plan));
-    outcome.folderPath = dir.AbsolutePath();
-    return outcome;
+    return carryOut(PlanRenumber(snapshot, rows, naming.addedName, naming.digits, naming.start));
 }
 
 }  // namespace
 
 RenumberOutcome PreviewRenumber(const RowSelection& rows, const platform::Directory& dir,
                                 FolderSnapshot snapshot, const Naming& naming) {
-    return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
-        SimulatedFolderView view(std::move(snapshot), dir.IsWritable());
-        return CarryOutRenumber(std::move(plan), view);
+    return Renumber(rows, snapshot, naming, [&](RenumberPlan plan) {
+        return PreviewRenumber(std::move(plan), dir, std::move(snapshot));
     });
 }
 
 RenumberOutcome ExecuteRenumber(const RowSelection& rows, const platform::Directory& dir,
                                 FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                                 RunControl* control) {
-    return Renumber(rows, dir, snapshot, naming, [&](RenumberPlan plan) {
-        // The record's room is set aside before the first move: each file
-        // moves at most once, a cycle's first file twice (through the
-        // temporary name), and a failure may move a cycle's files back once
-        // more.
-        if (!rows.empty()) {
-            std::size_t reserve = 0;
-            for (std::size_t i = 0; i < plan.rows.size(); ++i)
-                reserve += 3 * MoveRoom(plan.rows.OldNameAt(i).size(),
-                                        std::max(plan.rows.NewNameAt(i).size(),
-                                                 plan.temporaryName.size()));
-            (void)journal.Open(reserve);  // BeforeRun tells the failure
-        }
-        RealFolderView view(dir, std::move(snapshot), &journal);
-        RenumberOutcome outcome = CarryOutRenumber(std::move(plan), view, control);
-        outcome.undoRecordError = platform::ErrnoOf(journal.Close());
-        return outcome;
+    return Renumber(rows, snapshot, naming, [&](RenumberPlan plan) {
+        return ExecuteRenumber(std::move(plan), dir, std::move(snapshot), journal, control);
     });
 }
 

@@ -196,13 +196,11 @@ enum class RenumberEnding {
     Cancelled,         // stopped on request after the move in progress, or, inside a
                        // cycle already begun, once the cycle was closed: the files
                        // moved carry their targets, the rest their own names
-    FolderNotEntered,  // the folder could not be opened: nothing happened
     AddedNameRefused,  // the added name holds '/' or a NUL byte: nothing moved
 };
 
 struct RenumberOutcome {
     RenumberEnding ending = RenumberEnding::Completed;
-    int folderError = 0;                   // errno, for FolderNotEntered
     std::string folderPath;                // absolute, "/" for the root
     RenumberRows rows;                     // the selected rows, in list order
     std::string temporaryName;             // as in the plan
@@ -215,7 +213,7 @@ struct RenumberOutcome {
     int failedError = 0;                   // MoveFailed: its errno
     // errno where an executed run that moved files could not keep a record
     // of them for undo (the run goes on all the same); 0 when recorded.
-    int undoRecordError = 0;
+    int recordError = 0;
 
     std::size_t Count(RenumberAction action) const;
     std::size_t Count(RenumberState state) const;
@@ -228,7 +226,21 @@ struct RenumberOutcome {
 RenumberOutcome CarryOutRenumber(RenumberPlan plan, FolderView& view,
                                  RunControl* control = nullptr);
 
-// The renumbering's two verbs, as the run's: `rows` in the folder `dir`,
+// The room the undo record of carrying `plan` out takes at most.
+std::size_t RecordRoom(const RenumberPlan& plan);
+
+// The renumbering's two verbs over a plan made by PlanRenumber against
+// `snapshot` of the folder `dir`. The preview walks the plan against a
+// simulated copy of the folder and changes nothing; the executed run tells
+// `journal` (the record for undo) about every move, those through the
+// temporary name included, opening it with RecordRoom unless it is open.
+RenumberOutcome PreviewRenumber(RenumberPlan plan, const platform::Directory& dir,
+                                FolderSnapshot snapshot);
+RenumberOutcome ExecuteRenumber(RenumberPlan plan, const platform::Directory& dir,
+                                FolderSnapshot snapshot, RunJournal& journal,
+                                RunControl* control = nullptr);
+
+// The same, planned here: `rows` in the folder `dir`,
 // whose contents `snapshot` holds (taken with or just before the listing).
 // The preview walks the plan against a simulated copy of the folder and
 // changes nothing; the executed run tells `journal` (the front end's record

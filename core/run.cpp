@@ -274,7 +274,7 @@ RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
         (void)journal.Open(RecordRoom(rows, naming));  // BeforeRun tells the failure
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
-    outcome.undoRecordError = platform::ErrnoOf(journal.Close());
+    outcome.recordError = platform::ErrnoOf(journal.Close());
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

@@ -143,7 +143,6 @@ enum class RunEnding {
     Completed,          // every selected row dealt with (the window then
                         // rebuilds the list)
     StoppedAtSameName,  // stopped at a row whose name would not change
-    FolderNotEntered,   // the folder could not be opened: nothing happened
     AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
     Cancelled,          // stopped on request between two rows (中止 in the window, a
                         // signal to the command line): `rows` holds the rows dealt with,
@@ -156,14 +155,13 @@ enum class RunEnding {
 
 struct RunOutcome {
     RunEnding ending = RunEnding::Completed;
-    int folderError = 0;              // errno, for FolderNotEntered
     std::string folderPath;           // absolute, "/" for the root
     std::vector<RowOutcome> rows;     // the selected rows looked at, in list order
     CompactRows compact;              // the same, where the walk kept them compact
     std::optional<std::size_t> stop;  // index into the rows of the Stop row
     // errno where an executed run that moved files could not keep a record
     // of them for undo (the run goes on all the same); 0 when recorded.
-    int undoRecordError = 0;
+    int recordError = 0;
 
     std::size_t Count(RowAction action) const;
     // The rows looked at, kept whole or compact.
@@ -292,11 +290,11 @@ RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming,
                       KeptRows kept = KeptRows::Whole);
 
-// Against the real folder, each move told to `journal`, the front end's
-// record of the run for undo (which tells its own observer in turn), opened
-// here with RecordRoom unless the front end opened it first. Runs in
-// one folder take turns through FolderLock, which the front end holds around
-// listing and run.
+// Against the real folder, each move told to `journal`, the record of the
+// run for undo (which tells its own observer in turn), opened here with
+// RecordRoom unless it is open already. Runs in one folder take turns
+// through FolderLock, held around listing and run: front ends run a
+// FolderJob (core/job.h), which does all of that.
 RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
                       FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
                       RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);

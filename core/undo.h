@@ -50,7 +50,7 @@ struct UndoStep {
 enum class UndoEnding {
     Done,              // every step dealt with (see each step's action)
     NothingToUndo,     // no run of the folder is left to undo
-    FolderNotEntered,  // the folder could not be opened: nothing happened
+    FolderNotEntered,  // the open folder could not be looked at: nothing happened
     RecordUnreadable,  // the newest run's record cannot be read: nothing happened
     NotTheFolder,      // the folder is not the one the run renamed in: nothing happened
     Cancelled,         // stopped on request between two moves (or the undo's progress
@@ -82,25 +82,29 @@ struct UndoOutcome {
     std::size_t Count(UndoAction action) const;
 };
 
+// The undo verbs take the folder open; front ends run a FolderJob
+// (core/job.h), which opens it, takes its turn and lists it afresh after.
+
 // The undo of the folder's newest run not yet undone: with `execute` false a
 // preview against a simulated copy of the folder, which changes nothing; with
 // `execute` true the files are moved back. With a `control`, each move is
 // reported before it is dealt with, and a stop asked for ends the undo after
 // the move in progress (Cancelled). The caller holds the folder's FolderLock.
-UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* control = nullptr,
+UndoOutcome UndoLastRun(const platform::Directory& dir, bool execute, RunControl* control = nullptr,
                         const std::string& stateFolder = UndoStateFolder());
 
-// The same as UndoLastRun(folder, false).
-UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder = UndoStateFolder());
+// The same as UndoLastRun(dir, false).
+UndoOutcome PlanUndo(const platform::Directory& dir,
+                     const std::string& stateFolder = UndoStateFolder());
 
 // The recorded runs of a folder, newest first (runs that moved nothing left
-// out); fails where the folder cannot be opened.
-platform::Result<std::vector<RecordedRun>> RunHistory(
-    const std::string& folder, const std::string& stateFolder = UndoStateFolder());
+// out).
+std::vector<RecordedRun> RunHistory(const platform::Directory& dir,
+                                    const std::string& stateFolder = UndoStateFolder());
 
 // The run that undo would take now: the newest not yet undone (or a damaged
-// one that stops undo); nullopt where there is none.
-std::optional<RecordedRun> RunToUndo(const std::string& folder,
+// one that stops undo); nullopt where the folder's history holds none.
+std::optional<RecordedRun> RunToUndo(const platform::Directory& dir,
                                      const std::string& stateFolder = UndoStateFolder());
 
 // How many files the moves of `run` renamed, as its record tells: a file
@@ -136,13 +140,12 @@ std::optional<InterruptedMove> FinishInterruptedMove(
 // What dropping the newest record did.
 struct ForgetOutcome {
     std::optional<RecordedRun> run;  // the newest record; none where the folder has none
-    int error = 0;                   // errno where it could not be dropped, or the folder
-                                     // not opened
+    int error = 0;                   // errno where it could not be dropped
 };
 
 // Drops the folder's newest record (the way out of a damaged one). The
 // caller holds the folder's FolderLock.
-ForgetOutcome ForgetNewestRun(const std::string& folder,
+ForgetOutcome ForgetNewestRun(const platform::Directory& dir,
                               const std::string& stateFolder = UndoStateFolder());
 
 // The history of an open folder.

@@ -13,13 +13,10 @@ FolderHistory HistoryOf(const platform::Directory& dir, const std::string& state
     return FolderHistory(stateFolder, FolderKey(dir));
 }
 
-platform::Result<std::vector<RecordedRun>> RunHistory(const std::string& folder,
-                                                      const std::string& stateFolder) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return dir.error();
+std::vector<RecordedRun> RunHistory(const platform::Directory& dir,
+                                    const std::string& stateFolder) {
     std::vector<RecordedRun> runs;
-    const std::string key = FolderKey(*dir);
+    const std::string key = FolderKey(dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
                       runs.push_back(run);
@@ -28,11 +25,9 @@ platform::Result<std::vector<RecordedRun>> RunHistory(const std::string& folder,
     return runs;
 }
 
-std::optional<RecordedRun> RunToUndo(const std::string& folder, const std::string& stateFolder) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return std::nullopt;  // nothing can be undone there: the window's undo stays off
-    const std::string key = FolderKey(*dir);
+std::optional<RecordedRun> RunToUndo(const platform::Directory& dir,
+                                     const std::string& stateFolder) {
+    const std::string key = FolderKey(dir);
     std::optional<RecordedRun> found;
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
@@ -142,14 +137,9 @@ std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& 
     return move;
 }
 
-ForgetOutcome ForgetNewestRun(const std::string& folder, const std::string& stateFolder) {
+ForgetOutcome ForgetNewestRun(const platform::Directory& dir, const std::string& stateFolder) {
     ForgetOutcome outcome;
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir) {
-        outcome.error = dir.error().code();
-        return outcome;
-    }
-    const std::string key = FolderKey(*dir);
+    const std::string key = FolderKey(dir);
     ForEachRecord(FolderHistory(stateFolder, key), key,
                   [&](const RecordedRun& run, const RecordView*) {
                       outcome.run = run;

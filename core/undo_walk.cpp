@@ -18,16 +18,9 @@ std::size_t UndoOutcome::Count(UndoAction action) const {
     return CountAction(steps, action);
 }
 
-UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* control,
+UndoOutcome UndoLastRun(const platform::Directory& dir, bool execute, RunControl* control,
                         const std::string& stateFolder) {
     UndoOutcome outcome;
-    platform::Result<platform::Directory> opened = platform::Directory::Open(folder);
-    if (!opened) {
-        outcome.ending = UndoEnding::FolderNotEntered;
-        outcome.error = opened.error().code();
-        return outcome;
-    }
-    const platform::Directory dir = std::move(opened).value();
     const std::string key = FolderKey(dir);
     outcome.folderPath = key;
     const FolderHistory history(stateFolder, key);
@@ -189,8 +182,8 @@ UndoOutcome UndoLastRun(const std::string& folder, bool execute, RunControl* con
     return outcome;
 }
 
-UndoOutcome PlanUndo(const std::string& folder, const std::string& stateFolder) {
-    return UndoLastRun(folder, false, nullptr, stateFolder);
+UndoOutcome PlanUndo(const platform::Directory& dir, const std::string& stateFolder) {
+    return UndoLastRun(dir, false, nullptr, stateFolder);
 }
 
 }  // namespace korimba

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/job.h"
 #include "core/listing.h"
 #include "core/ordering.h"
 #include "core/undo.h"
@@ -562,36 +563,14 @@ std::string CRenameDlg::AddedNameBytes() const {
 void CRenameDlg::RenumberSelectedFiles() {
     if (work_->Busy())
         return;  // one run at a time
-    // Runs and undos in one folder take turns, also with other processes.
-    FolderLock lock;
-    if (!TakeTurnToRun(lock))
-        return;
     RunSelectedFiles(AddedNameBytes(), digits_->TextValue());
-}
-
-bool CRenameDlg::TakeTurnToRun(FolderLock& lock) {
-    switch (TakeTurn(lock)) {
-        case Turn::Declined:
-            return false;
-        case Turn::Waited:
-            // The other run has changed the folder: what the list shows and
-            // the user chose from is not what is there.
-            ListWorkingFolder();
-            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
-                               {});
-            return false;
-        case Turn::Taken:
-            break;
-    }
-    return true;
 }
 
 void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
     const std::size_t moved = outcome.Count(RowAction::Move);
     // 元に戻す is offered only where the run was recorded.
-    const QString undoHint = moved > 0 && outcome.undoRecordError == 0
-                                 ? u'\n' + text::Q(text::kRunCanBeUndone)
-                                 : QString();
+    const QString undoHint =
+        moved > 0 && outcome.recordError == 0 ? u'\n' + text::Q(text::kRunCanBeUndone) : QString();
     switch (outcome.ending) {
         case RunEnding::StoppedAtSameName:
             prompter_->Critical(this, ApplicationTitle(), text::Q(text::kSameName));
@@ -605,7 +584,6 @@ void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
             prompter_->Warning(this, ApplicationTitle(),
                                text::N(text::kRunFolderLost, moved) + undoHint, {});
             return;
-        case RunEnding::FolderNotEntered:
         case RunEnding::AddedNameRefused:
         case RunEnding::Completed:
             return;
@@ -614,8 +592,6 @@ void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
 
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
     switch (outcome.ending) {
-        case RunEnding::FolderNotEntered:
-            return;  // silent, as every failure to enter the folder is
         case RunEnding::AddedNameRefused:
             prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
             return;
@@ -624,10 +600,9 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
             break;
     }
     // Where the user chose to go on unrecorded, that was said before.
-    if (outcome.undoRecordError != 0 && !unrecordedAccepted_) {
+    if (outcome.recordError != 0 && !unrecordedAccepted_) {
         prompter_->Warning(this, ApplicationTitle(),
-                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
-                           {});
+                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.recordError)), {});
     }
 
     std::vector<FailedMove> failures;
@@ -645,53 +620,22 @@ void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMo
     prompter_->Warning(this, ApplicationTitle(), list.summary, list.details);
 }
 
-CRenameDlg::Turn CRenameDlg::TakeTurn(FolderLock& lock) {
-    const platform::Result<platform::Directory> dir =
-        platform::Directory::Open(settings_.executeFolder);
-    if (!dir)
-        return Turn::Taken;  // the run itself finds that out
-    const FolderHistory history = HistoryOf(*dir);
-    // A lock that cannot be had for another reason is gone without, as the
-    // run goes on unrecorded and says so.
-    if (platform::ErrnoOf(lock.Acquire(history, FolderLock::Wait::No)) != EWOULDBLOCK)
-        return Turn::Taken;
-    if (!prompter_->Question(this, ApplicationTitle(), text::Q(text::kWaitForOtherRun)))
-        return Turn::Declined;
-    // The wait is long work: the progress window shows it, and 中止 gives up.
-    int waited = EINTR;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        waited = platform::ErrnoOf(
-            lock.Acquire(history, FolderLock::Wait::Yes, {}, &steps.Begin(WorkKind::Waiting)));
-    });
-    if (!ran || CloseAfterWork() || waited == EINTR)
-        return Turn::Declined;
-    return Turn::Waited;
-}
-
-void CRenameDlg::OnUndoLastRun() {
-    if (work_->Busy())
-        return;
-    FolderLock lock;
-    if (TakeTurn(lock) == Turn::Declined)
-        return;
-    const std::optional<RecordedRun> run = RunToUndo(settings_.executeFolder);
-    if (!run)
-        return;
-    const RecordSummary& summary = run->summary;
+bool CRenameDlg::AskToUndo(const RecordedRun& run) {
+    const RecordSummary& summary = run.summary;
     if (summary.state == RecordState::Damaged) {
         prompter_->Warning(this, ApplicationTitle(),
                            text::Q(text::kUndoUnreadable) + u'\n' +
-                               QFile::decodeName(run->recordPath.c_str()) + u'\n' +
+                               QFile::decodeName(run.recordPath.c_str()) + u'\n' +
                                QString::fromStdString(summary.problem),
                            {});
-        return;
+        return false;
     }
     // Asked first, naming the run: when it was and how many files it renamed
     // (a renumbering moves some files twice: through a temporary name).
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     const auto moved = static_cast<qulonglong>(summary.MovesKnown());
-    const platform::Result<std::uint64_t> files = FilesMovedBy(*run);
+    const platform::Result<std::uint64_t> files = FilesMovedBy(run);
     QString question =
         text::N(text::kUndoAsk, files ? static_cast<qulonglong>(*files) : moved).arg(when);
     if (summary.state == RecordState::Partial) {
@@ -699,13 +643,10 @@ void CRenameDlg::OnUndoLastRun() {
             u'\n' +
             text::N(text::kUndoRecordCut, moved).arg(static_cast<qulonglong>(summary.covered));
     }
-    if (!prompter_->Question(this, ApplicationTitle(), question))
-        return;
+    return prompter_->Question(this, ApplicationTitle(), question);
+}
 
-    UndoOutcome outcome;
-    const bool listingCancelled = UndoWithProgress(outcome);
-    if (closing_)
-        return;
+void CRenameDlg::ShowUndoOutcome(const UndoOutcome& outcome, bool listingCancelled) {
     if (outcome.ending == UndoEnding::Cancelled) {
         prompter_->Information(this, ApplicationTitle(),
                                text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));

@@ -13,7 +13,7 @@
 
 #include "core/file_list.h"
 #include "core/folder/capture_time.h"
-#include "core/renumber.h"
+#include "core/job.h"
 #include "core/run.h"
 #include "core/undo.h"
 #include "core/undo_history.h"
@@ -163,7 +163,7 @@ class CRenameDlg : public QDialog {
     // change of the model.
     void InsertListColumns();
     // Rebuilds the list from the working folder as long work
-    // (ListWorkingFolder, which reads it with korimba::RefreshFileList).
+    // (ListWorkingFolder, which reads it with korimba::ListFolderAt).
     void RefreshFileList();
     // Runs `change` on the list as a reset of its model, keeping the rows'
     // selected flags on screen and, unless the rows were rebuilt, the scroll
@@ -176,11 +176,20 @@ class CRenameDlg : public QDialog {
     // Long work (rename_dlg_work.cpp): on a thread of its own, with the
     // progress window after half a second; the list is replaced only once
     // the work has ended.
+    // The window drives a FolderJob (core/job.h) through WindowJob: its long
+    // parts as long work, its questions in boxes.
+    class WindowJob;
+    friend class WindowJob;
+    // A job of the working folder; Run and Renumber walk the selected rows of
+    // the list, as listed from listedFolder_.
+    JobRequest RequestFor(JobMode mode, Naming naming) const;
     // The run of the selected rows, the rebuild after it, and its boxes.
     void RunSelectedFiles(const std::string& addedName, int digits);
-    // Undoes the folder's last run and lists the folder afresh; true where
-    // that listing was cancelled.
-    bool UndoWithProgress(UndoOutcome& outcome);
+    // Before an undo: asks whether to undo `run`, or says that its record is
+    // damaged (false).
+    bool AskToUndo(const RecordedRun& run);
+    // The boxes after an undo: why it stopped, what it could not move back.
+    void ShowUndoOutcome(const UndoOutcome& outcome, bool listingCancelled);
     // Lists the working folder into the list and remembers which folder
     // that was (its identity: no descriptor stays open).
     void ListWorkingFolder();
@@ -207,30 +216,14 @@ class CRenameDlg : public QDialog {
     // After work: true where a close asked for meanwhile has now happened.
     bool CloseAfterWork();
     void ShowListingCancelled();
-    // Takes the working folder's lock for a run or an undo. While another
-    // one holds it the user chooses to give up or to wait for it, with the
-    // progress window and 中止; once it has been waited for, the folder is
-    // likely to have changed.
-    enum class Turn { Taken, Waited, Declined };
-    Turn TakeTurn(FolderLock& lock);
-    // The turn of a run (実行 or 番号を振り直す): true where it goes on. Where
-    // it was waited for, the list is rebuilt and a box says that the folder
-    // changed meanwhile.
-    bool TakeTurnToRun(FolderLock& lock);
-    // The renumbering's pieces (rename_dlg_renumber.cpp); these call the
-    // core's renumbering.
-    struct RenumberPlanned;
-    // Plans the renumbering of `rows` in `dir` as long work (a move an
-    // earlier run was cut off in is finished first); nothing where the work
-    // did not run or 中止 was pressed meanwhile.
-    std::optional<RenumberPlanned> PlanRenumberWithProgress(const platform::Directory& dir,
-                                                            const RowSelection& rows,
-                                                            const Naming& naming);
-    // Carries the plan out and rebuilds the list, as long work; the box
-    // after it says how it went.
-    void ExecuteRenumberWithProgress(const platform::Directory& dir, RenumberPlanned planned);
-    // True where the plan may be carried out: no conflict, something moves,
-    // and the user said Yes. Else its box has said why not.
+    // The end of a run or renumbering that did not get to its rows: the
+    // folder changed while it waited, or the path leads elsewhere now (the
+    // list is then rebuilt and a box says so), or it could not be entered
+    // (silently). False where the job went its way.
+    bool ShowJobStopped(const JobOutcome& outcome, bool wasListed);
+    // The renumbering's plan before anything moves (rename_dlg_renumber.cpp):
+    // true where it may be carried out (no conflict, something moves, and
+    // the user said Yes); else its box has said why not.
     bool ConfirmRenumber(const RenumberPlan& plan);
 
     // The box saying why a run stopped or was stopped, where it did.

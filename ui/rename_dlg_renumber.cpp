@@ -1,10 +1,11 @@
-// 番号を振り直す: the window menu's renumbering of the selected rows, the
-// core's renumbering (core/renumber.h) as `korimba-cli --renumber` drives it.
-// The whole batch is planned first; the user sees the plan in numbers (or
-// its conflicts) and decides; the moves are made on a thread of their own
-// through LongWork, where 中止 ends them after the move in progress, or once
-// a cycle already begun is closed, so no file is left under the temporary
-// name; then the list is rebuilt and a box says how it went.
+// 番号を振り直す: the window menu's renumbering of the selected rows, a
+// FolderJob of the renumbering (core/renumber.h) as `korimba-cli --renumber`
+// drives it. The whole batch is planned first; the user sees the plan in
+// numbers (or its conflicts) and decides; the moves are made on a thread of
+// their own through LongWork, where 中止 ends them after the move in
+// progress, or once a cycle already begun is closed, so no file is left
+// under the temporary name; then the list is rebuilt and a box says how it
+// went.
 #include <QFile>
 #include <QStringList>
 
@@ -12,10 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/listing.h"
-#include "core/renumber.h"
-#include "core/run_journal.h"
-#include "core/undo.h"
+#include "core/job.h"
 #include "platform/memory.h"
 #include "ui/box_text.h"
 #include "ui/digits_spin_box.h"
@@ -24,17 +22,9 @@
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
 #include "ui/strings.h"
+#include "ui/window_job.h"
 
 namespace korimba::ui {
-
-// A plan, and what it was made from: the rows and the folder's snapshot,
-// which the run plans from again (to the same plan).
-struct CRenameDlg::RenumberPlanned {
-    RowSelection rows;
-    Naming naming;
-    FolderSnapshot snapshot;
-    RenumberPlan plan;
-};
 
 namespace {
 
@@ -87,7 +77,6 @@ BoxText OutcomeBox(const RenumberOutcome& outcome) {
     switch (outcome.ending) {
         case RenumberEnding::Conflicts:  // the folder changed since the plan
             return ConflictsBox(rows);
-        case RenumberEnding::FolderNotEntered:
         case RenumberEnding::AddedNameRefused:  // refused before the plan
             return {};
         case RenumberEnding::Completed:
@@ -111,7 +100,7 @@ BoxText OutcomeBox(const RenumberOutcome& outcome) {
         if (count > 0 || state == RenumberState::Done)
             summary += u'\n' + text::N(line, count);
     }
-    if (outcome.moves > 0 && outcome.undoRecordError == 0)
+    if (outcome.moves > 0 && outcome.recordError == 0)
         summary += u'\n' + text::Q(text::kRunCanBeUndone);
 
     const QString arrow = QStringLiteral(" → ");
@@ -148,46 +137,35 @@ void CRenameDlg::OnMenuRenumber() {
     listView_->StoreSelection(list_);
     if (!listView_->selectionModel()->hasSelection())
         return;
-    // As 実行: the folder's turn, the added name, the folder listed.
-    FolderLock lock;
-    if (!TakeTurnToRun(lock))
+    const platform::ReturnFreeMemoryAfter giveBack;  // the outcome, the old list
+    const bool wasListed = listedFolder_.has_value();
+    unrecordedAccepted_ = false;
+    WindowJob hooks(*this);
+    FolderJob job(RequestFor(JobMode::Renumber, Naming{AddedNameBytes(), digits_->TextValue(), 1}),
+                  hooks);
+    JobOutcome& outcome = job.Run();
+    // The outcome's rows read their names from the list it replaces.
+    const RenumberOutcome& renumbered = outcome.renumber;
+    const BoxText box = OutcomeBox(renumbered);
+    if (outcome.rebuilt)
+        ChangeList([&] {
+            ForgetCaptureTimes();
+            list_ = std::move(*outcome.rebuilt);
+        });
+    if (CloseAfterWork() || ShowJobStopped(outcome, wasListed))
         return;
-    const Naming naming{AddedNameBytes(), digits_->TextValue(), 1};
-    if (IsAddedNameRefused(naming.addedName)) {
+    if (renumbered.ending == RenumberEnding::AddedNameRefused) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
         return;
     }
-    const std::optional<platform::Directory> dir = OpenListedFolder();
-    if (!dir)
-        return;
-    std::optional<RenumberPlanned> planned =
-        PlanRenumberWithProgress(*dir, SelectedRows(list_), naming);
-    if (!planned || CloseAfterWork())
-        return;
-    if (!ConfirmRenumber(planned->plan))
-        return;
-    ExecuteRenumberWithProgress(*dir, std::move(*planned));
-}
-
-std::optional<CRenameDlg::RenumberPlanned> CRenameDlg::PlanRenumberWithProgress(
-    const platform::Directory& dir, const RowSelection& rows, const Naming& naming) {
-    const std::string stateFolder = UndoStateFolder();
-    RenumberPlanned planned{rows, naming, {}, {}};
-    // The folder is read whole for the plan: long work on a large one.
-    // 中止 meanwhile gives the plan up before anything is asked or moved.
-    bool stopped = false;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        const RunControl& control = steps.Begin(WorkKind::Listing);
-        // A move an earlier run was cut off in is finished first.
-        (void)FinishInterruptedMove(dir, stateFolder);
-        planned.snapshot = FolderSnapshot::Take(dir);
-        planned.plan =
-            PlanRenumber(planned.snapshot, rows, naming.addedName, naming.digits, naming.start);
-        stopped = control.StopRequested();
-    });
-    if (!ran || stopped)
-        return std::nullopt;
-    return planned;
+    Show(*prompter_, this, box);
+    if (renumbered.recordError != 0 && !unrecordedAccepted_) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kRunNotRecorded).arg(ReasonText(renumbered.recordError)),
+                           {});
+    }
+    if (outcome.rebuildError && outcome.rebuildError->code() == ECANCELED)
+        ShowListingCancelled();
 }
 
 bool CRenameDlg::ConfirmRenumber(const RenumberPlan& plan) {
@@ -208,46 +186,6 @@ bool CRenameDlg::ConfirmRenumber(const RenumberPlan& plan) {
                                  .arg(static_cast<qulonglong>(through))
                                  .arg(static_cast<qulonglong>(stay));
     return prompter_->Question(this, ApplicationTitle(), question);
-}
-
-void CRenameDlg::ExecuteRenumberWithProgress(const platform::Directory& dir,
-                                             RenumberPlanned planned) {
-    const platform::ReturnFreeMemoryAfter giveBack;  // the outcome, the old list
-    const std::string stateFolder = UndoStateFolder();
-    const SortDirection direction = SortDirectionOf(sortDirection);
-    RenumberOutcome outcome;
-    FileList fresh = EmptyList();
-    int listError = 0;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        RunControl& control = steps.Begin(WorkKind::Renaming);
-        control.Report(0, planned.plan.steps.size(), {});
-        // Recorded for undo like any run, the moves through the temporary
-        // name included.
-        RunJournal journal(dir, nullptr, stateFolder);
-        outcome = ExecuteRenumber(planned.rows, dir, std::move(planned.snapshot), planned.naming,
-                                  journal, &control);
-        // Each file looked at afresh: the list shows what the folder holds.
-        listError =
-            korimba::RefreshFileList(fresh, dir, direction, &steps.Begin(WorkKind::Listing));
-    });
-    if (!ran)
-        return;
-    // The outcome's rows read their names from the list it replaces.
-    const BoxText box = OutcomeBox(outcome);
-    ChangeList([&] {
-        ForgetCaptureTimes();
-        list_ = std::move(fresh);
-    });
-    if (CloseAfterWork())
-        return;
-    Show(*prompter_, this, box);
-    if (outcome.undoRecordError != 0) {
-        prompter_->Warning(this, ApplicationTitle(),
-                           text::Q(text::kRunNotRecorded).arg(ReasonText(outcome.undoRecordError)),
-                           {});
-    }
-    if (listError == ECANCELED)
-        ShowListingCancelled();
 }
 
 }  // namespace korimba::ui

@@ -5,18 +5,17 @@
 // writes a list of its own; the dialog's list, which the window paints
 // meanwhile, is replaced once the work has ended, as one reset of the model.
 #include <cerrno>
+#include <functional>
 #include <optional>
+#include <utility>
 
-#include "core/listing.h"
-#include "core/run_journal.h"
-#include "core/undo.h"
-#include "platform/directory.h"
-#include "platform/folder_identity.h"
+#include "core/job.h"
 #include "platform/memory.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
 #include "ui/strings.h"
+#include "ui/window_job.h"
 
 namespace korimba::ui {
 
@@ -57,22 +56,22 @@ std::optional<platform::Directory> CRenameDlg::OpenListedFolder() {
     return std::move(opened).value();
 }
 
-namespace {
-
-// Lists `folder` into `fresh`; `identity` receives which folder that was,
-// and stays empty where it could not be opened (the list then stays empty).
-int ListInto(FileList& fresh, const std::string& folder, SortDirection direction,
-             RunControl& control, std::optional<platform::FolderIdentity>& identity) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir)
-        return dir.error().code();
-    const int error = korimba::RefreshFileList(fresh, *dir, direction, &control);
-    if (const platform::Result<platform::FolderIdentity> found = platform::IdentityOf(*dir))
-        identity = *found;
-    return error;
+JobRequest CRenameDlg::RequestFor(JobMode mode, Naming naming) const {
+    JobRequest request;
+    request.mode = mode;
+    request.folder = settings_.executeFolder;
+    request.execute = true;
+    request.naming = std::move(naming);
+    request.direction = SortDirectionOf(sortDirection);
+    // The rows the user selected, walked as they are: no one changes the
+    // list while the job goes on (the window takes no input).
+    if (mode != JobMode::Undo) {
+        request.handed = &list_;
+        request.listedFrom = listedFolder_;
+    }
+    request.rebuild = true;
+    return request;
 }
-
-}  // namespace
 
 void CRenameDlg::ListWorkingFolder() {
     // The list it replaces (on a large folder, tens of megabytes, freed in
@@ -81,19 +80,18 @@ void CRenameDlg::ListWorkingFolder() {
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
     const SortDirection direction = SortDirectionOf(sortDirection);
-    std::optional<platform::FolderIdentity> identity;
-    int error = 0;
+    FolderListed listed{platform::Result<void>(), std::nullopt};
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        error = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
+        listed = ListFolderAt(fresh, folder, direction, &steps.Begin(WorkKind::Listing));
     });
     if (!ran)
         return;
     ReplaceList(fresh);
-    listedFolder_ = identity;
+    listedFolder_ = listed.identity;
     if (CloseAfterWork())
         return;
-    if (error != ECANCELED)
+    if (platform::ErrnoOf(listed.listed) != ECANCELED)
         return;
     if (isVisible()) {
         ShowListingCancelled();
@@ -112,85 +110,69 @@ void CRenameDlg::ListWorkingFolder() {
 void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     const platform::ReturnFreeMemoryAfter giveBack;  // the run's outcome, the old list
     listView_->StoreSelection(list_);
-    const RowSelection rows = SelectedRows(list_);
-    const Naming naming{addedName, digits};
-    const std::string stateFolder = UndoStateFolder();
-    const SortDirection direction = SortDirectionOf(sortDirection);
-    // Where the folder is not the one listed, nothing is renamed.
-    const std::optional<platform::Directory> opened = OpenListedFolder();
-    if (!opened)
-        return;
-    const platform::Directory& dir = *opened;
-    // Every run is recorded for undo. Where it cannot be, the user decides
-    // before anything moves whether to go on without.
-    RunJournal journal(dir, nullptr, stateFolder);
+    const bool wasListed = listedFolder_.has_value();
     unrecordedAccepted_ = false;
-    if (!rows.empty() && !IsAddedNameRefused(naming.addedName)) {
-        if (const int unrecorded = platform::ErrnoOf(journal.Open(RecordRoom(rows, naming)));
-            unrecorded != 0) {
-            if (!prompter_->Question(this, ApplicationTitle(),
-                                     text::Q(text::kRunUnrecordedAsk).arg(ReasonText(unrecorded))))
-                return;
-            unrecordedAccepted_ = true;
-        }
-    }
-    RunOutcome outcome;
-    FileList fresh = EmptyList();
-    bool rebuilt = false;
-    int listError = 0;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        RunControl& control = steps.Begin(WorkKind::Renaming);
-        control.Report(0, rows.size(), {});
-        // A move an earlier run was cut off in is finished first.
-        (void)FinishInterruptedMove(dir, stateFolder);
-        // What the folder holds now, not when the list was made.
-        outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir), naming, journal, &control);
-        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled ||
-            outcome.ending == RunEnding::FolderLost) {
-            rebuilt = true;
-            // Each file looked at afresh: the list shows what the folder
-            // holds now.
-            listError =
-                korimba::RefreshFileList(fresh, dir, direction, &steps.Begin(WorkKind::Listing));
-        }
-    });
-    if (!ran)
-        return;
+    WindowJob hooks(*this);
+    FolderJob job(RequestFor(JobMode::Run, Naming{addedName, digits}), hooks);
+    JobOutcome& outcome = job.Run();
     // On a stop at a name that would not change, the list keeps its rows
-    // and selection.
-    if (rebuilt) {
-        // As after a sort: the scroll position stays where the rows are as
-        // many as before.
+    // and selection; else, as after a sort, the scroll position stays where
+    // the rows are as many as before.
+    if (outcome.rebuilt)
         ChangeList([&] {
             ForgetCaptureTimes();
-            list_ = std::move(fresh);
+            list_ = std::move(*outcome.rebuilt);
         });
-    }
-    if (CloseAfterWork())
+    if (CloseAfterWork() || ShowJobStopped(outcome, wasListed))
         return;
-    ShowRunOutcome(outcome);
-    if (listError == ECANCELED)
+    ShowRunOutcome(outcome.run);
+    if (outcome.rebuildError && outcome.rebuildError->code() == ECANCELED)
         ShowListingCancelled();
 }
 
-bool CRenameDlg::UndoWithProgress(UndoOutcome& outcome) {
+bool CRenameDlg::ShowJobStopped(const JobOutcome& outcome, bool wasListed) {
+    switch (outcome.ending) {
+        case JobEnding::Done:
+            return false;
+        case JobEnding::ChangedWhileWaiting:
+            // The other run has changed the folder: what the list shows and
+            // the user chose from is not what is there.
+            ListWorkingFolder();
+            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChangedWhileWaiting),
+                               {});
+            break;
+        case JobEnding::FolderReplaced:
+            // The path leads elsewhere now (the folder was moved away, a link
+            // put in its place): the list shows what it holds now.
+            ListWorkingFolder();
+            if (wasListed)
+                prompter_->Warning(this, ApplicationTitle(), text::Q(text::kFolderChanged), {});
+            break;
+        default:
+            break;  // silent, as every failure to enter the folder is
+    }
+    return true;
+}
+
+void CRenameDlg::OnUndoLastRun() {
+    if (work_->Busy())
+        return;
     const platform::ReturnFreeMemoryAfter giveBack;  // the old list
-    const std::string folder = settings_.executeFolder;
-    const std::string stateFolder = UndoStateFolder();
-    const SortDirection direction = SortDirectionOf(sortDirection);
-    FileList fresh = EmptyList();
-    std::optional<platform::FolderIdentity> identity;
-    int listError = 0;
-    const bool ran = work_->Run([&](LongWork::Steps& steps) {
-        outcome = UndoLastRun(folder, true, &steps.Begin(WorkKind::Undoing), stateFolder);
-        listError = ListInto(fresh, folder, direction, steps.Begin(WorkKind::Listing), identity);
-    });
-    if (!ran)
-        return false;
-    ReplaceList(fresh);
-    listedFolder_ = identity;
+    WindowJob hooks(*this);
+    FolderJob job(RequestFor(JobMode::Undo, {}), hooks);
+    JobOutcome& done = job.Run();
+    // Only an undo that went its way lists the folder afresh; nothing to
+    // undo, a damaged record or a question answered no leave all as it was.
+    if (!done.rebuilt) {
+        CloseAfterWork();
+        return;
+    }
+    ReplaceList(*done.rebuilt);
+    listedFolder_ = done.identity;
     CloseAfterWork();
-    return listError == ECANCELED;
+    if (closing_)
+        return;
+    ShowUndoOutcome(done.undo, done.rebuildError && done.rebuildError->code() == ECANCELED);
 }
 
 void CRenameDlg::AskToStopAndClose() {

@@ -162,7 +162,7 @@ TEST(ExitStatusTest, TheStopOutranksFailuresAndFailuresOutrankMoves) {
     EXPECT_EQ(ExitCode(ExitStatusOf(
                   outcome(RunEnding::StoppedAtSameName, {RowAction::Fail, RowAction::Stop}))),
               3);
-    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::FolderNotEntered, {}))), 2);
+    EXPECT_EQ(ExitCode(ExitStatusOf(outcome(RunEnding::AddedNameRefused, {}))), 2);
 }
 
 // Reads what a terminal would show until `needle` appears or `limit` passes.

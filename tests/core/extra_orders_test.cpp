@@ -9,6 +9,7 @@
 
 #include "core/listing.h"
 #include "core/ordering.h"
+#include "tests/core/list_order.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -72,7 +73,7 @@ TEST_F(ExtraOrderTest, SortsAListNaturallyInEitherDirection) {
     for (const char* name : {"img10.jpg", "img9.jpg", "IMG1.jpg", "img1.jpg", "cover.png"})
         tmp_.MakeFile(name);
     direction_ = SortDirection::Ascending;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     SortListBy(list_, SortOrder::Natural, direction_);
     EXPECT_EQ(NamesOf(list_),
               (Names{"cover.png", "IMG1.jpg", "img1.jpg", "img9.jpg", "img10.jpg"}));
@@ -90,7 +91,7 @@ TEST_F(ExtraOrderTest, SortsByModificationTimeWithTiesByName) {
     for (const auto& f : files)
         tmp_.MakeFile(f.name, "", f.modified);
     direction_ = SortDirection::Ascending;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     SortListBy(list_, SortOrder::Modified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"c.jpg", "B.jpg", "b.jpg", "d.jpg", "a.jpg"}));
     EXPECT_EQ(list_.Entry(0).modified, 100 * std::int64_t{1000000000});
@@ -107,7 +108,7 @@ TEST_F(ExtraOrderTest, TheModificationTimeKeepsItsNanoseconds) {
     ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "late.jpg").c_str(), late, 0), 0);
     ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "early.jpg").c_str(), early, 0), 0);
     direction_ = SortDirection::Descending;
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     direction_ = SortDirection::Ascending;
     SortListBy(list_, SortOrder::Modified, direction_);
     EXPECT_EQ(NamesOf(list_), (Names{"early.jpg", "late.jpg"}));

@@ -1,4 +1,5 @@
-// Putting the rows of a file list in an order a test names.
+// Listing a folder by its path, and putting the rows of a file list in an
+// order a test names.
 #pragma once
 
 #include <algorithm>
@@ -7,8 +8,19 @@
 #include <vector>
 
 #include "core/file_list.h"
+#include "core/job.h"
+#include "core/ordering.h"
+#include "core/run_control.h"
+#include "platform/result.h"
 
 namespace korimba::testing {
+
+// Lists the folder at `folder` by date into `list`, as the window does
+// (ListFolderAt); returns the errno that kept rows out, or 0.
+inline int ListPath(FileList& list, const std::string& folder, SortDirection direction,
+                    RunControl* control = nullptr) {
+    return platform::ErrnoOf(ListFolderAt(list, folder, direction, control).listed);
+}
 
 // The place of `name` in `names`; names not there come after all of them.
 inline int RankIn(const std::vector<std::string>& names, std::string_view name) {

@@ -17,6 +17,7 @@
 #include "core/ordering.h"
 #include "platform/current_directory.h"
 #include "platform/directory.h"
+#include "tests/core/list_order.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
@@ -176,7 +177,7 @@ TEST_F(FillTest, ListsEveryFileButNoFolder) {
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
     ASSERT_EQ(symlink("a.jpg", (tmp_ / "link.jpg").c_str()), 0);
 
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", ".hidden", "\x83\x5C\x82\xA0.txt",
                                                      std::string(255, 'n'), "link.jpg"}));
     for (std::size_t i = 0; i < list_.Count(); ++i) {
@@ -194,33 +195,34 @@ TEST_F(FillTest, TheSamePassGivesTheSnapshotOfEveryName) {
     tmp_.MakeDir("sub");
     ASSERT_EQ(symlink("sub", (tmp_ / "link-to-dir").c_str()), 0);
     const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
-    const FolderListing listing = ListFolder(dir, direction_);
-    ASSERT_EQ(listing.error, 0);
-    EXPECT_EQ(listing.list.Count(), 1u);
-    EXPECT_EQ(listing.snapshot.KindOf("a.jpg"), EntryKind::File);
-    EXPECT_EQ(listing.snapshot.KindOf("sub"), EntryKind::Directory);
-    EXPECT_EQ(listing.snapshot.KindOf("link-to-dir"), EntryKind::Directory);
+    FileList list;
+    FolderSnapshot snapshot;
+    ASSERT_TRUE(ListFolder(list, dir, {direction_, &snapshot}));
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_EQ(snapshot.KindOf("a.jpg"), EntryKind::File);
+    EXPECT_EQ(snapshot.KindOf("sub"), EntryKind::Directory);
+    EXPECT_EQ(snapshot.KindOf("link-to-dir"), EntryKind::Directory);
 }
 
 TEST_F(FillTest, EmptyFolderOrOnlyFoldersGiveNoRows) {
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(list_.Count(), 0u);
     tmp_.MakeDir("one");
     tmp_.MakeDir("two");
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(list_.Count(), 0u);
 }
 
 TEST_F(FillTest, AFolderThatCannotBeEnteredEmptiesTheListAndKeepsTheCurrentDirectory) {
     tmp_.MakeFile("a.jpg");
     tmp_.MakeFile("not-a-folder");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     ASSERT_EQ(list_.Count(), 2u);
     const std::string cwd = platform::CurrentDirectory();
 
-    EXPECT_EQ(RefreshFileList(list_, tmp_ / "vanished", direction_), ENOENT);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_ / "vanished", direction_), ENOENT);
     EXPECT_EQ(list_.Count(), 0u);
-    EXPECT_EQ(RefreshFileList(list_, tmp_ / "not-a-folder", direction_), ENOTDIR);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_ / "not-a-folder", direction_), ENOTDIR);
     EXPECT_EQ(platform::CurrentDirectory(), cwd);
 }
 
@@ -234,7 +236,7 @@ TEST_F(FillTest, AFolderThatCannotBeReadGivesNoRowsAndSaysWhy) {
             if (chmod(locked.c_str(), 0) != 0)
                 return "chmod failed";
             FileList list;
-            const int error = RefreshFileList(list, locked, direction_);
+            const int error = korimba::testing::ListPath(list, locked, direction_);
             chmod(locked.c_str(), 0755);
             if (error != EACCES)
                 return "expected EACCES, got " + std::to_string(error);
@@ -262,7 +264,7 @@ TEST_F(FillTest, FilesCopiedInOneSecondListByNameEveryTime) {
         for (const std::string& name : shuffled)
             folder.MakeFile(name);
         FileList list;
-        ASSERT_EQ(RefreshFileList(list, folder.path(), direction_), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list, folder.path(), direction_), 0);
         ASSERT_EQ(list.Count(), names.size());
         std::set<std::int64_t> seconds;
         for (std::size_t i = 0; i < list.Count(); ++i)
@@ -271,7 +273,7 @@ TEST_F(FillTest, FilesCopiedInOneSecondListByNameEveryTime) {
             continue;  // made across a second boundary
         for (const SortDirection direction :
              {SortDirection::Ascending, SortDirection::Descending}) {
-            ASSERT_EQ(RefreshFileList(list, folder.path(), direction), 0);
+            ASSERT_EQ(korimba::testing::ListPath(list, folder.path(), direction), 0);
             std::vector<std::string> expected = names;
             if (direction == SortDirection::Descending)
                 std::reverse(expected.begin(), expected.end());
@@ -286,7 +288,7 @@ TEST_F(FillTest, FilesCopiedInOneSecondListByNameEveryTime) {
 }
 
 TEST_F(FillTest, RootFolderLists) {
-    EXPECT_EQ(RefreshFileList(list_, "/", direction_), 0);
+    EXPECT_EQ(korimba::testing::ListPath(list_, "/", direction_), 0);
     for (std::size_t i = 0; i < list_.Count(); ++i) {
         EXPECT_EQ(list_.Text(i, 0).find('/'), std::string_view::npos);
     }
@@ -294,10 +296,10 @@ TEST_F(FillTest, RootFolderLists) {
 
 TEST_F(FillTest, RefreshRebuildsWithTheFolderAsItIsNow) {
     tmp_.MakeFile("a.jpg");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     list_.SetAllSelected(true);
     tmp_.MakeFile("b.jpg");
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
     EXPECT_EQ(NamesIn(list_), (std::set<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_FALSE(list_.IsSelected(0));
     EXPECT_FALSE(list_.IsSelected(1));
@@ -310,7 +312,7 @@ TEST_F(FillTest, AStoppedListingLeavesNoRowsAtAll) {
         SCOPED_TRACE("stop at name " + std::to_string(stopAt));
         for (const char* name : {"a", "b", "c", "d", "e"})
             tmp_.MakeFile(name);
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), 0);
         ASSERT_EQ(list_.Count(), 5u);
 
         RunControl control;
@@ -322,7 +324,7 @@ TEST_F(FillTest, AStoppedListingLeavesNoRowsAtAll) {
                 control.RequestStop();
             return 0;
         });
-        EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_, &control), ECANCELED);
+        EXPECT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_, &control), ECANCELED);
         EXPECT_EQ(list_.Count(), 0u);
     }
 }
@@ -338,7 +340,7 @@ TEST_F(FillTest, ProgressCountsTheFilesListedSoFar) {
             counts.push_back(control.Read().done);
         return 0;
     });
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), direction_, &control), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_, &control), 0);
     // Never more than the files listed, never backwards, all at the end.
     for (std::size_t i = 1; i < counts.size(); ++i)
         EXPECT_LE(counts[i - 1], counts[i]);
@@ -356,7 +358,7 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
     });
-    EXPECT_EQ(RefreshFileList(list_, tmp_.path(), direction_), EIO);
+    EXPECT_EQ(korimba::testing::ListPath(list_, tmp_.path(), direction_), EIO);
     EXPECT_EQ(list_.Count(), 2u);
 }
 
@@ -375,7 +377,8 @@ TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
     const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
 
     auto list = [&](std::size_t lookups, FileList& rows, FolderSnapshot& snapshot) {
-        return FillFileList(rows, dir, &snapshot, nullptr, lookups);
+        return platform::ErrnoOf(
+            ListFolder(rows, dir, {std::nullopt, &snapshot, nullptr, lookups}));
     };
     FileList one, several;
     FolderSnapshot oneView, severalView;
@@ -400,13 +403,14 @@ TEST_F(FillTest, LooksInFlightListAsOneAtATime) {
     RunControl stopped;
     stopped.RequestStop();
     FileList rows;
-    EXPECT_EQ(FillFileList(rows, dir, nullptr, &stopped, 8), ECANCELED);
+    EXPECT_EQ(platform::ErrnoOf(ListFolder(rows, dir, {std::nullopt, nullptr, &stopped, 8})),
+              ECANCELED);
     EXPECT_EQ(rows.Count(), 0u);
     int read = 0;
     testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::ReadEntry && ++read == 3 ? EIO : 0;
     });
-    EXPECT_EQ(FillFileList(rows, dir, nullptr, nullptr, 8), EIO);
+    EXPECT_EQ(platform::ErrnoOf(ListFolder(rows, dir, {std::nullopt, nullptr, nullptr, 8})), EIO);
     EXPECT_LE(rows.Count(), 2u);  // of the two names read, a folder lists no row
 }
 

@@ -21,6 +21,7 @@
 #include "core/undo.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "tests/core/list_order.h"
 #include "tests/core/run_in_folder.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/temp_dir.h"
@@ -80,7 +81,7 @@ class RealFileSystemTest : public ::testing::TestWithParam<FileSystemCase> {
     }
     // Lists the folder and selects the rows named (all where none are).
     void ListAndSelect(const Names& names = {}) {
-        ASSERT_EQ(RefreshFileList(list_, folder_, SortDirection::Ascending), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list_, folder_, SortDirection::Ascending), 0);
         SortByColumn(list_, kColumnFile, SortDirection::Ascending);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             const std::string name(list_.Text(i, 0));
@@ -128,7 +129,7 @@ TEST_P(RealFileSystemTest, ARunOfTwoHundredFilesRenamesThemAllAndUndoBringsThemB
     }
     EXPECT_EQ(list_.Count(), 200u);  // rebuilt with the new names
 
-    const UndoOutcome undo = UndoLastRun(folder_, true);
+    const UndoOutcome undo = korimba::testing::UndoInFolder(folder_, true);
     EXPECT_EQ(undo.ending, UndoEnding::Done);
     EXPECT_EQ(NamesOnDisk(), Shown(before));
     for (const std::string& name : before)

@@ -22,6 +22,7 @@
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/core/list_order.h"
+#include "tests/core/run_in_folder.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -112,7 +113,7 @@ class RenumberTest : public ::testing::Test {
         for (const std::string& name : folders)
             tmp_->MakeDir(name);
         list_ = FileList();
-        ASSERT_EQ(RefreshFileList(list_, tmp_->path(), SortDirection::Ascending), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list_, tmp_->path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list_, order);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             const std::string name(list_.Text(i, 0));
@@ -170,7 +171,7 @@ class RenumberTest : public ::testing::Test {
     // is nothing to undo, or (a run killed as its first move began) a record
     // whose one move the folder shows never happened: undo moves nothing.
     void ExpectUndoRestoresEveryName(bool anyMoved) {
-        const UndoOutcome undo = UndoLastRun(tmp_->path(), true);
+        const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_->path(), true);
         if (anyMoved) {
             EXPECT_EQ(undo.ending, UndoEnding::Done);
         } else {
@@ -453,7 +454,8 @@ TEST_F(RenumberTest, EveryConflictIsListedAndNothingMoves) {
     EXPECT_EQ(outcome.moves, 0u);
     EXPECT_EQ(outcome.plannedMoves, 0u);
     EXPECT_EQ(tmp_->Names(), originalNames_);
-    EXPECT_EQ(UndoLastRun(tmp_->path(), false).ending, UndoEnding::NothingToUndo);
+    EXPECT_EQ(korimba::testing::UndoInFolder(tmp_->path(), false).ending,
+              UndoEnding::NothingToUndo);
 }
 
 TEST_F(RenumberTest, ANameTooLongIsAConflictFoundBeforeAnythingMoves) {
@@ -648,9 +650,9 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         const platform::Directory dir = platform::Directory::Open(folder).value();
         ASSERT_TRUE(dir.isOpen());
         ASSERT_TRUE(FolderSnapshot::Take(dir).IgnoresCase());
-        FolderListing listing = ListFolder(dir, SortDirection::Ascending);
-        ASSERT_EQ(listing.error, 0);
-        FileList& list = listing.list;
+        FileList list;
+        FolderSnapshot snapshot;
+        ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}));
         korimba::testing::PutInOrder(list, c.order);
         for (std::size_t i = 0; i < list.Count(); ++i) {
             const std::string name(list.Text(i, 0));
@@ -662,7 +664,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
             PreviewRenumber(rows, dir, FolderSnapshot::Take(dir), Naming{"photo", 4, 1});
         RunJournal journal(dir, nullptr);
         const RenumberOutcome outcome =
-            ExecuteRenumber(rows, dir, std::move(listing.snapshot), Naming{"photo", 4, 1}, journal);
+            ExecuteRenumber(rows, dir, std::move(snapshot), Naming{"photo", 4, 1}, journal);
         EXPECT_EQ(Letters(outcome.rows), c.actions);
         EXPECT_EQ(Letters(preview.rows), c.actions);
         EXPECT_EQ(outcome.moves, c.moves);
@@ -682,7 +684,7 @@ TEST(RenumberCaseInsensitiveTest, TargetsAreComparedAsTheFolderComparesNames) {
         }));
         EXPECT_EQ(Sorted(there), Sorted(spelt));
 
-        const UndoOutcome undo = UndoLastRun(folder, true);
+        const UndoOutcome undo = korimba::testing::UndoInFolder(folder, true);
         EXPECT_EQ(undo.Count(UndoAction::Fail) + undo.Count(UndoAction::Gone), 0u);
         for (const std::string& name : c.order)
             EXPECT_EQ(ReadFileAt(folder + "/" + name), name) << name;

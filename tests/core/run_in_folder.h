@@ -1,60 +1,130 @@
-// The run as the window makes it, for the tests of the core: the folder
-// opened, the selected rows walked against it as it is now and recorded for
-// undo, and the list rebuilt where the run completed or was stopped on
-// request (a stop at a name that would not change keeps the rows and their
-// selection).
+// The run as the window makes it, for the tests of the core: a FolderJob of
+// the selected rows of a list of `folder`, recorded for undo, and the list
+// rebuilt where the run completed or was stopped on request (a stop at a
+// name that would not change keeps the rows and their selection).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/job.h"
 #include "core/listing.h"
 #include "core/run.h"
-#include "core/run_journal.h"
 #include "core/undo_history.h"
 #include "platform/directory.h"
+#include "platform/folder_identity.h"
 
 namespace korimba::testing {
 
-// Opens `folder` and hands it to `walk`; a folder that cannot be opened ends
-// the run before anything happens.
-template <typename Walk>
-RunOutcome InFolder(const std::string& folder, Walk&& walk) {
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
-    if (!dir) {
-        RunOutcome outcome;
-        outcome.ending = RunEnding::FolderNotEntered;
-        outcome.folderError = dir.error().code();
-        return outcome;
+// A test's side of a job: each move passed on to `moves`, the run reporting
+// to and stopped by `control`.
+class TestJobObserver final : public JobObserver {
+  public:
+    TestJobObserver(MoveObserver* moves, RunControl* control) : moves_(moves), control_(control) {}
+    RunControl* Begin(JobStep step) override {
+        return step == JobStep::Waiting || step == JobStep::Listing ? nullptr : control_;
     }
-    return walk(*dir);
+    void BeforeRun(int unrecorded) override {
+        if (moves_)
+            moves_->BeforeRun(unrecorded);
+    }
+    void BeforeMove(const std::string& from, const std::string& to,
+                    const KnownFile* listed) override {
+        if (moves_)
+            moves_->BeforeMove(from, to, listed);
+    }
+    void AfterMove(const std::string& from, const std::string& to, int error) override {
+        if (moves_)
+            moves_->AfterMove(from, to, error);
+    }
+
+  private:
+    MoveObserver* moves_;
+    RunControl* control_;
+};
+
+// The folder the test listed its rows from: the one `folder` leads to now.
+inline std::optional<platform::FolderIdentity> ListedFrom(const std::string& folder) {
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
+    if (!dir)
+        return std::nullopt;
+    const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir);
+    return identity ? std::optional(*identity) : std::nullopt;
+}
+
+// The job of the selected rows of `list` in `folder`: executed (and `list`
+// replaced by the rebuilt one) or previewed.
+inline JobOutcome RunJobInFolder(FileList& list, const std::string& folder,
+                                 std::string_view addedName, int digits, bool execute,
+                                 MoveObserver* observer = nullptr, RunControl* control = nullptr,
+                                 const std::string& stateFolder = UndoStateFolder(),
+                                 JobMode mode = JobMode::Run) {
+    TestJobObserver hooks(observer, control);
+    JobRequest request;
+    request.mode = mode;
+    request.folder = folder;
+    request.execute = execute;
+    request.naming = Naming{std::string(addedName), digits};
+    request.handed = &list;
+    request.listedFrom = ListedFrom(folder);
+    request.rebuild = execute;
+    request.stateFolder = stateFolder;
+    FolderJob job(std::move(request), hooks);
+    JobOutcome outcome = std::move(job.Run());
+    // The outcome tells of the moves; a rebuild cut short by a read error
+    // still shows every file it read, as a listing does.
+    if (outcome.rebuilt)
+        list = std::move(*outcome.rebuilt);
+    return outcome;
 }
 
 inline RunOutcome RunInFolder(FileList& list, const std::string& folder, std::string_view addedName,
                               int digits, MoveObserver* observer = nullptr,
                               RunControl* control = nullptr,
                               const std::string& stateFolder = UndoStateFolder()) {
-    return InFolder(folder, [&](const platform::Directory& dir) {
-        const RowSelection rows = SelectedRows(list);
-        RunJournal journal(dir, observer, stateFolder);
-        RunOutcome outcome = ExecuteRun(rows, dir, FolderSnapshot::Take(dir),
-                                        Naming{std::string(addedName), digits}, journal, control);
-        // The outcome tells of the moves; a rebuild cut short by a read error
-        // still shows every file it read, as a listing does.
-        if (outcome.ending == RunEnding::Completed || outcome.ending == RunEnding::Cancelled)
-            (void)RefreshFileList(list, dir, SortDirection::Ascending);
-        return outcome;
-    });
+    return RunJobInFolder(list, folder, addedName, digits, true, observer, control, stateFolder)
+        .run;
 }
 
 // The same run walked against a simulated copy of the folder.
-inline RunOutcome PreviewInFolder(const FileList& list, const std::string& folder,
+inline RunOutcome PreviewInFolder(FileList& list, const std::string& folder,
                                   std::string_view addedName, int digits) {
-    return InFolder(folder, [&](const platform::Directory& dir) {
-        return PreviewRun(SelectedRows(list), dir, FolderSnapshot::Take(dir),
-                          Naming{std::string(addedName), digits});
-    });
+    return RunJobInFolder(list, folder, addedName, digits, false).run;
+}
+
+// The undo of `folder`'s newest run not yet undone, as korimba-cli makes it
+// (no list to rebuild); `mode` History or Forget for those jobs.
+inline JobOutcome UndoJobInFolder(const std::string& folder, bool execute,
+                                  RunControl* control = nullptr,
+                                  const std::string& stateFolder = UndoStateFolder(),
+                                  JobMode mode = JobMode::Undo) {
+    TestJobObserver hooks(nullptr, control);
+    JobRequest request;
+    request.mode = mode;
+    request.folder = folder;
+    request.execute = execute;
+    request.stateFolder = stateFolder;
+    FolderJob job(std::move(request), hooks);
+    return std::move(job.Run());
+}
+
+inline UndoOutcome UndoInFolder(const std::string& folder, bool execute,
+                                RunControl* control = nullptr,
+                                const std::string& stateFolder = UndoStateFolder()) {
+    return UndoJobInFolder(folder, execute, control, stateFolder).undo;
+}
+
+inline std::vector<RecordedRun> HistoryIn(const std::string& folder,
+                                          const std::string& stateFolder = UndoStateFolder()) {
+    return UndoJobInFolder(folder, false, nullptr, stateFolder, JobMode::History).history;
+}
+
+inline ForgetOutcome ForgetIn(const std::string& folder,
+                              const std::string& stateFolder = UndoStateFolder()) {
+    return UndoJobInFolder(folder, true, nullptr, stateFolder, JobMode::Forget).forget;
 }
 
 }  // namespace korimba::testing

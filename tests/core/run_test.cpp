@@ -87,7 +87,7 @@ class RunTest : public ::testing::Test {
     void Files(const Names& names) {
         for (const std::string& n : names)
             tmp_.MakeFile(n, n);
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), SortDirection::Ascending), 0);
         ShowInOrder(names);
     }
     // Puts the rows in the order of `names` (rows not named go last).
@@ -288,11 +288,12 @@ TEST_F(RunTest, AFolderThatCannotBeEnteredChangesNothing) {
     Files({"a.jpg"});
     Select({"a.jpg"});
     const std::string folder = tmp_ / "gone";
-    const RunOutcome outcome = korimba::testing::RunInFolder(list_, folder, "p", 4);
-    EXPECT_EQ(outcome.ending, RunEnding::FolderNotEntered);
-    EXPECT_EQ(outcome.folderError, ENOENT);
-    EXPECT_EQ(korimba::testing::PreviewInFolder(list_, folder, "p", 4).ending,
-              RunEnding::FolderNotEntered);
+    for (const bool execute : {true, false}) {
+        const JobOutcome outcome = korimba::testing::RunJobInFolder(list_, folder, "p", 4, execute);
+        EXPECT_EQ(outcome.ending, JobEnding::FolderNotOpened) << execute;
+        ASSERT_TRUE(outcome.error.has_value());
+        EXPECT_EQ(outcome.error->code(), ENOENT);
+    }
     EXPECT_EQ(list_.Count(), 1u);
     EXPECT_TRUE(list_.IsSelected(0));
 }
@@ -331,13 +332,15 @@ TEST_F(RunTest, ReadOnlyFolderFailsEveryMoveWithItsReason) {
 // then carried out. The preview must foresee each refusal.
 RunOutcome ListPreviewAndRun(const std::string& folder, const std::string& stateFolder) {
     const platform::Directory dir = platform::Directory::Open(folder).value();
-    FolderListing listing = ListFolder(dir, SortDirection::Ascending);
-    for (std::size_t i = 0; i < listing.list.Count(); ++i)
-        listing.list.SetSelected(i, true);
-    const RowSelection rows = SelectedRows(listing.list);
-    const RunOutcome preview = PreviewRun(rows, dir, listing.snapshot, Naming{"p", 4});
+    FileList list;
+    FolderSnapshot snapshot;
+    (void)ListFolder(list, dir, {SortDirection::Ascending, &snapshot});
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        list.SetSelected(i, true);
+    const RowSelection rows = SelectedRows(list);
+    const RunOutcome preview = PreviewRun(rows, dir, snapshot, Naming{"p", 4});
     RunJournal journal(dir, nullptr, stateFolder);
-    RunOutcome run = ExecuteRun(rows, dir, std::move(listing.snapshot), Naming{"p", 4}, journal);
+    RunOutcome run = ExecuteRun(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
     if (preview.rows.size() != run.rows.size())
         ADD_FAILURE() << "the preview dealt with another number of rows";
     for (std::size_t i = 0; i < std::min(preview.rows.size(), run.rows.size()); ++i) {
@@ -444,7 +447,7 @@ TEST_F(RunTest, TwoCompleteRunsInARowSecondOnlyRebuilds) {
 TEST_F(RunTest, ALinkIsRenamedNotItsTarget) {
     Files({"target.txt"});
     ASSERT_EQ(symlink("target.txt", (tmp_ / "link.txt").c_str()), 0);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), SortDirection::Ascending), 0);
     Select({"link.txt"});
     Run("p");
     ExpectFile("target.txt", "target.txt");
@@ -587,7 +590,7 @@ TEST_F(RunTest, TwoLinksDifferingInCaseAreTwoNamesInPreviewAndRun) {
     // case the second name is taken, whatever inode it leads to.
     Files({"Photo0001.jpg"});
     ASSERT_EQ(link((tmp_ / "Photo0001.jpg").c_str(), (tmp_ / "photo0001.jpg").c_str()), 0);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), SortDirection::Ascending), 0);
     ShowInOrder({"Photo0001.jpg", "photo0001.jpg"});
     Select({"Photo0001.jpg"});
     const RunOutcome outcome = Run("photo");
@@ -602,7 +605,7 @@ TEST_F(RunTest, TheRebuildShowsEachFileItsOwnSizeAndDate) {
     // and the run then moves that file on under the second row's name.
     tmp_.MakeFile("x.jpg", "xxxxxxx", 1000000000);
     tmp_.MakeFile("photo0001.jpg", "v", 1200000000);
-    ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), SortDirection::Ascending), 0);
     ShowInOrder({"x.jpg", "photo0001.jpg"});
     Select({"x.jpg", "photo0001.jpg"});
     ASSERT_EQ(unlink((tmp_ / "photo0001.jpg").c_str()), 0);
@@ -669,7 +672,7 @@ TEST_F(RunTest, EveryWayOfMovingGivesTheSameRun) {
         for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"})
             tmp.MakeFile(n, n);
         FileList list;
-        ASSERT_EQ(RefreshFileList(list, tmp.path(), SortDirection::Ascending), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list, tmp.path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list, {"a.jpg", "b.jpg", "c.jpg", "p0002.jpg"});
         for (std::size_t i = 0; i < 3; ++i)
             list.SetSelected(i, true);

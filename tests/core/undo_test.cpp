@@ -71,7 +71,7 @@ class UndoTest : public ::testing::Test {
     // Lists the folder afresh with the rows in the order of `names` (others
     // last) and selects just those.
     void Show(const Names& names) {
-        ASSERT_EQ(RefreshFileList(list_, tmp_.path(), SortDirection::Ascending), 0);
+        ASSERT_EQ(korimba::testing::ListPath(list_, tmp_.path(), SortDirection::Ascending), 0);
         korimba::testing::PutInOrder(list_, names);
         for (std::size_t i = 0; i < list_.Count(); ++i) {
             list_.SetSelected(i, korimba::testing::RankIn(names, list_.Text(i, 0)) <
@@ -84,9 +84,9 @@ class UndoTest : public ::testing::Test {
     // The undo previewed, then executed: the preview must foresee each step.
     UndoOutcome Undo() {
         const Names before = tmp_.Names();
-        const UndoOutcome plan = PlanUndo(tmp_.path());
+        const UndoOutcome plan = korimba::testing::UndoInFolder(tmp_.path(), false);
         EXPECT_EQ(tmp_.Names(), before) << "the preview changed the folder";
-        UndoOutcome done = UndoLastRun(tmp_.path(), true);
+        UndoOutcome done = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_EQ(plan.ending, done.ending);
         EXPECT_EQ(plan.steps.size(), done.steps.size());
         for (std::size_t i = 0; i < std::min(plan.steps.size(), done.steps.size()); ++i) {
@@ -97,9 +97,10 @@ class UndoTest : public ::testing::Test {
         return done;
     }
     std::vector<RecordedRun> History() const {
-        platform::Result<std::vector<RecordedRun>> runs = RunHistory(tmp_.path());
-        EXPECT_TRUE(runs);
-        return runs ? std::move(runs).value() : std::vector<RecordedRun>{};
+        const JobOutcome job = korimba::testing::UndoJobInFolder(
+            tmp_.path(), false, nullptr, UndoStateFolder(), JobMode::History);
+        EXPECT_EQ(job.ending, JobEnding::Done);
+        return job.history;
     }
     FolderHistory HistoryFolder() const { return FolderHistory(StateFolder(), tmp_.path()); }
     // Puts `bytes` into the folder's history as its newest record.
@@ -130,7 +131,7 @@ class UndoTest : public ::testing::Test {
 TEST_F(UndoTest, EveryRunRecordsItsMovesOutsideTheFolder) {
     Files({"a.jpg", "b.jpg", "p0001.jpg"});
     const RunOutcome outcome = Run("p");  // a -> p0001 fails; b -> p0002; p0001 -> p0003
-    EXPECT_EQ(outcome.undoRecordError, 0);
+    EXPECT_EQ(outcome.recordError, 0);
 
     const std::vector<RecordedRun> runs = History();
     ASSERT_EQ(runs.size(), 1u);
@@ -181,7 +182,7 @@ TEST_F(UndoTest, UndoAfterACompleteRunBringsEveryNameBackAndMarksTheRunUndone) {
     // The record stays, undone; an undo is never undone itself.
     ASSERT_EQ(History().size(), 1u);
     EXPECT_TRUE(History()[0].undone);
-    EXPECT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::NothingToUndo);
+    EXPECT_EQ(korimba::testing::UndoInFolder(tmp_.path(), true).ending, UndoEnding::NothingToUndo);
     for (const std::string& name : names)
         ExpectFile(name, name);
 }
@@ -232,7 +233,8 @@ TEST_F(UndoTest, AStoppedUndoKeepsWhatItDidNotReachForTheNextUndo) {
                 control.RequestStop();
             return 0;
         });
-        const UndoOutcome undo = UndoLastRun(tmp_.path(), true, &control, StateFolder());
+        const UndoOutcome undo =
+            korimba::testing::UndoInFolder(tmp_.path(), true, &control, StateFolder());
         EXPECT_EQ(undo.ending, UndoEnding::Cancelled);
         ASSERT_EQ(undo.steps.size(), 2u);
         EXPECT_EQ(undo.steps[0].oldName, "e.jpg");  // last move first
@@ -392,7 +394,7 @@ TEST_F(UndoTest, ARunThatCannotBeRecordedSaysSoFirstGoesOnAndLeavesTheHistory) {
     Show({"p0001.jpg"});
     const RunOutcome outcome = Run("q", &listener);
     EXPECT_EQ(outcome.Count(RowAction::Move), 1u);
-    EXPECT_EQ(outcome.undoRecordError, ENOSPC);
+    EXPECT_EQ(outcome.recordError, ENOSPC);
     EXPECT_EQ(listener.heard, (Names{"run " + std::to_string(ENOSPC), "move"}));
     EXPECT_EQ(HistoryFolder().Records(), before);
 
@@ -401,11 +403,11 @@ TEST_F(UndoTest, ARunThatCannotBeRecordedSaysSoFirstGoesOnAndLeavesTheHistory) {
     state_.MakeFile("file");
     ScopedEnv noState("XDG_STATE_HOME", state_ / "file");
     Show({"q0001.jpg"});
-    EXPECT_EQ(Run("r").undoRecordError, ENOTDIR);
+    EXPECT_EQ(Run("r").recordError, ENOTDIR);
     ExpectFile("r0001.jpg", "a.jpg");
     // A run that moves nothing needs no record and lacks nothing.
     Show({"r0001.jpg"});
-    EXPECT_EQ(Run("r").undoRecordError, 0);
+    EXPECT_EQ(Run("r").recordError, 0);
 }
 
 TEST_F(UndoTest, TheStateFolderItselfIsRenamedWithoutARecordInsideIt) {
@@ -414,12 +416,12 @@ TEST_F(UndoTest, TheStateFolderItselfIsRenamedWithoutARecordInsideIt) {
     for (const char* name : {"x.txt", "y.txt"})
         std::ofstream(folder + "/" + name) << name;
     FileList list;
-    ASSERT_EQ(RefreshFileList(list, folder, SortDirection::Ascending), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list, folder, SortDirection::Ascending), 0);
     list.SetAllSelected(true);
     const RunOutcome outcome = korimba::testing::RunInFolder(list, folder, "p", 4);
     EXPECT_EQ(outcome.Count(RowAction::Move), 2u);
-    EXPECT_EQ(outcome.undoRecordError, EBUSY);
-    ASSERT_EQ(RefreshFileList(list, folder, SortDirection::Ascending), 0);
+    EXPECT_EQ(outcome.recordError, EBUSY);
+    ASSERT_EQ(korimba::testing::ListPath(list, folder, SortDirection::Ascending), 0);
     EXPECT_EQ(list.Count(), 2u);  // no record appeared among the files
 }
 
@@ -455,8 +457,8 @@ TEST_F(UndoTest, AMoveWithoutAResultIsJudgedByTheFolder) {
         ASSERT_TRUE(record);
         ASSERT_TRUE(WriteRecord(record->file, bytes));
 
-        const UndoOutcome plan = PlanUndo(folder.path());
-        const UndoOutcome done = UndoLastRun(folder.path(), true);
+        const UndoOutcome plan = korimba::testing::UndoInFolder(folder.path(), false);
+        const UndoOutcome done = korimba::testing::UndoInFolder(folder.path(), true);
         ASSERT_EQ(done.steps.size(), c.steps);
         EXPECT_EQ(plan.steps.size(), c.steps);
         EXPECT_EQ(done.steps[0].unconfirmed, c.steps == 2);
@@ -477,7 +479,7 @@ TEST_F(UndoTest, ADamagedRecordMovesNothingIsNamedAndStays) {
         f.seekp(0, std::ios::end);
         f << "garbage";
     }
-    const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+    const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
     EXPECT_EQ(undo.ending, UndoEnding::RecordUnreadable);
     EXPECT_EQ(undo.run.recordPath, newest);
     EXPECT_NE(undo.run.summary.problem.find("last line"), std::string::npos)
@@ -487,12 +489,12 @@ TEST_F(UndoTest, ADamagedRecordMovesNothingIsNamedAndStays) {
     EXPECT_EQ(History()[0].summary.state, RecordState::Damaged);
 
     // Forgetting it is the way on: undo then takes the run before.
-    const ForgetOutcome forgot = ForgetNewestRun(tmp_.path());
+    const ForgetOutcome forgot = korimba::testing::ForgetIn(tmp_.path());
     ASSERT_EQ(forgot.error, 0);
     ASSERT_TRUE(forgot.run);
     EXPECT_EQ(forgot.run->recordPath, newest);
     EXPECT_EQ(HistoryFolder().Records().size(), 1u);
-    const UndoOutcome older = UndoLastRun(tmp_.path(), true);
+    const UndoOutcome older = korimba::testing::UndoInFolder(tmp_.path(), true);
     ASSERT_EQ(older.steps.size(), 1u);
     EXPECT_EQ(older.steps[0].action, UndoAction::Gone);  // p0001.jpg is q0001.jpg now
 }
@@ -509,7 +511,7 @@ TEST_F(UndoTest, APartialRecordSaysHowManyMovesItCovers) {
     const RunOutcome outcome = Run("p");
     platform::SetFaultHookForTesting({});
     EXPECT_EQ(outcome.Count(RowAction::Move), 4u);
-    EXPECT_EQ(outcome.undoRecordError, EIO);
+    EXPECT_EQ(outcome.recordError, EIO);
 
     const UndoOutcome undo = Undo();
     EXPECT_EQ(undo.run.summary.state, RecordState::Partial);
@@ -568,7 +570,7 @@ TEST_F(UndoTest, AnotherFoldersRecordIsNeverApplied) {
     elsewhere.path = "/elsewhere";
     AddRecord(RecordHeader(elsewhere, 1) + MoveLine("x.jpg", "p0001.jpg", {}) +
               ResultLine(0, MoveLine("x.jpg", "p0001.jpg", {}).size()) + EndLine(1));
-    const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+    const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
     ASSERT_EQ(undo.steps.size(), 1u);
     EXPECT_EQ(undo.steps[0].oldName, "a.jpg");
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg"}));
@@ -581,7 +583,7 @@ TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
     for (const char* name : {"a.jpg", "b.jpg"})
         std::ofstream(import + "/" + name) << name;
     FileList list;
-    ASSERT_EQ(RefreshFileList(list, import, SortDirection::Ascending), 0);
+    ASSERT_EQ(korimba::testing::ListPath(list, import, SortDirection::Ascending), 0);
     list.SetAllSelected(true);
     ASSERT_EQ(korimba::testing::RunInFolder(list, import, "photo", 4).Count(RowAction::Move), 2u);
 
@@ -592,7 +594,7 @@ TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
     for (const char* name : {"photo0001.jpg", "photo0002.jpg"})
         std::ofstream(import + "/" + name) << "unrelated";
 
-    const UndoOutcome undo = UndoLastRun(import, true);
+    const UndoOutcome undo = korimba::testing::UndoInFolder(import, true);
     EXPECT_EQ(undo.ending, UndoEnding::NotTheFolder);
     EXPECT_TRUE(undo.steps.empty());
     TempDir* none = nullptr;
@@ -601,13 +603,17 @@ TEST_F(UndoTest, AFolderThatIsNotTheRecordedOneIsRefused) {
     EXPECT_EQ(stat((import + "/photo0001.jpg").c_str(), &st), 0);
     EXPECT_EQ(stat((parent / "2024-trip/photo0001.jpg").c_str(), &st), 0);
     // The record stays for the folder's path.
-    EXPECT_EQ(RunHistory(import).value().size(), 1u);
+    EXPECT_EQ(korimba::testing::HistoryIn(import).size(), 1u);
 }
 
 TEST_F(UndoTest, AFolderThatCannotBeEnteredIsSaidSo) {
-    const UndoOutcome undo = UndoLastRun(tmp_ / "gone", true);
-    EXPECT_EQ(undo.ending, UndoEnding::FolderNotEntered);
-    EXPECT_EQ(undo.error, ENOENT);
+    for (const JobMode mode : {JobMode::Undo, JobMode::History, JobMode::Forget}) {
+        const JobOutcome undo = korimba::testing::UndoJobInFolder(tmp_ / "gone", true, nullptr,
+                                                                  UndoStateFolder(), mode);
+        EXPECT_EQ(undo.ending, JobEnding::FolderNotOpened);
+        ASSERT_TRUE(undo.error.has_value());
+        EXPECT_EQ(undo.error->code(), ENOENT);
+    }
 }
 
 TEST_F(UndoTest, TheHistoryKeepsTheLastTwentyRunsAndNothingOlderThanNinetyDays) {
@@ -740,7 +746,9 @@ class UndoCrashTest : public UndoTest {
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
     void RunInChild() { korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4); }
-    static void UndoInChild(const std::string& folder) { UndoLastRun(folder, true); }
+    static void UndoInChild(const std::string& folder) {
+        korimba::testing::UndoInFolder(folder, true);
+    }
 };
 
 TEST_F(UndoCrashTest, ARunKilledAtAnyMoveOrRecordWriteIsUndoneExactly) {
@@ -759,11 +767,12 @@ TEST_F(UndoCrashTest, ARunKilledAtAnyMoveOrRecordWriteIsUndoneExactly) {
         SCOPED_TRACE((p.point == FaultPoint::Move ? "move " : "record write ") +
                      std::to_string(p.calls));
         ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { RunInChild(); }));
-        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_NE(undo.ending, UndoEnding::RecordUnreadable) << undo.run.summary.problem;
         ExpectAllBack();
         // Whatever was left of the killed run hides nothing further back.
-        EXPECT_EQ(UndoLastRun(tmp_.path(), true).Count(UndoAction::MoveBack), 0u);
+        EXPECT_EQ(korimba::testing::UndoInFolder(tmp_.path(), true).Count(UndoAction::MoveBack),
+                  0u);
         Show(kNames);
     }
 }
@@ -790,11 +799,11 @@ TEST_F(UndoCrashTest, AnUndoKilledAtAnyPointFinishesExactlyWhenRunAgain) {
         // The undo that goes on is killed again at its first call of the
         // same kind, where it still has one to make.
         KilledAt(p.point, 1, [&] { UndoInChild(folder); });
-        const UndoOutcome again = UndoLastRun(tmp_.path(), true);
+        const UndoOutcome again = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_TRUE(again.ending == UndoEnding::Done || again.ending == UndoEnding::NothingToUndo);
         EXPECT_EQ(again.Count(UndoAction::Fail) + again.Count(UndoAction::NotTheFile), 0u);
         ExpectAllBack();
-        EXPECT_TRUE(RunHistory(tmp_.path()).value().front().undone);
+        EXPECT_TRUE(korimba::testing::HistoryIn(tmp_.path()).front().undone);
         Show(kNames);
     }
 }
@@ -806,11 +815,11 @@ TEST_F(UndoCrashTest, AnUndoThatCannotKeepItsProgressStopsAndIsFinishedLater) {
     platform::SetFaultHookForTesting([&](FaultPoint point) {
         return point == FaultPoint::RecordWrite && ++writes == 4 ? EROFS : 0;
     });
-    const UndoOutcome cut = UndoLastRun(tmp_.path(), true);
+    const UndoOutcome cut = korimba::testing::UndoInFolder(tmp_.path(), true);
     platform::SetFaultHookForTesting({});
     EXPECT_EQ(cut.ending, UndoEnding::Cancelled);
     EXPECT_EQ(cut.recordError, EROFS);
-    const UndoOutcome rest = UndoLastRun(tmp_.path(), true);
+    const UndoOutcome rest = korimba::testing::UndoInFolder(tmp_.path(), true);
     EXPECT_EQ(rest.ending, UndoEnding::Done);
     ExpectAllBack();
 }
@@ -835,11 +844,11 @@ TEST_F(UndoCrashTest, AStopEndsRunAndUndoBetweenMoves) {
     EXPECT_EQ(run.Count(RowAction::Move), 2u);
     EXPECT_EQ(History().front().summary.state, RecordState::Complete);
 
-    const UndoOutcome undo = UndoLastRun(tmp_.path(), true, &stop);
+    const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true, &stop);
     EXPECT_EQ(undo.ending, UndoEnding::Cancelled);
     EXPECT_TRUE(undo.steps.empty());
     RunControl goOn;
-    EXPECT_EQ(UndoLastRun(tmp_.path(), true, &goOn).ending, UndoEnding::Done);
+    EXPECT_EQ(korimba::testing::UndoInFolder(tmp_.path(), true, &goOn).ending, UndoEnding::Done);
     ExpectAllBack();
 }
 
@@ -868,7 +877,7 @@ TEST_F(UndoCrashTest, AFailedLookOrMoveLeavesTheRunForTheNextUndoToFinish) {
                 korimba::testing::ScopedFaultHook hook([&](FaultPoint point) {
                     return point == fault.point && ++calls >= k ? fault.error : 0;
                 });
-                first = UndoLastRun(tmp_.path(), true);
+                first = korimba::testing::UndoInFolder(tmp_.path(), true);
             }
             const bool lost = platform::IsFolderLost(fault.error);
             EXPECT_EQ(first.ending, lost ? UndoEnding::FolderLost : UndoEnding::Done);
@@ -882,7 +891,7 @@ TEST_F(UndoCrashTest, AFailedLookOrMoveLeavesTheRunForTheNextUndoToFinish) {
             EXPECT_FALSE(run.undone);
             EXPECT_EQ(run.undoBack, std::uint64_t(k - 1));
 
-            const UndoOutcome second = UndoLastRun(tmp_.path(), true);
+            const UndoOutcome second = korimba::testing::UndoInFolder(tmp_.path(), true);
             EXPECT_EQ(second.ending, UndoEnding::Done);
             EXPECT_EQ(second.Count(UndoAction::Fail), 0u);
             ExpectAllBack();
@@ -921,7 +930,7 @@ TEST_F(UndoCrashTest, AMoveKilledBetweenItsLinkAndItsUnlinkEndsWithOneNamePerFil
         // A run killed there: its record ends in a move begun, not confirmed.
         ASSERT_TRUE(killedAtUnlink(n, [&] { RunInChild(); }));
         EXPECT_EQ(tmp_.Names().size(), kNames.size() + 1) << "one file under two names";
-        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_EQ(undo.ending, UndoEnding::Done);
         EXPECT_EQ(undo.Count(UndoAction::Fail), 0u);
         ExpectAllBack();
@@ -933,7 +942,7 @@ TEST_F(UndoCrashTest, AMoveKilledBetweenItsLinkAndItsUnlinkEndsWithOneNamePerFil
         const std::string folder = tmp_.path();
         ASSERT_TRUE(killedAtUnlink(n, [&] { UndoInChild(folder); }));
         EXPECT_EQ(tmp_.Names().size(), kNames.size() + 1);
-        const UndoOutcome rest = UndoLastRun(tmp_.path(), true);
+        const UndoOutcome rest = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_EQ(rest.ending, UndoEnding::Done);
         EXPECT_EQ(rest.Count(UndoAction::Fail), 0u);
         ExpectAllBack();
@@ -948,7 +957,7 @@ TEST_F(UndoCrashTest, AMoveKilledBetweenItsLinkAndItsUnlinkEndsWithOneNamePerFil
     EXPECT_TRUE(finished->finished);
     EXPECT_EQ(tmp_.Names().size(), kNames.size());
     EXPECT_FALSE(FinishInterruptedMove(dir).has_value()) << "nothing left to finish";
-    EXPECT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::Done);
+    EXPECT_EQ(korimba::testing::UndoInFolder(tmp_.path(), true).ending, UndoEnding::Done);
     ExpectAllBack();
 }
 
@@ -1053,7 +1062,8 @@ TEST_F(UndoTest, ADamagedProgressFileStopsUndoAndMovesNothing) {
             korimba::testing::ScopedFaultHook hook([&](FaultPoint point) {
                 return point == FaultPoint::RecordWrite && ++writes == 4 ? EROFS : 0;
             });
-            ASSERT_EQ(UndoLastRun(tmp_.path(), true).ending, UndoEnding::Cancelled);
+            ASSERT_EQ(korimba::testing::UndoInFolder(tmp_.path(), true).ending,
+                      UndoEnding::Cancelled);
         }
         const std::string progress = FolderHistory::ProgressPath(History().front().recordPath);
         std::ifstream in(progress, std::ios::binary);
@@ -1063,7 +1073,7 @@ TEST_F(UndoTest, ADamagedProgressFileStopsUndoAndMovesNothing) {
         const std::string bytes = c.damage(written);
         std::ofstream(progress, std::ios::binary | std::ios::trunc) << bytes;
         const Names before = tmp_.Names();
-        const UndoOutcome undo = UndoLastRun(tmp_.path(), true);
+        const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_EQ(undo.ending, UndoEnding::RecordUnreadable);
         EXPECT_NE(undo.run.summary.problem.find("progress of its undo"), std::string::npos)
             << undo.run.summary.problem;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/undo.h"
+#include "platform/directory.h"
 #include "settings/rename_settings.h"
 #include "tests/support/temp_dir.h"
 #include "ui/long_work.h"
@@ -163,5 +165,10 @@ using FolderFieldTest = DialogTest;
 using FolderDropTest = DialogTest;
 using FolderBrowseTest = DialogTest;
 using WindowMenuTest = DialogTest;
+
+// The run undo would take now in `folder`.
+inline std::optional<RecordedRun> RunToUndoIn(const std::string& folder) {
+    return RunToUndo(platform::Directory::Open(folder).value());
+}
 
 }  // namespace korimba::testing

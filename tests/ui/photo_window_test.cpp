@@ -119,7 +119,7 @@ class PhotoWindowTest : public DialogTest {
     // made; empty where there is none.
     std::vector<RecordedMove> RecordedMoves() const {
         std::vector<RecordedMove> moves;
-        const std::optional<RecordedRun> run = RunToUndo(files.path());
+        const std::optional<RecordedRun> run = RunToUndoIn(files.path());
         if (!run)
             return moves;
         platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
@@ -439,7 +439,7 @@ TEST_F(RenumberMenuTest, AConflictMovesNothingAndTheBoxListsIt) {
 
     EXPECT_TRUE(prompter.questions.empty());
     EXPECT_EQ(files.Names(), before);
-    EXPECT_FALSE(RunToUndo(files.path()).has_value());
+    EXPECT_FALSE(RunToUndoIn(files.path()).has_value());
     ASSERT_EQ(prompter.messages.size(), 1u);
     const RecordingPrompter::Message& box = prompter.messages[0];
     EXPECT_EQ(box.kind, RecordingPrompter::Message::Warning);
@@ -532,7 +532,7 @@ TEST_F(RenumberMenuTest, NothingMovesWhereItMayNot) {
         const std::string listed = c.replaceFolder ? top / "old" : work;
         EXPECT_EQ(ReadFileAt(listed + "/a.jpg"), "a.jpg");
         EXPECT_EQ(ReadFileAt(listed + "/b.jpg"), "b.jpg");
-        EXPECT_FALSE(RunToUndo(listed).has_value());
+        EXPECT_FALSE(RunToUndoIn(listed).has_value());
     }
 }
 
@@ -568,7 +568,7 @@ TEST_F(RenumberMenuTest, CancelWhilePlanningAsksAndMovesNothing) {
     EXPECT_TRUE(prompter.questions.empty());
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(files.Names(), before);
-    EXPECT_FALSE(RunToUndo(files.path()).has_value());
+    EXPECT_FALSE(RunToUndoIn(files.path()).has_value());
 }
 
 // 中止 ends the renumbering after the move in progress, or, inside a cycle

@@ -30,6 +30,7 @@
 #include "app/rename_app.h"
 #include "app/signal_close.h"
 #include "core/undo.h"
+#include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/ui/dialog_fixture.h"
@@ -97,7 +98,7 @@ class ProgressWindowTest : public DialogTest {
     // were made; empty where there is no such run.
     std::vector<RecordedMove> RecordedMoves(const std::string& folder) const {
         std::vector<RecordedMove> moves;
-        const std::optional<RecordedRun> run = RunToUndo(folder);
+        const std::optional<RecordedRun> run = RunToUndoIn(folder);
         if (!run)
             return moves;
         platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
@@ -387,12 +388,12 @@ TEST_F(ProgressWindowTest, ACancelledUndoLeavesTheRestForTheNextUndo) {
     EXPECT_EQ(prompter.messages[0].text, ui::text::N(ui::text::kUndoCancelled, 6));
     EXPECT_EQ(Listed(*dlg).size(), 10u);  // listed afresh
     // The run is not undone yet: the next undo goes on with the other four.
-    ASSERT_TRUE(RunToUndo(files.path()).has_value());
+    ASSERT_TRUE(RunToUndoIn(files.path()).has_value());
 
     hook_.reset();
     dlg->OnUndoLastRun();
     EXPECT_EQ(files.Names(), names);
-    EXPECT_FALSE(RunToUndo(files.path()).has_value());
+    EXPECT_FALSE(RunToUndoIn(files.path()).has_value());
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(CaptureReadingTest, AFolderIsReadOnAnyNumberOfThreadsWithProgressAndStop)
     const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
     ASSERT_TRUE(dir.ok());
     FileList list;
-    ASSERT_EQ(FillFileList(list, *dir), 0);
+    ASSERT_TRUE(ListFolder(list, *dir));
     ASSERT_EQ(list.Count(), 25u);
 
     for (const unsigned threads : {1u, 2u, 7u}) {

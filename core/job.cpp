@@ -1,0 +1,273 @@
+#include "core/job.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace korimba {
+
+JobOutcome& FolderJob::Run() {
+    if (!Open() || !TakeTurn())
+        return outcome_;
+    switch (request_.mode) {
+        case JobMode::Run:
+            if (Rows())
+                RunRows();
+            break;
+        case JobMode::Renumber:
+            if (Rows())
+                Renumber();
+            break;
+        case JobMode::Undo:
+            Undo();
+            break;
+        case JobMode::History:
+            outcome_.history = RunHistory(*dir_, request_.stateFolder);
+            break;
+        case JobMode::Forget:
+            outcome_.forget = ForgetNewestRun(*dir_, request_.stateFolder);
+            break;
+    }
+    return outcome_;
+}
+
+bool FolderJob::Open() {
+    platform::Result<platform::Directory> opened = platform::Directory::Open(request_.folder);
+    if (!opened) {
+        outcome_.ending = JobEnding::FolderNotOpened;
+        outcome_.error = opened.error();
+        return false;
+    }
+    dir_.emplace(std::move(opened).value());
+    const std::string resolved = dir_->AbsolutePath();
+    outcome_.folderPath = dir_->IsAt(resolved) ? resolved : request_.folder;
+    return true;
+}
+
+bool FolderJob::TakeTurn() {
+    // A preview changes nothing: it waits for no one.
+    if (request_.mode == JobMode::History ||
+        (!request_.execute && request_.mode != JobMode::Forget))
+        return true;
+    const FolderHistory history = HistoryOf(*dir_, request_.stateFolder);
+    // A lock that cannot be had for another reason (no state folder) is gone
+    // without: the run then cannot be recorded either, and says so.
+    if (platform::ErrnoOf(lock_.Acquire(history, FolderLock::Wait::No)) == EWOULDBLOCK) {
+        int waited = EINTR;
+        if (!observer_.KeepWaiting() || !observer_.Work([&] {
+                waited = platform::ErrnoOf(lock_.Acquire(history, FolderLock::Wait::Yes, {},
+                                                         observer_.Begin(JobStep::Waiting)));
+            }) ||
+            waited == EINTR) {
+            outcome_.ending = JobEnding::TurnNotTaken;
+            return false;
+        }
+        waited_ = true;
+    }
+    if (request_.mode != JobMode::Run && request_.mode != JobMode::Renumber)
+        return true;
+    // A move an earlier run was cut off in is finished first.
+    if (const std::optional<InterruptedMove> move =
+            FinishInterruptedMove(*dir_, request_.stateFolder);
+        move && !move->finished)
+        observer_.InterruptedMoveLeft(*move);
+    return true;
+}
+
+bool FolderJob::Rows() {
+    if (request_.handed) {
+        // The user chose from what the list showed: where another run had the
+        // folder first, or the path leads elsewhere now, that is not what is
+        // there.
+        if (waited_) {
+            outcome_.ending = JobEnding::ChangedWhileWaiting;
+            return false;
+        }
+        const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir_);
+        if (!request_.listedFrom || !identity || *identity != *request_.listedFrom) {
+            outcome_.ending = JobEnding::FolderReplaced;
+            return false;
+        }
+        rows_ = SelectedRows(*request_.handed);
+        return true;
+    }
+    // One pass over the folder gives both the list and the job's view of
+    // what the folder holds.
+    platform::Result<void> listed = platform::Result<void>();
+    bool chosen = false;
+    if (!observer_.Work([&] {
+            RunControl* control = observer_.Begin(JobStep::Listing);
+            listed = ListFolder(outcome_.listed, *dir_, {request_.direction, &snapshot_, control});
+            // Not entered (mode 0444: names without their files) or not read
+            // to its end: rows from part of the folder would mislead.
+            chosen = listed && observer_.ChooseRows(outcome_.listed, *dir_);
+        })) {
+        outcome_.ending = JobEnding::Declined;
+        return false;
+    }
+    if (!listed) {
+        outcome_.ending = JobEnding::NotListed;
+        outcome_.error = listed.error();
+        return false;
+    }
+    if (!chosen) {
+        outcome_.ending = JobEnding::RowsNotChosen;
+        return false;
+    }
+    rows_ = SelectedRows(outcome_.listed);
+    return true;
+}
+
+bool FolderJob::DeclinedUnrecorded(std::size_t room) {
+    // Every executed run is recorded for undo. Where it cannot be, the front
+    // end decides before anything moves whether to go on without.
+    journal_.emplace(*dir_, &observer_, request_.stateFolder);
+    if (const int unrecorded = platform::ErrnoOf(journal_->Open(room));
+        unrecorded != 0 && !observer_.GoOnUnrecorded(unrecorded)) {
+        outcome_.ending = JobEnding::Declined;
+        return true;
+    }
+    return false;
+}
+
+void FolderJob::RunRows() {
+    const Naming& naming = request_.naming;
+    if (!request_.execute) {
+        observer_.Work([&] {
+            if (request_.handed)
+                snapshot_ = FolderSnapshot::Take(*dir_);
+            outcome_.run = PreviewRun(rows_, *dir_, std::move(snapshot_), naming, request_.kept);
+        });
+        outcome_.run.folderPath = outcome_.folderPath;
+        return;
+    }
+    if (!rows_.empty() && !IsAddedNameRefused(naming.addedName) &&
+        DeclinedUnrecorded(RecordRoom(rows_, naming)))
+        return;
+    if (!journal_)
+        journal_.emplace(*dir_, &observer_, request_.stateFolder);
+    const bool ran = observer_.Work([&] {
+        RunControl* control = observer_.Begin(JobStep::Renaming);
+        if (control)
+            control->Report(0, rows_.size(), {});
+        // Rows handed in are walked against what the folder holds now, not
+        // when the list was made.
+        if (request_.handed)
+            snapshot_ = FolderSnapshot::Take(*dir_);
+        outcome_.run = ExecuteRun(rows_, *dir_, std::move(snapshot_), naming, *journal_, control,
+                                  request_.kept);
+        // On a stop at a name that would not change (or a refused name)
+        // nothing is rebuilt: the list keeps its rows and selection.
+        const RunEnding ending = outcome_.run.ending;
+        if (ending == RunEnding::Completed || ending == RunEnding::Cancelled ||
+            ending == RunEnding::FolderLost)
+            Rebuild();
+    });
+    if (!ran)
+        outcome_.ending = JobEnding::Declined;
+    outcome_.run.folderPath = outcome_.folderPath;
+}
+
+void FolderJob::Renumber() {
+    const Naming& naming = request_.naming;
+    if (IsAddedNameRefused(naming.addedName)) {
+        outcome_.renumber.ending = RenumberEnding::AddedNameRefused;
+        return;
+    }
+    std::optional<RenumberPlan> plan;
+    bool stopped = false;
+    // The folder is read whole for the plan: long work on a large one, which
+    // a stop gives up before anything is asked or moved.
+    if (!observer_.Work([&] {
+            const RunControl* control = observer_.Begin(JobStep::Listing);
+            if (request_.handed)
+                snapshot_ = FolderSnapshot::Take(*dir_);
+            plan = PlanRenumber(snapshot_, rows_, naming.addedName, naming.digits, naming.start);
+            stopped = control != nullptr && control->StopRequested();
+        }) ||
+        stopped) {
+        outcome_.ending = JobEnding::Declined;
+        return;
+    }
+    if (!request_.execute) {
+        observer_.Work([&] {
+            outcome_.renumber = PreviewRenumber(std::move(*plan), *dir_, std::move(snapshot_));
+        });
+        outcome_.renumber.folderPath = outcome_.folderPath;
+        return;
+    }
+    if (!observer_.ConfirmPlan(*plan)) {
+        outcome_.ending = JobEnding::Declined;
+        return;
+    }
+    if (!rows_.empty() && DeclinedUnrecorded(RecordRoom(*plan)))
+        return;
+    if (!journal_)
+        journal_.emplace(*dir_, &observer_, request_.stateFolder);
+    const bool ran = observer_.Work([&] {
+        RunControl* control = observer_.Begin(JobStep::Renumbering);
+        if (control)
+            control->Report(0, plan->steps.size(), {});  // counted in moves
+        outcome_.renumber =
+            ExecuteRenumber(std::move(*plan), *dir_, std::move(snapshot_), *journal_, control);
+        if (outcome_.renumber.ending != RenumberEnding::Conflicts)
+            Rebuild();
+    });
+    if (!ran)
+        outcome_.ending = JobEnding::Declined;
+    outcome_.renumber.folderPath = outcome_.folderPath;
+}
+
+void FolderJob::Undo() {
+    if (request_.execute) {
+        const std::optional<RecordedRun> run = RunToUndo(*dir_, request_.stateFolder);
+        if (!run) {
+            outcome_.undo.folderPath = outcome_.folderPath;
+            return;  // NothingToUndo
+        }
+        if (!observer_.ConfirmUndo(*run)) {
+            outcome_.ending = JobEnding::Declined;
+            return;
+        }
+    }
+    const bool ran = observer_.Work([&] {
+        outcome_.undo = UndoLastRun(*dir_, request_.execute, observer_.Begin(JobStep::Undoing),
+                                    request_.stateFolder);
+        if (request_.execute)
+            Rebuild();
+    });
+    if (!ran)
+        outcome_.ending = JobEnding::Declined;
+    outcome_.undo.folderPath = outcome_.folderPath;
+}
+
+void FolderJob::Rebuild() {
+    if (!request_.rebuild)
+        return;
+    // Each file looked at afresh: the list shows what the folder holds now.
+    FileList fresh;
+    InsertListColumns(fresh);
+    const platform::Result<void> listed =
+        ListFolder(fresh, *dir_, {request_.direction, nullptr, observer_.Begin(JobStep::Listing)});
+    if (!listed)
+        outcome_.rebuildError = listed.error();
+    outcome_.rebuilt = std::move(fresh);
+    if (const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir_))
+        outcome_.identity = *identity;
+}
+
+FolderListed ListFolderAt(FileList& list, const std::string& path, SortDirection direction,
+                          RunControl* control) {
+    FolderListed result{platform::Result<void>(), std::nullopt};
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(path);
+    if (!dir) {
+        list.DeleteAll();  // a folder that cannot be entered leaves no rows
+        result.listed = dir.error();
+        return result;
+    }
+    result.listed = ListFolder(list, *dir, {direction, nullptr, control});
+    if (const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir))
+        result.identity = *identity;
+    return result;
+}
+
+}  // namespace korimba
