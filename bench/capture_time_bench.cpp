@@ -13,7 +13,7 @@
 #include "bench/bench_folder.h"
 #include "core/folder/capture_reading.h"
 #include "core/folder/file_bytes.h"
-#include "core/listing.h"
+#include "core/folder/listing.h"
 #include "platform/directory.h"
 #include "tests/support/sample_media.h"
 

@@ -26,12 +26,12 @@
 #include "bench/heap_count.h"
 #include "cli/command.h"
 #include "core/folder/capture_reading.h"
+#include "core/folder/listing.h"
+#include "core/folder/ordering.h"
 #include "core/job.h"
-#include "core/listing.h"
-#include "core/ordering.h"
-#include "core/renumber.h"
-#include "core/run.h"
-#include "core/run_journal.h"
+#include "core/rename/resequence.h"
+#include "core/rename/run.h"
+#include "core/undo/run_journal.h"
 #include "platform/directory.h"
 
 namespace korimba::bench {
@@ -348,7 +348,7 @@ void MakeNumberedPhotos(const BenchFolder& folder, std::size_t n) {
 // the whole chain from its far end. The renumbering of rows handed in (the
 // view of the folder, the plan, the moves and the undo record) is measured;
 // the listing before it and the rebuild after it are not.
-void BM_Renumber(benchmark::State& state) {
+void BM_Resequence(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(0);
     BenchFolder stateFolder(0);  // the records go here, not into the user's state
@@ -362,19 +362,19 @@ void BM_Renumber(benchmark::State& state) {
         const HeapPerRow heap;
         WindowLikeJob observer;
         const JobOutcome job = RunAsTheWindow(listed, folder.path(), Naming{"photo", 6, start++},
-                                              stateFolder.path(), observer, JobMode::Renumber,
+                                              stateFolder.path(), observer, JobMode::Resequence,
                                               /*rebuild=*/false);
-        const RenumberOutcome& outcome = job.renumber;
-        if (outcome.ending != RenumberEnding::Completed || outcome.moves != n)
+        const ResequenceOutcome& outcome = job.resequence;
+        if (outcome.ending != ResequenceEnding::Completed || outcome.moves != n)
             state.SkipWithError("not every file moved up");
         benchmark::DoNotOptimize(outcome);
         state.counters["peak_heap_per_row"] = heap.PeakPerRow(n);
     }
 }
-BENCHMARK(BM_Renumber)->Apply(Sizes);
+BENCHMARK(BM_Resequence)->Apply(Sizes);
 
 // The same shift as a bare renameat2 loop, the last file first.
-void BM_RenumberFloor(benchmark::State& state) {
+void BM_ResequenceFloor(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     BenchFolder folder(0);
     MakeNumberedPhotos(folder, n);
@@ -398,7 +398,7 @@ void BM_RenumberFloor(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RenumberFloor)->Apply(Sizes);
+BENCHMARK(BM_ResequenceFloor)->Apply(Sizes);
 
 // korimba-cli as a whole, in this process, its output going to /dev/null:
 // the preview, --renumber and --json on the shared folder (nothing moves),

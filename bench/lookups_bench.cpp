@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/listing.h"
+#include "core/folder/listing.h"
 #include "platform/directory.h"
 #include "tests/support/mounted_image.h"
 

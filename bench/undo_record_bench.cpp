@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
-#include "core/run_journal.h"
+#include "core/undo/run_journal.h"
 #include "platform/directory.h"
 
 namespace korimba::bench {

@@ -11,10 +11,10 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/text.h"
-#include "core/extra_orders.h"
 #include "core/folder/capture_reading.h"
+#include "core/folder/extra_orders.h"
+#include "core/folder/ordering.h"
 #include "core/job.h"
-#include "core/ordering.h"
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/file_system.h"
@@ -109,7 +109,7 @@ class CliJob final : public JobObserver {
             case JobStep::Renaming:
                 progress_.Begin("renaming", selected_);
                 break;
-            case JobStep::Renumbering:
+            case JobStep::Resequencing:
                 progress_.Begin("renumbering", 0);  // counted in moves: a cycle takes one more
                 break;
             case JobStep::Waiting:
@@ -263,16 +263,16 @@ const Ending kNameRefused{ExitStatus::Usage, {"--name may not hold '/'"}};
 // then previewed or (with --execute) carried out.
 Ending Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
     CliJob observer(options, err, stop);
-    FolderJob job(RequestOf(options, options.renumber ? JobMode::Renumber : JobMode::Run),
+    FolderJob job(RequestOf(options, options.renumber ? JobMode::Resequence : JobMode::Run),
                   observer);
     const JobOutcome& outcome = RunJob(job, observer);
     if (std::optional<Ending> unfinished = Unfinished(outcome, options))
         return *unfinished;
     if (options.renumber) {
-        if (outcome.renumber.ending == RenumberEnding::AddedNameRefused)
+        if (outcome.resequence.ending == ResequenceEnding::AddedNameRefused)
             return kNameRefused;
-        return ReportRun(options, out, err, observer, outcome.renumber,
-                         options.json ? AppendRenumberJson : AppendRenumberText);
+        return ReportRun(options, out, err, observer, outcome.resequence,
+                         options.json ? AppendResequenceJson : AppendResequenceText);
     }
     if (outcome.run.ending == RunEnding::AddedNameRefused)
         return kNameRefused;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "core/run.h"
+#include "core/rename/run.h"
 
 namespace korimba::cli {
 

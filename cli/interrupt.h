@@ -3,7 +3,7 @@
 // and the outcome so far printed.
 #pragma once
 
-#include "core/run.h"
+#include "core/rename/run.h"
 
 namespace korimba::cli {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <optional>
 
-#include "core/run.h"
+#include "core/rename/run.h"
 
 namespace korimba::cli {
 namespace {

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/extra_orders.h"
-#include "core/ordering.h"
+#include "core/folder/extra_orders.h"
+#include "core/folder/ordering.h"
 
 namespace korimba::cli {
 

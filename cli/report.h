@@ -13,9 +13,9 @@
 #include "cli/options.h"
 #include "cli/text.h"
 #include "core/folder/capture_time.h"
-#include "core/renumber.h"
-#include "core/run.h"
-#include "core/undo.h"
+#include "core/rename/resequence.h"
+#include "core/rename/run.h"
+#include "core/undo/undo.h"
 
 namespace korimba::cli {
 
@@ -32,7 +32,7 @@ struct RunContext {
 // that the same run executed would end with.
 ExitStatus ExitStatusOf(const RunOutcome& outcome);
 ExitStatus ExitStatusOf(const UndoOutcome& outcome);
-ExitStatus ExitStatusOf(const RenumberOutcome& outcome);
+ExitStatus ExitStatusOf(const ResequenceOutcome& outcome);
 
 // A short reason for an errno, as the rows show it.
 std::string Reason(int error);
@@ -52,10 +52,10 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
                    const Spill& spill = {});
 void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute);
 void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute);
-void AppendRenumberText(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
-                        const Spill& spill = {});
-void AppendRenumberJson(std::string& out, const RenumberOutcome& outcome, const RunContext& context,
-                        const Spill& spill = {});
+void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
+                          const RunContext& context, const Spill& spill = {});
+void AppendResequenceJson(std::string& out, const ResequenceOutcome& outcome,
+                          const RunContext& context, const Spill& spill = {});
 
 // The version of the JSON documents' shape, their "format" member.
 inline constexpr int kJsonFormat = 1;

@@ -13,9 +13,9 @@ JobOutcome& FolderJob::Run() {
             if (Rows())
                 RunRows();
             break;
-        case JobMode::Renumber:
+        case JobMode::Resequence:
             if (Rows())
-                Renumber();
+                Resequence();
             break;
         case JobMode::Undo:
             Undo();
@@ -63,7 +63,7 @@ bool FolderJob::TakeTurn() {
         }
         waited_ = true;
     }
-    if (request_.mode != JobMode::Run && request_.mode != JobMode::Renumber)
+    if (request_.mode != JobMode::Run && request_.mode != JobMode::Resequence)
         return true;
     // A move an earlier run was cut off in is finished first.
     if (const std::optional<InterruptedMove> move =
@@ -167,13 +167,13 @@ void FolderJob::RunRows() {
     outcome_.run.folderPath = outcome_.folderPath;
 }
 
-void FolderJob::Renumber() {
+void FolderJob::Resequence() {
     const Naming& naming = request_.naming;
     if (IsAddedNameRefused(naming.addedName)) {
-        outcome_.renumber.ending = RenumberEnding::AddedNameRefused;
+        outcome_.resequence.ending = ResequenceEnding::AddedNameRefused;
         return;
     }
-    std::optional<RenumberPlan> plan;
+    std::optional<ResequencePlan> plan;
     bool stopped = false;
     // The folder is read whole for the plan: long work on a large one, which
     // a stop gives up before anything is asked or moved.
@@ -181,7 +181,7 @@ void FolderJob::Renumber() {
             const RunControl* control = observer_.Begin(JobStep::Listing);
             if (request_.handed)
                 snapshot_ = FolderSnapshot::Take(*dir_);
-            plan = PlanRenumber(snapshot_, rows_, naming.addedName, naming.digits, naming.start);
+            plan = PlanResequence(snapshot_, rows_, naming.addedName, naming.digits, naming.start);
             stopped = control != nullptr && control->StopRequested();
         }) ||
         stopped) {
@@ -190,9 +190,9 @@ void FolderJob::Renumber() {
     }
     if (!request_.execute) {
         observer_.Work([&] {
-            outcome_.renumber = PreviewRenumber(std::move(*plan), *dir_, std::move(snapshot_));
+            outcome_.resequence = PreviewResequence(std::move(*plan), *dir_, std::move(snapshot_));
         });
-        outcome_.renumber.folderPath = outcome_.folderPath;
+        outcome_.resequence.folderPath = outcome_.folderPath;
         return;
     }
     if (!observer_.ConfirmPlan(*plan)) {
@@ -204,17 +204,17 @@ void FolderJob::Renumber() {
     if (!journal_)
         journal_.emplace(*dir_, &observer_, request_.stateFolder);
     const bool ran = observer_.Work([&] {
-        RunControl* control = observer_.Begin(JobStep::Renumbering);
+        RunControl* control = observer_.Begin(JobStep::Resequencing);
         if (control)
             control->Report(0, plan->steps.size(), {});  // counted in moves
-        outcome_.renumber =
-            ExecuteRenumber(std::move(*plan), *dir_, std::move(snapshot_), *journal_, control);
-        if (outcome_.renumber.ending != RenumberEnding::Conflicts)
+        outcome_.resequence =
+            ExecuteResequence(std::move(*plan), *dir_, std::move(snapshot_), *journal_, control);
+        if (outcome_.resequence.ending != ResequenceEnding::Conflicts)
             Rebuild();
     });
     if (!ran)
         outcome_.ending = JobEnding::Declined;
-    outcome_.renumber.folderPath = outcome_.folderPath;
+    outcome_.resequence.folderPath = outcome_.folderPath;
 }
 
 void FolderJob::Undo() {

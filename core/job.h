@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "core/file_list.h"
-#include "core/listing.h"
-#include "core/ordering.h"
-#include "core/renumber.h"
-#include "core/run.h"
+#include "core/folder/file_list.h"
+#include "core/folder/listing.h"
+#include "core/folder/ordering.h"
+#include "core/rename/resequence.h"
+#include "core/rename/run.h"
 #include "core/run_control.h"
-#include "core/run_journal.h"
-#include "core/undo.h"
-#include "core/undo_history.h"
+#include "core/undo/run_journal.h"
+#include "core/undo/undo.h"
+#include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
 #include "platform/result.h"
@@ -35,15 +35,15 @@
 namespace korimba {
 
 enum class JobMode {
-    Run,       // the plain run: numbered from the naming's start, top row first
-    Renumber,  // --renumber: planned as a whole, then carried out
-    Undo,      // the folder's newest run not yet undone, moved back
-    History,   // the runs recorded for the folder, newest first
-    Forget,    // the folder's newest record dropped (the way out of a damaged one)
+    Run,         // the plain run: numbered from the naming's start, top row first
+    Resequence,  // --renumber: planned as a whole, then carried out
+    Undo,        // the folder's newest run not yet undone, moved back
+    History,     // the runs recorded for the folder, newest first
+    Forget,      // the folder's newest record dropped (the way out of a damaged one)
 };
 
 // The pieces of a job a front end may show progress for.
-enum class JobStep { Waiting, Listing, Renaming, Renumbering, Undoing };
+enum class JobStep { Waiting, Listing, Renaming, Resequencing, Undoing };
 
 // What a front end is told and asked while its job goes. Every hook has a
 // default that goes on; korimba-cli and the tests keep most of them.
@@ -73,8 +73,9 @@ class JobObserver : public MoveObserver {
     // The run cannot be recorded for undo (`error`, an errno): go on
     // unrecorded (true), or end the job before anything moves (Declined).
     virtual bool GoOnUnrecorded(int /*error*/) { return true; }
-    // The renumbering's plan, before anything moves: carry it out (true)?
-    virtual bool ConfirmPlan(const RenumberPlan& /*plan*/) { return true; }
+    // The resequencing's plan (--renumber, 番号を振り直す), before anything moves: carry it out
+    // (true)?
+    virtual bool ConfirmPlan(const ResequencePlan& /*plan*/) { return true; }
     // The run an executed undo is about to move back (or a damaged record
     // that stops it): undo it (true)?
     virtual bool ConfirmUndo(const RecordedRun& /*run*/) { return true; }
@@ -92,7 +93,7 @@ struct JobRequest {
     std::string folder;    // as the user gave it
     bool execute = false;  // false: a preview, which changes nothing and takes no turn
                            // (Forget always takes it, History never)
-    Naming naming;         // Run and Renumber
+    Naming naming;         // Run and Resequence
     // The order of a listing made for the job and of the list rebuilt after.
     SortDirection direction = SortDirection::Ascending;
     KeptRows kept = KeptRows::Whole;  // how a plain run keeps its rows
@@ -129,12 +130,12 @@ struct JobOutcome {
     // to it (a file system unmounted lazily): then the path the user gave.
     std::string folderPath;
     RunOutcome run;                    // JobMode::Run
-    RenumberOutcome renumber;          // JobMode::Renumber
+    ResequenceOutcome resequence;      // JobMode::Resequence
     UndoOutcome undo;                  // JobMode::Undo
     std::vector<RecordedRun> history;  // JobMode::History
     ForgetOutcome forget;              // JobMode::Forget
     // The folder as the job listed and ordered it, rows not handed in
-    // (korimba-cli): the rows of `run` and `renumber` refer to it.
+    // (korimba-cli): the rows of `run` and `resequence` refer to it.
     FileList listed;
     // With `rebuild`, where the folder changed: the folder listed afresh by
     // date, no row selected; `rebuildError` says why it lacks rows (ECANCELED:
@@ -164,7 +165,7 @@ class FolderJob {
     bool TakeTurn();
     bool Rows();
     void RunRows();
-    void Renumber();
+    void Resequence();
     void Undo();
     // Opens the record for undo with `room`; true where the run cannot be
     // recorded and the front end declined to go on without.

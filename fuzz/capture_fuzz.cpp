@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/extra_orders.h"
-#include "core/file_list.h"
 #include "core/folder/capture_time.h"
 #include "core/folder/exif_blocks.h"
+#include "core/folder/extra_orders.h"
 #include "core/folder/file_bytes.h"
+#include "core/folder/file_list.h"
 #include "core/folder/media_boxes.h"
 
 namespace {

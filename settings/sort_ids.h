@@ -2,7 +2,7 @@
 // window's radio button for it, 1004 ascending, 1005 descending.
 #pragma once
 
-#include "core/ordering.h"
+#include "core/folder/ordering.h"
 
 namespace korimba {
 

@@ -7,8 +7,8 @@
 #include <QTableView>
 #include <functional>
 
-#include "core/file_list.h"
 #include "core/folder/capture_time.h"
+#include "core/folder/file_list.h"
 
 namespace korimba::ui {
 

@@ -21,10 +21,10 @@
 #include <iterator>
 #include <utility>
 
+#include "core/folder/listing.h"
+#include "core/folder/ordering.h"
 #include "core/job.h"
-#include "core/listing.h"
-#include "core/ordering.h"
-#include "core/undo.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
@@ -522,7 +522,7 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     QAction* renumber = menu.addAction(text::Q(text::kMenuRenumber));
     renumber->setEnabled(!work_->Busy() && listView_->selectionModel()->hasSelection());
-    connect(renumber, &QAction::triggered, this, &CRenameDlg::OnMenuRenumber);
+    connect(renumber, &QAction::triggered, this, &CRenameDlg::OnMenuResequence);
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
     connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);

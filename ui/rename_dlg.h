@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_list.h"
 #include "core/folder/capture_time.h"
+#include "core/folder/file_list.h"
 #include "core/job.h"
-#include "core/run.h"
-#include "core/undo.h"
-#include "core/undo_history.h"
+#include "core/rename/run.h"
+#include "core/undo/undo.h"
+#include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
 #include "settings/rename_settings.h"
@@ -113,11 +113,11 @@ class CRenameDlg : public QDialog {
     // their old names, reports what could not be moved back, and rebuilds
     // the list.
     void OnUndoLastRun();
-    // 番号を振り直す (rename_dlg_renumber.cpp): renumbers the selected rows,
+    // 番号を振り直す (rename_dlg_resequence.cpp): renumbers the selected rows,
     // in the list's order, with the added name and the digit count, from 1,
     // as `korimba-cli --renumber` does: planned as a whole, confirmed by the
     // user, carried out as long work, recorded for undo, the list rebuilt.
-    void OnMenuRenumber();
+    void OnMenuResequence();
     void ShowWindowMenu(const QPoint& globalPos);
     void ShowAboutBox();
 
@@ -221,10 +221,10 @@ class CRenameDlg : public QDialog {
     // list is then rebuilt and a box says so), or it could not be entered
     // (silently). False where the job went its way.
     bool ShowJobStopped(const JobOutcome& outcome, bool wasListed);
-    // The renumbering's plan before anything moves (rename_dlg_renumber.cpp):
+    // The renumbering's plan before anything moves (rename_dlg_resequence.cpp):
     // true where it may be carried out (no conflict, something moves, and
     // the user said Yes); else its box has said why not.
-    bool ConfirmRenumber(const RenumberPlan& plan);
+    bool ConfirmResequence(const ResequencePlan& plan);
 
     // The box saying why a run stopped or was stopped, where it did.
     void ShowRunEnding(const RunOutcome& outcome);

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "core/extra_orders.h"
 #include "core/folder/capture_reading.h"
+#include "core/folder/extra_orders.h"
 #include "platform/memory.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"

@@ -37,7 +37,7 @@ class CRenameDlg::WindowJob final : public JobObserver {
         return dlg_.unrecordedAccepted_;
     }
     bool ConfirmUndo(const RecordedRun& run) override { return dlg_.AskToUndo(run); }
-    bool ConfirmPlan(const RenumberPlan& plan) override { return dlg_.ConfirmRenumber(plan); }
+    bool ConfirmPlan(const ResequencePlan& plan) override { return dlg_.ConfirmResequence(plan); }
 
   private:
     static WorkKind KindOf(JobStep step) {
@@ -49,7 +49,7 @@ class CRenameDlg::WindowJob final : public JobObserver {
             case JobStep::Undoing:
                 return WorkKind::Undoing;
             case JobStep::Renaming:
-            case JobStep::Renumbering:
+            case JobStep::Resequencing:
                 break;
         }
         return WorkKind::Renaming;

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "core/file_list.h"
 #include "core/folder/capture_time.h"
 #include "core/folder/file_bytes.h"
+#include "core/folder/file_list.h"
 #include "core/run_control.h"
 
 namespace korimba {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/extra_orders.h"
+#include "core/folder/extra_orders.h"
 
 namespace korimba {
 namespace {

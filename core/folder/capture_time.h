@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_entry.h"
-#include "core/file_list.h"
-#include "core/name_table.h"
-#include "core/ordering.h"
+#include "core/folder/file_entry.h"
+#include "core/folder/file_list.h"
+#include "core/folder/name_table.h"
+#include "core/folder/ordering.h"
 
 namespace korimba {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/undo_history.h"
+#include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "tests/cli/golden.h"
 #include "tests/support/scoped_env.h"

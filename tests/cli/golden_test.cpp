@@ -115,7 +115,7 @@ TEST_F(GoldenTest, RunInJson) {
 
 // A renumbering plan: files in place, a chain, a cycle through the
 // temporary name, in text and in JSON.
-TEST_F(GoldenTest, RenumberPlan) {
+TEST_F(GoldenTest, ResequencePlan) {
     const struct {
         const char* name;
         std::int64_t modified;
@@ -134,7 +134,7 @@ TEST_F(GoldenTest, RenumberPlan) {
 
 // A renumbering that cannot be carried out: a folder holds a target. The
 // executed plan says so row by row and renames nothing.
-TEST_F(GoldenTest, RenumberConflict) {
+TEST_F(GoldenTest, ResequenceConflict) {
     const struct {
         const char* name;
         std::int64_t modified;

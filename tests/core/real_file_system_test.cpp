@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "core/listing.h"
-#include "core/ordering.h"
-#include "core/run.h"
-#include "core/undo.h"
+#include "core/folder/listing.h"
+#include "core/folder/ordering.h"
+#include "core/rename/run.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
-#include "tests/core/list_order.h"
+#include "tests/core/folder/list_order.h"
 #include "tests/core/run_in_folder.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/temp_dir.h"

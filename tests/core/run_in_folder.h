@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/folder/listing.h"
 #include "core/job.h"
-#include "core/listing.h"
-#include "core/run.h"
-#include "core/undo_history.h"
+#include "core/rename/run.h"
+#include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/undo.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "settings/rename_settings.h"
 #include "tests/support/temp_dir.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/undo.h"
-#include "core/undo_record.h"
+#include "core/undo/undo.h"
+#include "core/undo/undo_record.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/dialog_fixture.h"

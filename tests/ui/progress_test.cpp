@@ -29,7 +29,7 @@
 
 #include "app/rename_app.h"
 #include "app/signal_close.h"
-#include "core/undo.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
 #include "tests/support/scoped_fault_hook.h"

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/ordering.h"
+#include "core/folder/ordering.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"

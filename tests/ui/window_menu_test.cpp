@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/undo.h"
-#include "core/undo_history.h"
+#include "core/undo/undo.h"
+#include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "tests/support/scoped_env.h"
 #include "tests/ui/dialog_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/folder/exif_blocks.h"
-#include "core/listing.h"
+#include "core/folder/listing.h"
 #include "platform/directory.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/extra_orders.h"
-#include "core/listing.h"
+#include "core/folder/extra_orders.h"
+#include "core/folder/listing.h"
 #include "tests/support/scoped_env.h"
 
 namespace korimba {

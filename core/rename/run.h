@@ -1,0 +1,302 @@
+// The renumbering run: every selected row, in list order, gets the added
+// name, a zero-padded number and its own extension.
+//
+// One walker decides each row's action against a view of the folder. The run
+// walks the real folder; a preview walks the same code against a simulated
+// copy of it, so the two can never disagree on what a row does.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/folder/file_list.h"
+#include "core/folder/folder_snapshot.h"
+#include "core/folder/listing.h"
+#include "core/run_control.h"
+#include "platform/move.h"
+
+namespace korimba {
+
+namespace platform {
+class Directory;
+}
+
+class RunJournal;
+
+// What the run does with one selected row.
+enum class RowAction {
+    Move,  // the file was (or will be) given its new name
+    Fail,  // the move failed: `error` says why (EEXIST: the target exists)
+    Stop,  // the new name equals the old one: the run stops here
+    Skip,  // no file of that name any more (ENOENT) or it is a folder (EISDIR);
+           // the number is not used up
+};
+
+struct RowOutcome {
+    std::size_t row;  // index in the list
+    std::string oldName;
+    std::string newName;  // empty for Skip
+    RowAction action;
+    int error;            // errno for Fail and Skip, else 0
+    std::int64_t number;  // the counter for this row; 0 for Skip
+};
+
+// A selected row handed to the walker: its index, its name (a view of the
+// bytes its list holds) and what the row holds of its file (size, times,
+// inode: 0 where not known).
+struct SelectedRow {
+    std::size_t row;
+    std::string_view name;
+    KnownFile file{};
+};
+
+// The selected rows of a list, top to bottom, as a run walks them: a few
+// bytes a row, each row read from the list when it is asked for. The list
+// must stay as it is (the same rows in the same order) as long as the
+// selection is used.
+class RowSelection {
+  public:
+    RowSelection() = default;
+    explicit RowSelection(const FileList& list);
+
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    SelectedRow operator[](std::size_t i) const;
+    // Asks the processor to fetch row `i`'s name (nothing past the end): a
+    // walk over the rows says so a few rows ahead.
+    void Prefetch(std::size_t i) const;
+
+    // Walks the rows as values: `for (const SelectedRow& row : selection)`.
+    class Iterator {
+      public:
+        Iterator(const RowSelection* selection, std::size_t i) : selection_(selection), i_(i) {}
+        SelectedRow operator*() const { return (*selection_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+      private:
+        const RowSelection* selection_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, rows_.size()}; }
+
+  private:
+    const FileList* list_ = nullptr;
+    std::vector<std::uint32_t> rows_;  // indices into the list
+};
+
+// How the run names the files: the added name, the number's digits (1 to
+// 10; a longer number is never cut) and the first number (1 for the window).
+struct Naming {
+    std::string addedName;
+    int digits = 4;
+    std::int64_t start = 1;
+};
+
+// How a walk keeps the rows it has dealt with.
+enum class KeptRows {
+    Whole,    // a RowOutcome each, in RunOutcome::rows
+    Compact,  // 16 bytes each, in RunOutcome::compact: for a front end that
+              // keeps the walked selection (and its list) as long as the outcome
+};
+
+// Rows of a walk kept compact: each row's place in the walked selection, its
+// action, errno and number. Its names are made again when it is asked for,
+// from the selection and the naming, exactly as the walk made them.
+class CompactRows {
+  public:
+    CompactRows() = default;
+    CompactRows(const RowSelection& walked, Naming naming)
+        : walked_(&walked), naming_(std::move(naming)) {}
+
+    void Reserve(std::size_t count) { rows_.reserve(count); }
+    void Add(std::size_t item, RowAction action, int error, std::int64_t number);
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    RowAction ActionAt(std::size_t i) const { return static_cast<RowAction>(rows_[i].action); }
+    RowOutcome At(std::size_t i) const;
+
+  private:
+    struct Row {
+        std::int64_t number;
+        std::uint32_t item;
+        std::uint16_t error;
+        std::uint8_t action;
+    };
+    static_assert(sizeof(Row) == 16);
+
+    const RowSelection* walked_ = nullptr;
+    Naming naming_;
+    std::vector<Row> rows_;
+};
+
+enum class RunEnding {
+    Completed,          // every selected row dealt with (the window then
+                        // rebuilds the list)
+    StoppedAtSameName,  // stopped at a row whose name would not change
+    AddedNameRefused,   // the added name holds '/' or a NUL byte: nothing moved
+    Cancelled,          // stopped on request between two rows (中止 in the window, a
+                        // signal to the command line): `rows` holds the rows dealt with,
+                        // the rest were not looked at (the window rebuilds the
+                        // list as after a completed run)
+    FolderLost,         // the folder stopped answering (ENOTCONN, EIO, ENODEV): the run
+                        // stopped at the first move that met it, the last row; the
+                        // rest were not tried
+};
+
+struct RunOutcome {
+    RunEnding ending = RunEnding::Completed;
+    std::string folderPath;           // absolute, "/" for the root
+    std::vector<RowOutcome> rows;     // the selected rows looked at, in list order
+    CompactRows compact;              // the same, where the walk kept them compact
+    std::optional<std::size_t> stop;  // index into the rows of the Stop row
+    // errno where an executed run that moved files could not keep a record
+    // of them for undo (the run goes on all the same); 0 when recorded.
+    int recordError = 0;
+
+    std::size_t Count(RowAction action) const;
+    // The rows looked at, kept whole or compact.
+    std::size_t RowCount() const { return rows.size() + compact.size(); }
+    RowOutcome RowAt(std::size_t i) const { return compact.empty() ? rows[i] : compact.At(i); }
+    template <typename Visit>
+    void ForEachRow(Visit&& visit) const {
+        for (const RowOutcome& row : rows)
+            visit(row);
+        for (std::size_t i = 0; i < compact.size(); ++i)
+            visit(compact.At(i));
+    }
+};
+
+// The folder as the walker sees it.
+class FolderView {
+  public:
+    virtual ~FolderView() = default;
+    virtual EntryKind KindOf(std::string_view name) = 0;
+    // The walker will soon ask about `name`: a view may fetch what it needs
+    // ahead.
+    virtual void Prefetch(std::string_view /*name*/) const {}
+    // Renames without ever replacing a file. Returns 0 or an errno.
+    // `listed` is the file of `from` as its row listed it (nullptr where
+    // the row knows no inode); the view judges whether `from` still holds it.
+    virtual int Move(const std::string& from, const std::string& to, const KnownFile* listed) = 0;
+};
+
+// Told about each move of a real run, before and after it happens.
+class MoveObserver {
+  public:
+    virtual ~MoveObserver() = default;
+    // Once, before the first move: 0 where the run is recorded for undo,
+    // else the errno that keeps it from being recorded.
+    virtual void BeforeRun(int /*unrecorded*/) {}
+    // `listed`: the file `from` holds, as its row listed it, where the
+    // folder shows that name still holding that inode; nullptr where the
+    // file must be looked at to be known.
+    virtual void BeforeMove(const std::string& from, const std::string& to,
+                            const KnownFile* listed) = 0;
+    virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
+};
+
+// The real folder: what is there comes from a snapshot taken when the run
+// starts, and the moves go to the file system, the way of moving learnt by
+// the first of them. The snapshot also tells, at no extra cost, which inode
+// each name holds: a row's listed file is vouched for to the observer only
+// where that inode is the one the row listed and inodes are stable.
+class RealFolderView final : public FolderView {
+  public:
+    explicit RealFolderView(const platform::Directory& dir, MoveObserver* observer = nullptr)
+        : RealFolderView(dir, FolderSnapshot::Take(dir), observer) {}
+    RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
+                   MoveObserver* observer = nullptr);
+    RealFolderView(const RealFolderView&) = delete;
+    RealFolderView& operator=(const RealFolderView&) = delete;
+
+    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
+    int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
+    platform::MoveWay way() const { return mover_.way(); }
+
+  private:
+    MoveObserver* observer_;
+    FolderSnapshot snapshot_;
+    platform::NoReplaceMover mover_;
+    bool inodesStable_;
+};
+
+// The same snapshot with the moves applied in memory only, by the rules the
+// real folder follows: an existing target refuses the move, a folder the
+// process cannot write refuses every move, a name longer than the file system
+// allows is refused, and so is a file the snapshot knows will refuse (see
+// FolderSnapshot::SetRefusal).
+class SimulatedFolderView final : public FolderView {
+  public:
+    SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
+        : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
+
+    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
+    int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
+
+  private:
+    FolderSnapshot snapshot_;
+    bool writable_;
+    std::size_t maxNameLength_;
+};
+
+// The selected rows of `list`, top to bottom.
+RowSelection SelectedRows(const FileList& list);
+
+// The extension of a name: from its last dot to the end, the dot included;
+// empty without a dot. The dot is found character by character.
+std::string_view ExtensionOf(std::string_view name);
+
+// The new name of a file: added name, counter with leading zeros to `digits`
+// (1 to 10; never cut when longer), extension of `oldName`.
+std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
+                    std::int64_t counter);
+
+// True where the added name would take a file out of its folder or cannot be
+// part of a name at all.
+bool IsAddedNameRefused(std::string_view addedName);
+
+// The walker: numbers the rows from `naming.start` in the order given and
+// decides each one's action against `view`. Moves happen through the view.
+// With a `control`, each row is reported before it is dealt with, and a stop
+// asked for ends the walk before the next row (Cancelled).
+RunOutcome WalkRun(FolderView& view, const RowSelection& rows, const Naming& naming,
+                   RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);
+RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const Naming& naming,
+                   RunControl* control = nullptr);
+
+// The room the undo record of a run of `rows` takes at most: each new name
+// is at most the added name, the longest number and the old name's
+// extension.
+std::size_t RecordRoom(const RowSelection& rows, const Naming& naming);
+
+// The run's two verbs. Both walk `rows` (SelectedRows of the list, taken
+// before the run; the list stays as it is until the run has ended) against
+// the folder `dir` as it was when `snapshot` was taken.
+
+// Against a simulated copy of the folder: nothing on disk changes.
+RunOutcome PreviewRun(const RowSelection& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming,
+                      KeptRows kept = KeptRows::Whole);
+
+// Against the real folder, each move told to `journal`, the record of the
+// run for undo (which tells its own observer in turn), opened here with
+// RecordRoom unless it is open already. Runs in one folder take turns
+// through FolderLock, held around listing and run: front ends run a
+// FolderJob (core/job.h), which does all of that.
+RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
+                      FolderSnapshot snapshot, const Naming& naming, RunJournal& journal,
+                      RunControl* control = nullptr, KeptRows kept = KeptRows::Whole);
+
+}  // namespace korimba
