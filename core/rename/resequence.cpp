@@ -1,28 +1,18 @@
 #include "core/rename/resequence.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <random>
 
 #include "core/action_count.h"
 #include "core/undo/run_journal.h"
 #include "platform/directory.h"
+#include "platform/random.h"
 
 namespace korimba {
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-
-std::uint64_t RandomBits() {
-    std::uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, 0) == static_cast<ssize_t>(sizeof bits))
-        return bits;
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device();
-}
 
 // Orders the moves of a plan without conflicts: each file whose target is
 // held by another selected file (`next`) moves after that one; a cycle is
@@ -260,7 +250,7 @@ ResequencePlan PlanResequence(const FolderSnapshot& snapshot, const RowSelection
                 }
                 return false;
             },
-            RandomBits);
+            platform::RandomBits);
     }
     return plan;
 }
