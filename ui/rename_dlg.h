@@ -221,6 +221,9 @@ class CRenameDlg : public QDialog {
     // list is then rebuilt and a box says so), or it could not be entered
     // (silently). False where the job went its way.
     bool ShowJobStopped(const JobOutcome& outcome, bool wasListed);
+    // The list a run or renumbering rebuilt, where it did, in the list's
+    // place (the capture-time order and its tooltips go with the old one).
+    void TakeRebuiltList(JobOutcome& outcome);
     // The renumbering's plan before anything moves (rename_dlg_resequence.cpp):
     // true where it may be carried out (no conflict, something moves, and
     // the user said Yes); else its box has said why not.

@@ -147,11 +147,7 @@ void CRenameDlg::OnMenuResequence() {
     // The outcome's rows read their names from the list it replaces.
     const ResequenceOutcome& renumbered = outcome.resequence;
     const BoxText box = OutcomeBox(renumbered);
-    if (outcome.rebuilt)
-        ChangeList([&] {
-            ForgetCaptureTimes();
-            list_ = std::move(*outcome.rebuilt);
-        });
+    TakeRebuiltList(outcome);
     if (CloseAfterWork() || ShowJobStopped(outcome, wasListed))
         return;
     if (renumbered.ending == ResequenceEnding::AddedNameRefused) {

@@ -116,18 +116,24 @@ void CRenameDlg::RunSelectedFiles(const std::string& addedName, int digits) {
     FolderJob job(RequestFor(JobMode::Run, Naming{addedName, digits}), hooks);
     JobOutcome& outcome = job.Run();
     // On a stop at a name that would not change, the list keeps its rows
-    // and selection; else, as after a sort, the scroll position stays where
-    // the rows are as many as before.
-    if (outcome.rebuilt)
-        ChangeList([&] {
-            ForgetCaptureTimes();
-            list_ = std::move(*outcome.rebuilt);
-        });
+    // and selection.
+    TakeRebuiltList(outcome);
     if (CloseAfterWork() || ShowJobStopped(outcome, wasListed))
         return;
     ShowRunOutcome(outcome.run);
     if (outcome.rebuildError && outcome.rebuildError->code() == ECANCELED)
         ShowListingCancelled();
+}
+
+void CRenameDlg::TakeRebuiltList(JobOutcome& outcome) {
+    if (!outcome.rebuilt)
+        return;
+    // As after a sort: the scroll position stays where the rows are as many
+    // as before.
+    ChangeList([&] {
+        ForgetCaptureTimes();
+        list_ = std::move(*outcome.rebuilt);
+    });
 }
 
 bool CRenameDlg::ShowJobStopped(const JobOutcome& outcome, bool wasListed) {

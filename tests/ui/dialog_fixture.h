@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/undo/undo.h"
+#include "core/undo/undo_record.h"
 #include "platform/directory.h"
 #include "settings/rename_settings.h"
 #include "tests/support/temp_dir.h"
@@ -169,6 +170,25 @@ using WindowMenuTest = DialogTest;
 // The run undo would take now in `folder`.
 inline std::optional<RecordedRun> RunToUndoIn(const std::string& folder) {
     return RunToUndo(platform::Directory::Open(folder).value());
+}
+
+// The moves recorded for the run undo would take now in `folder`, in the
+// order they were made; empty where there is no such run.
+inline std::vector<RecordedMove> RecordedMovesIn(const std::string& folder) {
+    std::vector<RecordedMove> moves;
+    const std::optional<RecordedRun> run = RunToUndoIn(folder);
+    if (!run)
+        return moves;
+    platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
+    if (!file)
+        return moves;
+    EXPECT_TRUE(RecordView(*file)
+                    .ForEachLastFirst([&](const RecordedMove& move) {
+                        moves.insert(moves.begin(), move);
+                        return true;
+                    })
+                    .ok());
+    return moves;
 }
 
 }  // namespace korimba::testing

@@ -115,25 +115,6 @@ class PhotoWindowTest : public DialogTest {
             action->trigger();
     }
 
-    // The moves of the run undo would take now, in the order they were
-    // made; empty where there is none.
-    std::vector<RecordedMove> RecordedMoves() const {
-        std::vector<RecordedMove> moves;
-        const std::optional<RecordedRun> run = RunToUndoIn(files.path());
-        if (!run)
-            return moves;
-        platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
-        if (!file)
-            return moves;
-        EXPECT_TRUE(RecordView(*file)
-                        .ForEachLastFirst([&](const RecordedMove& move) {
-                            moves.insert(moves.begin(), move);
-                            return true;
-                        })
-                        .ok());
-        return moves;
-    }
-
     // Each move takes a step of the clock, so that the `holdAt`-th is the
     // first past the half second after which the progress window shows;
     // it waits at the gate until the test opens it.
@@ -360,7 +341,7 @@ TEST_F(RenumberMenuTest, ThreePhonePhotosJoinANumberedFolder) {
         EXPECT_EQ(files.Read(name), order[static_cast<std::size_t>(i - 1)]) << name;
     }
     EXPECT_EQ(files.Names(), expected);
-    const std::vector<RecordedMove> moves = RecordedMoves();
+    const std::vector<RecordedMove> moves = RecordedMovesIn(files.path());
     EXPECT_EQ(moves.size(), 153u);
     for (const RecordedMove& move : moves)
         EXPECT_FALSE(move.from >= "photo0001.jpg" && move.from <= "photo0050.jpg") << move.from;
@@ -398,7 +379,7 @@ TEST_F(RenumberMenuTest, ASwapAndItsUndo) {
     EXPECT_EQ(files.Names(), (Names{"p1.jpg", "p2.jpg"}));
     EXPECT_EQ(files.Read("p1.jpg"), "second");
     EXPECT_EQ(files.Read("p2.jpg"), "first");
-    EXPECT_EQ(RecordedMoves().size(), 3u);
+    EXPECT_EQ(RecordedMovesIn(files.path()).size(), 3u);
 
     prompter.messages.clear();
     Undo(*dlg);

@@ -94,25 +94,6 @@ class ProgressWindowTest : public DialogTest {
         return names;
     }
 
-    // The moves recorded for the run undo would take now, in the order they
-    // were made; empty where there is no such run.
-    std::vector<RecordedMove> RecordedMoves(const std::string& folder) const {
-        std::vector<RecordedMove> moves;
-        const std::optional<RecordedRun> run = RunToUndoIn(folder);
-        if (!run)
-            return moves;
-        platform::Result<RecordFile> file = RecordFile::Open(run->recordPath);
-        if (!file)
-            return moves;
-        EXPECT_TRUE(RecordView(*file)
-                        .ForEachLastFirst([&](const RecordedMove& move) {
-                            moves.insert(moves.begin(), move);
-                            return true;
-                        })
-                        .ok());
-        return moves;
-    }
-
     Gate gate_;
     std::atomic<int> steps_{0};
     std::atomic<bool> inReset_{false};
@@ -161,7 +142,7 @@ TEST_F(ProgressWindowTest, ALongRunShowsProgressAndCancelKeepsExactlyTheMovesMad
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(files.Read("p000" + std::to_string(i + 1) + ".jpg"), order[i]);
     // Every move made is recorded, and nothing else.
-    const std::vector<RecordedMove> moves = RecordedMoves(files.path());
+    const std::vector<RecordedMove> moves = RecordedMovesIn(files.path());
     ASSERT_EQ(moves.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(moves[i].from, order[i]);
