@@ -517,6 +517,37 @@ TEST_F(RenumberMenuTest, NothingMovesWhereItMayNot) {
     }
 }
 
+// A renumbering that cannot be recorded for undo (no state folder can be
+// made) asks first, after the plan, as 実行 does: No moves nothing; Yes
+// renumbers with no warning after.
+TEST_F(RenumberMenuTest, OneThatCannotBeRecordedAsksFirst) {
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "Yes" : "No");
+        TempDir top;
+        top.MakeDir("work");
+        const std::string work = top / "work";
+        WriteFileAt(work + "/a.jpg", "a");
+        WriteFileAt(top / "state", "a file where the state folder would be");
+        const ScopedEnv state("XDG_STATE_HOME", (top / "state").c_str());
+        WriteIni("p", 1, true, work);
+        prompter.messages.clear();
+        prompter.questions.clear();
+        prompter.questionAnswers = {true, goOn};
+        auto dlg = Open();
+        dlg->OnClickSelectAll();
+        Renumber(*dlg);
+        ASSERT_EQ(prompter.questions.size(), 2u);
+        EXPECT_TRUE(prompter.questions[1].text.startsWith(
+            ui::text::Q(ui::text::kRunUnrecordedAsk).section(u'%', 0, 0)))
+            << prompter.questions[1].text.toStdString();
+        EXPECT_EQ(ReadFileAt(work + (goOn ? "/p1.jpg" : "/a.jpg")), "a");
+        ASSERT_EQ(prompter.messages.size(), goOn ? 1u : 0u);
+        if (goOn) {
+            EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Information);
+        }
+    }
+}
+
 // The folder is read whole for the plan; 中止 meanwhile gives it up before
 // anything is asked or moved.
 TEST_F(RenumberMenuTest, CancelWhilePlanningAsksAndMovesNothing) {
