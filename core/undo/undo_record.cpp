@@ -573,7 +573,9 @@ bool EndsClosed(std::string_view rest, bool fromHeader, int version) {
         return false;
     // The last move's name could end in what looks like an end line; the
     // move and its result before it, each whole, are what the run wrote
-    // last before it closed the record.
+    // last before it closed the record. Only a name made to hold a whole
+    // move, result and end line of its own passes for them: its move is then
+    // not finished here, and undo still finds it cut when it reads the record.
     const std::size_t resultLength = ResultLineLength(version);
     if (endStart < resultLength)
         return false;
