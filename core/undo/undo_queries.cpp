@@ -100,9 +100,37 @@ bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder)
     return false;
 }
 
+namespace {
+
+// True where the newest record of the folder `key` that ForEachRecord would
+// visit was closed by its run, so that it holds no move cut off half way:
+// every run asks before it starts, and this answers from the records' first
+// and last bytes, not from all their moves. False where it cannot tell.
+// Records passed over here are ones ForEachRecord passes over, or stops at
+// without a cut move: either way no move of theirs is finished.
+bool NewestRecordClosed(const FolderHistory& history, const std::string& key) {
+    for (const std::string& path : history.Records()) {
+        platform::Result<RecordFile> file = RecordFile::Open(path);
+        if (!file)
+            return false;
+        const RecordTail tail = ReadRecordTail(*file);
+        if (!tail.head.readable)
+            return false;
+        if (tail.head.folderPath != key || !tail.head.hasMove)
+            continue;
+        return tail.closed;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& dir,
                                                      const std::string& stateFolder) {
     const std::string key = FolderKey(dir);
+    // A closed record is never Cut, whatever its undo's progress says.
+    if (NewestRecordClosed(FolderHistory(stateFolder, key), key))
+        return std::nullopt;
     std::optional<RecordedMove> pending;
     bool inodesStable = false;
     ForEachRecord(FolderHistory(stateFolder, key), key,

@@ -538,20 +538,90 @@ platform::Result<std::string_view> RecordFile::At(std::uint64_t offset, std::siz
     return buffer.substr(std::min(from, buffer.size()), length);
 }
 
-RecordHead ReadRecordHead(RecordBytes& bytes) {
-    RecordHead head;
+namespace {
+
+// The header at the start of `bytes`: what it says, and where it ends.
+std::optional<RecordSummary> ReadHead(RecordBytes& bytes, RecordHead& head,
+                                      std::size_t& headerEnd) {
     const platform::Result<std::string_view> start = bytes.At(0, kLineWindow);
     if (!start)
-        return head;
+        return std::nullopt;
     RecordSummary summary;
-    std::size_t end = 0;
     std::uint64_t line = 0;
-    if (ReadHeader(*start, summary, end, line) != LineRead::Whole)
-        return head;
+    if (ReadHeader(*start, summary, headerEnd, line) != LineRead::Whole)
+        return std::nullopt;
     head.readable = true;
-    head.folderPath = std::move(summary.folder.path);
-    head.hasMove = start->substr(end, 2) == "m ";
+    head.folderPath = summary.folder.path;
+    head.hasMove = start->substr(headerEnd, 2) == "m ";
+    return summary;
+}
+
+// Whether the written bytes `rest` of a record, the last of them from just
+// after its header (`fromHeader`) or from somewhere later, end in its run's
+// end line after a whole move and its result.
+bool EndsClosed(std::string_view rest, bool fromHeader, int version) {
+    if (rest.empty() || rest.back() != '\n')
+        return false;
+    const std::size_t newline = rest.rfind('\n', rest.size() - 2);
+    if (newline == std::string_view::npos && !fromHeader)
+        return false;  // no whole last line in the bytes read
+    const std::size_t endStart = newline == std::string_view::npos ? 0 : newline + 1;
+    Reader end(rest, endStart);
+    std::uint64_t made = 0;
+    if (!end.Literal("end ") || !end.Number(made) || !end.EndOfLine(endStart, version) ||
+        end.pos() != rest.size())
+        return false;
+    // The last move's name could end in what looks like an end line; the
+    // move and its result before it, each whole, are what the run wrote
+    // last before it closed the record. Only a name made to hold a whole
+    // move, result and end line of its own passes for them: its move is then
+    // not finished here, and undo still finds it cut when it reads the record.
+    const std::size_t resultLength = ResultLineLength(version);
+    if (endStart < resultLength)
+        return false;
+    int error = 0;
+    std::size_t moveLength = 0;
+    if (ReadResultLine(rest.substr(endStart - resultLength), version, error, moveLength) !=
+            LineRead::Whole ||
+        moveLength + resultLength > endStart)
+        return false;
+    const std::size_t moveStart = endStart - resultLength - moveLength;
+    if (moveStart == 0 ? !fromHeader : rest[moveStart - 1] != '\n')
+        return false;
+    RecordedMove move;
+    std::size_t found = 0;
+    return ReadMoveLine(rest.substr(moveStart), version, move, found) == LineRead::Whole &&
+           found == moveLength;
+}
+
+}  // namespace
+
+RecordHead ReadRecordHead(RecordBytes& bytes) {
+    RecordHead head;
+    std::size_t headerEnd = 0;
+    (void)ReadHead(bytes, head, headerEnd);
     return head;
+}
+
+RecordTail ReadRecordTail(RecordBytes& bytes) {
+    RecordTail tail;
+    std::size_t headerEnd = 0;
+    const std::optional<RecordSummary> summary = ReadHead(bytes, tail.head, headerEnd);
+    if (!summary)
+        return tail;
+    // A move, its result and the end line fit in the last kTailWindow bytes.
+    // A record that ends in the room set aside (NULs) ends in no line.
+    constexpr std::size_t kTailWindow = 2 * kMaxRecordedName + 512;
+    const std::uint64_t size = bytes.size();
+    if (size <= headerEnd)
+        return tail;
+    const std::uint64_t from = size - std::min<std::uint64_t>(size - headerEnd, kTailWindow);
+    const platform::Result<std::string_view> rest =
+        bytes.At(from, static_cast<std::size_t>(size - from));
+    if (!rest || rest->size() != size - from)
+        return tail;  // unreadable, or shorter than it was
+    tail.closed = EndsClosed(*rest, from == headerEnd, summary->version);
+    return tail;
 }
 
 RecordView::RecordView(RecordBytes& bytes) : bytes_(bytes) {

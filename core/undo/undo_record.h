@@ -224,6 +224,18 @@ struct RecordHead {
 };
 RecordHead ReadRecordHead(RecordBytes& bytes);
 
+// The header, and whether the record ends in its run's end line after a
+// whole move and its result: the run closed it, so no move of it waits for
+// its result. Read from the first and the last bytes alone: a record of a
+// million moves costs no more than one of ten. A record killed before its
+// end line was written, one that ends in the room set aside (NULs), and
+// one whose last lines are damaged are not closed.
+struct RecordTail {
+    RecordHead head;
+    bool closed = false;
+};
+RecordTail ReadRecordTail(RecordBytes& bytes);
+
 // A record's bytes, which must outlive the view. The summary is worked out
 // at once, in one pass that holds nothing per move.
 class RecordView {

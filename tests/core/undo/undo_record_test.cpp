@@ -77,6 +77,19 @@ std::vector<RecordedMove> LastFirst(const ReadRecord& record) {
     return moves;
 }
 
+// Whether the record's first and last bytes show it closed by its run. It
+// never says so of a record the full read finds cut: that record may hold a
+// move cut off half way.
+bool TailClosed(const std::string& bytes) {
+    RecordString source(bytes);
+    const RecordTail tail = ReadRecordTail(source);
+    if (tail.closed) {
+        const ReadRecord view(bytes);
+        EXPECT_NE(view.summary().state, RecordState::Cut) << "the tail hid a cut record";
+    }
+    return tail.closed;
+}
+
 std::vector<Move> AwkwardMoves() {
     std::vector<Move> moves;
     for (std::size_t i = 0; i < kAwkwardNames.size(); ++i)
@@ -134,6 +147,7 @@ TEST_P(RunRecordVersionTest, ACutRecordReadsAsTheMovesWrittenBeforeTheCut) {
             const std::string bytes = full.substr(0, cut) + std::string(room, '\0');
             const ReadRecord view(bytes);
             ASSERT_EQ(view.summary().state, RecordState::Cut) << view.summary().problem;
+            EXPECT_FALSE(TailClosed(bytes));
             const std::vector<RecordedMove> read = LastFirst(view);
             ASSERT_EQ(read.size(), view.summary().recorded);
             for (const RecordedMove& move : read) {
@@ -285,6 +299,7 @@ TEST(RunRecordTest, AFlippedBitIsNeverActedOn) {
         for (const int bit : {0, 3, 6}) {
             std::string bytes = good;
             bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+            (void)TailClosed(bytes);
             const ReadRecord view(bytes);
             if (view.summary().state == RecordState::Damaged) {
                 ++damaged;
@@ -338,6 +353,65 @@ TEST(RunRecordTest, AFolderIsKnownByInodeWhereStableElseByPathAndFileSystem) {
     RecordedFolder otherFs = stick;
     otherFs.fsType = 0xEF53;
     EXPECT_FALSE(IsSameFolder(stick, otherFs));
+}
+
+// Every run starts by asking whether the folder's newest record was closed
+// by its run; the answer comes from the record's first and last bytes. Where
+// they cannot show the end line after a whole move and its result, the
+// record is read in full.
+TEST(RunRecordTest, TheTailShowsARecordClosedByItsRun) {
+    const std::vector<Move> moves = AwkwardMoves();
+    const auto unconfirmed = [](const std::string& to, int version) {
+        return Record({{"a.jpg", "p1.jpg", 0}}, std::nullopt, version) +
+               MoveLine("b.jpg", to, FileIdentity{1, 2, 3, 4, 5}, version);
+    };
+    // A new name that ends in what reads as an end line of either version.
+    std::string endLine3 = EndLine(1, 3);
+    endLine3.pop_back();
+    const std::string closed3 = Record(moves, 9, 3);
+    std::string badSum = closed3;
+    badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+    std::string badResult = Record({{"a.jpg", "p1.jpg", 0}}, std::nullopt, 3);
+    badResult[badResult.size() - 3] ^= 1;  // in the result line's checksum
+    badResult += EndLine(1, 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        bool closed;
+    } cases[] = {
+        {"a closed record", closed3, true, true},
+        {"a closed record of version 2", Record(moves, 9, 2), true, true},
+        {"a closed record whose moves all failed", Record({{"a.jpg", "p1.jpg", EEXIST}}, 0, 3),
+         true, true},
+        {"a run killed before its end line", Record(moves, std::nullopt, 3), true, false},
+        {"a run of version 2 killed before its end line", Record(moves, std::nullopt, 2), true,
+         false},
+        {"a last move without its result", unconfirmed("p2.jpg", 3), true, false},
+        {"a last move named like an end line", unconfirmed("x\nend 1", 2), true, false},
+        {"a last move named like a checked end line", unconfirmed("x\n" + endLine3, 3), true,
+         false},
+        {"an end line, then the room set aside", closed3 + std::string(64, '\0'), true, false},
+        {"a cut, then the room set aside",
+         Record(moves, std::nullopt, 3).substr(0, 300) + std::string(64, '\0'), true, false},
+        {"an end line that fails its checksum", badSum, true, false},
+        {"an end line cut short", closed3.substr(0, closed3.size() - 1), true, false},
+        {"an end line with no count", Record(moves, std::nullopt, 2) + "end x\n", true, false},
+        {"an end line after a damaged result", badResult, true, false},
+        {"an end line right after the header", RecordHeader(Folder(), 1, 3) + EndLine(0, 3), true,
+         false},
+        {"a damaged header", "korimba-undo 9\n" + closed3.substr(20), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordString source(c.bytes);
+        const RecordTail tail = ReadRecordTail(source);
+        EXPECT_EQ(tail.head.readable, c.readable);
+        EXPECT_EQ(TailClosed(c.bytes), c.closed);
+        if (c.readable) {
+            EXPECT_EQ(tail.head.folderPath, Folder().path);
+        }
+    }
 }
 
 // A run shrinks its record as it closes it. A reader of the record meanwhile

@@ -1084,6 +1084,121 @@ TEST_F(UndoTest, ADamagedProgressFileStopsUndoAndMovesNothing) {
     }
 }
 
+// A run killed between the link and the unlink of a move leaves one file
+// under both names, and a record whose last move has no result. The next run
+// finishes that move from the folder's newest record alone; a record closed
+// by its run, whatever its undo's progress, leaves both names as they are.
+TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
+    const auto record = [&](const std::string& to, int version, bool closed) {
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+        RecordedFolder folder = ThisFolder();
+        folder.birthTimesKept = folder.birthTimesKept && version >= 3;
+        std::string bytes = RecordHeader(folder, 1700000000, version);
+        const std::string done = MoveLine("y", "z", {}, version);
+        bytes += done + ResultLine(0, done.size(), version);
+        FileIdentity file = IdentityOfName(dir, to, true).value();
+        if (version < 3)
+            file.birthTime = 0;
+        const std::string line = MoveLine("old", to, file, version);
+        bytes += line;
+        if (closed)
+            bytes += ResultLine(0, line.size(), version) + EndLine(2, version);
+        return bytes;
+    };
+    const auto undoBegun = [](const std::string& recordPath) {
+        std::string lines;
+        for (std::string line : {"pass", "b 1"}) {
+            EndLineWithChecksum(line);
+            lines += line;
+        }
+        korimba::testing::WriteFileAt(FolderHistory::ProgressPath(recordPath), lines);
+    };
+    std::string endLike = EndLine(2);
+    endLike.pop_back();
+    const struct {
+        const char* what;
+        std::string to;  // the new name, made a second name of "old"
+        // The records, oldest first, each given the new name.
+        std::vector<std::function<void(const std::string& to)>> records;
+        bool finished;
+    } cases[] = {
+        {"a run killed in its last move",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 3, false)); }},
+         true},
+        {"a run killed in its last move, then room set aside",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 3, false) + std::string(100, '\0')); }},
+         true},
+        {"a run of version 2 killed in a move to a name like an end line",
+         "p\nend 2",
+         {[&](const std::string& to) { AddRecord(record(to, 2, false)); }},
+         true},
+        {"a run killed in a move to a name like a checked end line",
+         "p\n" + endLike,
+         {[&](const std::string& to) { AddRecord(record(to, 3, false)); }},
+         true},
+        {"a killed run under a newer record of another folder",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 3, false)); },
+          [&](const std::string& to) {
+              RecordedFolder elsewhere = ThisFolder();
+              elsewhere.path = "/elsewhere";
+              std::string bytes = record(to, 3, true);
+              AddRecord(RecordHeader(elsewhere, 1) +
+                        bytes.substr(RecordHeader(ThisFolder(), 1700000000).size()));
+          }},
+         true},
+        {"a closed run",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 3, true)); }},
+         false},
+        {"a closed run of version 2",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 2, true)); }},
+         false},
+        {"a closed run whose undo is under way",
+         "p1",
+         {[&](const std::string& to) { undoBegun(AddRecord(record(to, 3, true))); }},
+         false},
+        {"a closed run whose end line is damaged",
+         "p1",
+         {[&](const std::string& to) {
+             std::string bytes = record(to, 3, true);
+             bytes[bytes.size() - 2] = bytes[bytes.size() - 2] == '0' ? '1' : '0';
+             AddRecord(bytes);
+         }},
+         false},
+        {"a killed run under a newer closed one",
+         "p1",
+         {[&](const std::string& to) { AddRecord(record(to, 3, false)); },
+          [&](const std::string& to) { AddRecord(record(to, 3, true)); }},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tmp_.MakeFile("old", "content");
+        ASSERT_EQ(link((tmp_ / "old").c_str(), (tmp_ / c.to).c_str()), 0);
+        for (const auto& add : c.records)
+            add(c.to);
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+        const std::optional<InterruptedMove> move = FinishInterruptedMove(dir, StateFolder());
+        ASSERT_EQ(move.has_value(), c.finished);
+        if (c.finished) {
+            EXPECT_EQ(move->from, "old");
+            EXPECT_EQ(move->to, c.to);
+            EXPECT_TRUE(move->finished);
+            EXPECT_EQ(tmp_.Names(), (Names{c.to}));
+        } else {
+            EXPECT_EQ(tmp_.Names(), (Names{"old", c.to}));
+        }
+        for (const std::string& path : HistoryFolder().Records())
+            ASSERT_TRUE(FolderHistory::RemoveRecord(path));
+        for (const std::string& name : tmp_.Names())
+            ASSERT_EQ(unlink((tmp_ / name).c_str()), 0);
+    }
+}
+
 // A record written by the version before (no checksums, no birth times) is
 // still undone, by the rules it was written under.
 TEST_F(UndoTest, ARecordOfTheVersionBeforeIsStillUndone) {
