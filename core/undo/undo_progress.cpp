@@ -149,8 +149,10 @@ platform::Result<void> ProgressWriter::Line(std::string line) {
 
 platform::Result<void> ProgressWriter::Done(std::uint64_t failed, std::uint64_t back) {
     std::string line = "done " + std::to_string(failed);
-    if (version_ >= 3)
-        line += " " + std::to_string(back);
+    if (version_ >= 3) {
+        line += ' ';
+        line += std::to_string(back);
+    }
     return Line(std::move(line));
 }
 
