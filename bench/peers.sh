@@ -15,7 +15,8 @@
 #                by commas (default: 1000,10000,100000)
 # preview-files  files for the preview against the floor and for the peak
 #                memory (default: 1000000; making them takes a minute)
-# photo-files    generated JPEGs for the capture-time order (default: 3000)
+# photo-files    generated JPEGs for the capture-time order (default: 3000;
+#                0 leaves the table out)
 #
 # Needs hyperfine, Debian's perl rename, and for the capture-time order the
 # exiv2 command and exiftool: bash scripts/setup.sh --peers.
@@ -173,7 +174,9 @@ rm -rf "$folder"
 # own ordering by it. The files stay in the page cache: what is timed is the
 # work on them, not the disk.
 echo
-if ! command -v exiv2 >/dev/null || ! command -v exiftool >/dev/null; then
+if ((photo_files == 0)); then
+    :
+elif ! command -v exiv2 >/dev/null || ! command -v exiftool >/dev/null; then
     echo "== Capture-time order: skipped, needs the exiv2 command and exiftool =="
 else
     echo "== Ordering $photo_files photos by when they were taken =="
