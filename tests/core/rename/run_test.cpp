@@ -187,7 +187,7 @@ TEST_F(RunTest, ATakenTargetFailsAndItsNumberStaysUnused) {
     ExpectFile("photo0002.jpg", "b.jpg");
 }
 
-TEST_F(RunTest, AVanishedFileIsSkippedAndTheNextTakesItsNumber) {
+TEST_F(RunTest, AVanishedFileOrAFolderIsPassedOverAndTheNextTakesItsNumber) {
     Files({"a.jpg", "b.jpg", "c.jpg"});
     Select({"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_EQ(unlink((tmp_ / "a.jpg").c_str()), 0);
