@@ -4,14 +4,20 @@
 // person to look at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "tests/ui/dialog_fixture.h"
@@ -52,6 +58,53 @@ bool HasContent(const QImage& image) {
             if (image.pixel(x, y) != first)
                 return true;
     return false;
+}
+
+// What the screen shows of `area`, saved as korimba-<what>.
+void SaveArea(QWidget& over, const QRect& area, const char* what) {
+    QApplication::processEvents();
+    QTest::qWait(200);  // let the server paint
+    const QImage image =
+        over.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    ASSERT_TRUE(HasContent(image));
+    const QString path = PicturePath(what);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    std::printf("saved %s\n", qPrintable(path));
+}
+
+// A menu the dialog builds, opened over its list, as the screen shows it
+// together with the dialog.
+void SaveMenu(QWidget& dlg, const std::function<void(QMenu&)>& build, const char* what) {
+    QMenu menu(&dlg);
+    build(menu);
+    menu.popup(dlg.mapToGlobal(QPoint(60, 120)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    SaveArea(dlg, dlg.frameGeometry().united(menu.frameGeometry()), what);
+    menu.close();
+}
+
+// A box the window showed (as the test prompter recorded it), shown again as
+// the program shows it, its details open.
+void SaveBox(QWidget& dlg, const RecordingPrompter::Message& shown, const char* what) {
+    const QMessageBox::Icon icon =
+        shown.kind == RecordingPrompter::Message::Question  ? QMessageBox::Question
+        : shown.kind == RecordingPrompter::Message::Warning ? QMessageBox::Warning
+                                                            : QMessageBox::Information;
+    const auto box = ui::MakeMessageBox(
+        icon, shown.caption, shown.text,
+        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, &dlg);
+    if (icon == QMessageBox::Question)
+        box->setDefaultButton(QMessageBox::No);
+    if (!shown.details.isEmpty()) {
+        box->setDetailedText(shown.details);
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                button->click();  // "Show Details..."
+        }
+    }
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    SaveArea(*box, box->frameGeometry(), what);
 }
 
 using ScreenshotTest = DialogTest;
@@ -103,6 +156,46 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     const QString boxPath = PicturePath("question");
     ASSERT_TRUE(boxShot.save(boxPath)) << boxPath.toStdString();
     std::printf("saved %s\n", qPrintable(boxPath));
+}
+
+// The photo workflow: the headers' menu of further orders, the window menu
+// with 番号を振り直す, and the boxes of a renumbering: its question, its
+// conflicts, and how it went.
+TEST_F(ScreenshotTest, ThePhotoWorkflowsMenusAndBoxes) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
+    for (int i = 1; i <= 12; ++i)
+        files.MakeFile("IMG_" + std::to_string(2000 + i) + "_夏休みの写真.jpg", "x");
+    files.MakeDir("p3.jpg");  // a folder holds the third file's target
+    WriteIni("p", 1, true);
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    SaveMenu(
+        *dlg, [&](QMenu& menu) { dlg->BuildOrderMenu(menu); }, "orders");
+    dlg->OnClickSelectAll();
+    SaveMenu(
+        *dlg, [&](QMenu& menu) { dlg->BuildWindowMenu(menu); }, "window-menu");
+
+    const auto renumber = [&] {
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        for (QAction* action : menu.actions()) {
+            if (action->text() == ui::text::Q(ui::text::kMenuRenumber))
+                action->trigger();
+        }
+    };
+    renumber();  // the folder holding p3.jpg: the conflicts' box
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    SaveBox(*dlg, prompter.messages[0], "renumber-conflicts");
+
+    ASSERT_EQ(rmdir((files / "p3.jpg").c_str()), 0);
+    prompter.messages.clear();
+    prompter.questionAnswers = {true};
+    renumber();  // the question, then the box after the run
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    SaveBox(*dlg, prompter.questions[0], "renumber-ask");
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    SaveBox(*dlg, prompter.messages[0], "renumber-done");
 }
 
 TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
