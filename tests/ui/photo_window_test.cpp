@@ -588,55 +588,25 @@ TEST_F(RenumberMenuTest, CancelWhilePlanningAsksAndMovesNothing) {
 // temporary name, the box counts the files per state and names those not
 // done, and undo restores every name.
 TEST_F(RenumberMenuTest, CancelEndsAfterTheMoveInProgressOrOnceTheCycleIsClosed) {
+    using Files = std::vector<std::pair<const char*, int>>;  // name, modification time
+    // A shift: new.jpg first, then p1 ... p8: the chain moves from p8 on.
+    const Files kChain = {{"new.jpg", 1}, {"p1.jpg", 2}, {"p2.jpg", 3},
+                          {"p3.jpg", 4},  {"p4.jpg", 5}, {"p5.jpg", 6},
+                          {"p6.jpg", 7},  {"p7.jpg", 8}, {"p8.jpg", 9}};
+    // Two rotations of three: p2 p3 p1, then p5 p6 p4; four moves each.
+    const Files kRotations = {{"p2.jpg", 1}, {"p3.jpg", 2}, {"p1.jpg", 3},
+                              {"p5.jpg", 4}, {"p6.jpg", 5}, {"p4.jpg", 6}};
     const struct {
         const char* what;
-        std::vector<std::pair<const char*, int>> files;  // name, modification time
-        int cancelDuring;                                // the move held until 中止
-        std::size_t moves;                               // moves made by then
-        std::size_t done, unchanged;                     // files per state
+        Files files;
+        int cancelDuring;             // the move held until 中止
+        std::size_t moves;            // moves made by then
+        std::size_t done, unchanged;  // files per state
     } cases[] = {
-        // A shift: new.jpg first, then p1 ... p9: the chain moves from p9 on.
-        {"a long chain, at its 3rd move",
-         {{"new.jpg", 1},
-          {"p1.jpg", 2},
-          {"p2.jpg", 3},
-          {"p3.jpg", 4},
-          {"p4.jpg", 5},
-          {"p5.jpg", 6},
-          {"p6.jpg", 7},
-          {"p7.jpg", 8},
-          {"p8.jpg", 9}},
-         3,
-         3,
-         3,
-         6},
-        {"a long chain, at its 7th move",
-         {{"new.jpg", 1},
-          {"p1.jpg", 2},
-          {"p2.jpg", 3},
-          {"p3.jpg", 4},
-          {"p4.jpg", 5},
-          {"p5.jpg", 6},
-          {"p6.jpg", 7},
-          {"p7.jpg", 8},
-          {"p8.jpg", 9}},
-         7,
-         7,
-         7,
-         2},
-        // Two rotations of three: p2 p3 p1, then p5 p6 p4; four moves each.
-        {"inside the first cycle",
-         {{"p2.jpg", 1}, {"p3.jpg", 2}, {"p1.jpg", 3}, {"p5.jpg", 4}, {"p6.jpg", 5}, {"p4.jpg", 6}},
-         2,
-         4,
-         3,
-         3},
-        {"as the first cycle closes",
-         {{"p2.jpg", 1}, {"p3.jpg", 2}, {"p1.jpg", 3}, {"p5.jpg", 4}, {"p6.jpg", 5}, {"p4.jpg", 6}},
-         4,
-         4,
-         3,
-         3},
+        {"a long chain, at its 3rd move", kChain, 3, 3, 3, 6},
+        {"a long chain, at its 7th move", kChain, 7, 7, 7, 2},
+        {"inside the first cycle", kRotations, 2, 4, 3, 3},
+        {"as the first cycle closes", kRotations, 4, 4, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
