@@ -6,15 +6,12 @@
 
 #include "app/command_line.h"
 #include "app/rename_app.h"
-#include "core/folder/capture_reading.h"
 #include "platform/current_directory.h"
 #include "platform/memory.h"
 #include "ui/strings.h"
 
 int main(int argc, char** argv) {
     korimba::platform::ReturnLargeBlocksAtOnce();
-    // Before any thread starts (Qt's, the window's readers of capture times).
-    korimba::PrepareCaptureTimeReading();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const korimba::WindowCommand command =
         korimba::ParseWindowCommand(args, korimba::platform::CurrentDirectory());

@@ -25,7 +25,6 @@
 #include "bench/bench_folder.h"
 #include "bench/heap_count.h"
 #include "cli/command.h"
-#include "core/folder/capture_reading.h"
 #include "core/folder/listing.h"
 #include "core/folder/ordering.h"
 #include "core/job.h"
@@ -456,7 +455,6 @@ BENCHMARK(BM_CliExecute)->Apply(Sizes);
 }  // namespace korimba::bench
 
 int main(int argc, char** argv) {
-    korimba::PrepareCaptureTimeReading();  // before any thread (BM_CaptureTimes)
     // Runs keep an undo record: keep it out of the user's home.
     char stateDir[] = "/tmp/korimba-bench-state-XXXXXX";
     if (mkdtemp(stateDir) != nullptr)

@@ -12,6 +12,7 @@
 #include "cli/report.h"
 #include "cli/text.h"
 #include "core/folder/capture_reading.h"
+#include "core/folder/exif_module.h"
 #include "core/folder/extra_orders.h"
 #include "core/folder/ordering.h"
 #include "core/job.h"
@@ -262,6 +263,13 @@ const Ending kNameRefused{ExitStatus::Usage, {"--name may not hold '/'"}};
 // The run, or with --renumber the renumbering, of the listed folder: planned,
 // then previewed or (with --execute) carried out.
 Ending Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* stop) {
+    if (options.sortOrder == SortOrder::Taken) {
+        if (const platform::Result<void> ready = PrepareCaptureTimeReading(); !ready) {
+            return Ending{ExitStatus::Usage,
+                          {std::string("cannot read capture times: ") + kExifModuleFile + ": " +
+                           ready.error().Message()}};
+        }
+    }
     CliJob observer(options, err, stop);
     FolderJob job(RequestOf(options, options.renumber ? JobMode::Resequence : JobMode::Run),
                   observer);

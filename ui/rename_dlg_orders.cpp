@@ -9,6 +9,7 @@
 #include "core/folder/capture_reading.h"
 #include "core/folder/extra_orders.h"
 #include "platform/memory.h"
+#include "ui/failure_text.h"
 #include "ui/file_list_model.h"
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
@@ -45,6 +46,13 @@ void CRenameDlg::OnChooseOrder(SortOrder order) {
             ForgetCaptureTimes();
             SortListBy(list_, order, direction);
         });
+        return;
+    }
+    // exiv2 is loaded the first time capture times are read.
+    if (const platform::Result<void> ready = PrepareCaptureTimeReading(); !ready) {
+        prompter_->Warning(this, ApplicationTitle(),
+                           text::Q(text::kTakenUnreadable).arg(ReasonText(ready.error().code())),
+                           {});
         return;
     }
     const std::optional<platform::Directory> dir = OpenListedFolder();

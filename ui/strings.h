@@ -98,6 +98,9 @@ inline constexpr char kMenuOrderNatural[] = QT_TRANSLATE_NOOP("korimba", "自然
 inline constexpr char kMenuOrderModified[] = QT_TRANSLATE_NOOP("korimba", "更新日時");
 inline constexpr char kTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時：%1");
 inline constexpr char kNoTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時の記録がありません");
+// exiv2 could not be loaded (%1 is why): the capture-time order is not taken
+inline constexpr char kTakenUnreadable[] =
+    QT_TRANSLATE_NOOP("korimba", "撮影日時を読み取れません（%1）。\n一覧の順序は変えていません。");
 
 // 番号を振り直す: the window menu's renumbering of the selected rows.
 // The confirmation: the count is how many files are selected; %1 how many

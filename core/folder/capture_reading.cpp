@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -9,102 +10,74 @@
 #include <vector>
 
 #include "core/folder/exif_blocks.h"
+#include "core/folder/exif_module.h"
 #include "core/folder/media_boxes.h"
 #include "platform/directory.h"
 #include "platform/read_only_file.h"
-
-// exiv2 0.27 names std::auto_ptr in its headers and return types.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
+#include "platform/shared_library.h"
 
 namespace korimba {
 namespace {
 
-// Exif tags of the capture time.
-constexpr std::uint16_t kDateTimeOriginal = 0x9003;
-constexpr std::uint16_t kDateTimeDigitized = 0x9004;
-constexpr std::uint16_t kOffsetTimeOriginal = 0x9011;
-constexpr std::uint16_t kOffsetTimeDigitized = 0x9012;
-constexpr std::uint16_t kSubSecTimeOriginal = 0x9291;
-constexpr std::uint16_t kSubSecTimeDigitized = 0x9292;
+// The Exif module, loaded on first use: its entry points, or why it could
+// not be loaded.
+struct LoadedExifModule {
+    std::optional<platform::SharedLibrary> library;
+    const ExifModule* module = nullptr;
+    std::optional<platform::Error> error;
+};
 
-// The capture time of decoded Exif: DateTimeOriginal in the Exif IFD (or,
-// where a raw file keeps it there, in IFD0), else DateTimeDigitized, each
-// with its own fraction and offset.
-std::optional<CaptureTime> TimeOfExif(const Exiv2::ExifData& exif) {
-    std::string original, originalInIfd0, digitized, subOriginal, subDigitized, offsetOriginal,
-        offsetDigitized;
-    for (const Exiv2::Exifdatum& datum : exif) {
-        // The IFD by its name ("IFD0", "Exif"): exiv2 0.27 keeps its numbers
-        // to itself.
-        const std::string_view ifd = datum.ifdName();
-        const std::uint16_t tag = datum.tag();
-        if (ifd == "IFD0" && tag == kDateTimeOriginal) {
-            originalInIfd0 = datum.toString();
-            continue;
-        }
-        if (ifd != "Exif")
-            continue;
-        switch (tag) {
-            case kDateTimeOriginal:
-                original = datum.toString();
-                break;
-            case kDateTimeDigitized:
-                digitized = datum.toString();
-                break;
-            case kOffsetTimeOriginal:
-                offsetOriginal = datum.toString();
-                break;
-            case kOffsetTimeDigitized:
-                offsetDigitized = datum.toString();
-                break;
-            case kSubSecTimeOriginal:
-                subOriginal = datum.toString();
-                break;
-            case kSubSecTimeDigitized:
-                subDigitized = datum.toString();
-                break;
-            default:
-                break;
-        }
+LoadedExifModule LoadExifModule() {
+    LoadedExifModule loaded;
+    platform::Result<platform::SharedLibrary> opened =
+        platform::SharedLibrary::OpenModule(kExifModuleFile);
+    if (!opened) {
+        loaded.error = opened.error();
+        return loaded;
     }
-    if (auto time = ExifCaptureTime(original, subOriginal, offsetOriginal))
-        return time;
-    if (auto time = ExifCaptureTime(originalInIfd0, subOriginal, offsetOriginal))
-        return time;
-    return ExifCaptureTime(digitized, subDigitized, offsetDigitized);
+    loaded.library = std::move(opened).value();
+    const auto entry = reinterpret_cast<ExifModuleEntry>(loaded.library->Symbol(kExifModuleEntry));
+    if (entry == nullptr)
+        loaded.error = platform::Error(ELIBBAD, "dlsym");
+    else
+        loaded.module = entry();
+    return loaded;
 }
 
-const Exiv2::byte* Data(std::string_view bytes) {
-    return reinterpret_cast<const Exiv2::byte*>(bytes.data());
+// Loaded once, whichever thread asks first; every other waits for it.
+const LoadedExifModule& Exif() {
+    static const LoadedExifModule loaded = LoadExifModule();
+    return loaded;
+}
+
+// The capture time of the Exif fields: DateTimeOriginal in the Exif IFD (or,
+// where a raw file keeps it there, in IFD0), else DateTimeDigitized, each
+// with its own fraction and offset.
+std::optional<CaptureTime> TimeOfFields(const ExifTimeFields& fields) {
+    if (auto time = ExifCaptureTime(fields.original, fields.subOriginal, fields.offsetOriginal))
+        return time;
+    if (auto time =
+            ExifCaptureTime(fields.originalInIfd0, fields.subOriginal, fields.offsetOriginal))
+        return time;
+    return ExifCaptureTime(fields.digitized, fields.subDigitized, fields.offsetDigitized);
 }
 
 // TIFF bytes (a TIFF header, then IFDs) through exiv2's Exif decoder.
 std::optional<CaptureTime> TimeOfTiff(std::string_view tiff) {
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, Data(tiff), static_cast<std::uint32_t>(tiff.size()));
-        return TimeOfExif(exif);
-    } catch (...) {
-        // Damaged or hostile: no capture time. (Exiv2::AnyError, and
-        // std::bad_alloc for an absurd count it believed.)
+    const ExifModule* exif = Exif().module;
+    ExifTimeFields fields;
+    if (exif == nullptr || !exif->fieldsOfTiff(tiff, fields))
         return std::nullopt;
-    }
+    return TimeOfFields(fields);
 }
 
 // Any format exiv2 knows, from bytes in memory.
 std::optional<CaptureTime> TimeOfImage(std::string_view bytes) {
-    try {
-        const Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(Data(bytes), static_cast<long>(bytes.size()));
-        if (image.get() == nullptr)
-            return std::nullopt;
-        image->readMetadata();
-        return TimeOfExif(image->exifData());
-    } catch (...) {
-        return std::nullopt;  // not an image exiv2 knows, or a damaged one
-    }
+    const ExifModule* exif = Exif().module;
+    ExifTimeFields fields;
+    if (exif == nullptr || !exif->fieldsOfImage(bytes, fields))
+        return std::nullopt;
+    return TimeOfFields(fields);
 }
 
 // An ISO base media file: a movie's header and metadata, or a still image's
@@ -131,13 +104,11 @@ std::optional<CaptureTime> TimeOfMediaBoxes(FileBytes& file, std::string_view he
 
 }  // namespace
 
-void PrepareCaptureTimeReading() {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::LogMsg::setHandler(nullptr);
-    Exiv2::XmpParser::initialize();
-#ifdef EXV_ENABLE_BMFF
-    Exiv2::enableBMFF(true);
-#endif
+platform::Result<void> PrepareCaptureTimeReading() {
+    const LoadedExifModule& loaded = Exif();
+    if (loaded.error)
+        return *loaded.error;
+    return {};
 }
 
 std::optional<CaptureTime> ReadCaptureTime(FileBytes& file) {
@@ -227,5 +198,3 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
 }
 
 }  // namespace korimba
-
-#pragma GCC diagnostic pop

@@ -9,6 +9,7 @@
 #include "core/folder/file_bytes.h"
 #include "core/folder/file_list.h"
 #include "core/run_control.h"
+#include "platform/result.h"
 
 namespace korimba {
 
@@ -16,14 +17,15 @@ namespace platform {
 class Directory;
 }
 
-// Readies exiv2 for reading capture times. A front end calls it once at the
-// start of the program, before it starts any thread: exiv2 sets up its XMP
-// toolkit and its table of image formats (with its HEIF reader, which is off
-// by default, switched on) without any lock, so doing that while threads
-// already read files would race. It also silences exiv2's log, which would
-// otherwise print a warning on stderr for every odd file. Calling it again
-// does nothing more.
-void PrepareCaptureTimeReading();
+// Loads exiv2 for reading capture times, in its own library (the Exif
+// module, korimba-exif.so) so that programs and runs that never read them
+// start without it; or says why it could not be loaded (ENOENT: not found;
+// ELIBBAD: found but unusable). It is loaded once, by whichever caller or
+// reader comes first, and readied before any reading; a front end asks for
+// the outcome before it reads, to say why the capture times cannot be had.
+// Without the module, ReadCaptureTime finds the capture times of movies only
+// (their headers are read by our own box reader).
+platform::Result<void> PrepareCaptureTimeReading();
 
 // The capture time that `file` records, or nothing (none recorded, not a
 // photo or movie, unreadable, damaged). Exiv2 is handed only bytes in memory

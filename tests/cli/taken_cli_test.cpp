@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "core/folder/capture_reading.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -332,7 +331,6 @@ TEST(TakenOrderTest, FoldersOfPhotosAndMoviesInTheOrderTheyWereTaken) {
 // the status says it was interrupted. (The stop is asked for before the
 // reading begins, so the reading is its first check.)
 TEST(TakenOrderTest, AStopWhileReadingCaptureTimesChangesNothing) {
-    korimba::PrepareCaptureTimeReading();
     TempDir folder;
     for (const char* name : {"b.jpg", "a.jpg"})
         folder.MakeFile(name, korimba::testing::Jpeg());

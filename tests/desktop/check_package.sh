@@ -58,6 +58,21 @@ for program in korimba korimba-cli; do
         [[ $(file -b "$work/tree/usr/bin/$program") == *", stripped"* ]] || fail "$program is not stripped"
     fi
 done
+# The Exif module, loaded only by the capture-time order, is found from the
+# programs' own place (their search path is relative to them): so also here,
+# in the unpacked tree.
+modules=("$work"/tree/usr/lib/*/korimba/korimba-exif.so)  # the architecture's folder
+[[ -f ${modules[0]} ]] || fail "the package lacks the Exif module (usr/lib/<arch>/korimba/korimba-exif.so)"
+mkdir "$work/photos" && : >"$work/photos/a.jpg"
+XDG_STATE_HOME="$work/state" "$work/tree/usr/bin/korimba-cli" --sort taken --name p "$work/photos" \
+    >"$work/taken.log" 2>&1 || fail "the packed korimba-cli cannot read capture times: $(cat "$work/taken.log")"
+# Without it (an install broken by hand), the order is refused, saying why.
+rm -f "${modules[@]}"
+XDG_STATE_HOME="$work/state" "$work/tree/usr/bin/korimba-cli" --sort taken --name p "$work/photos" \
+    >"$work/taken.log" 2>&1
+taken_status=$?
+[[ $taken_status == 2 && $(cat "$work/taken.log") == *"cannot read capture times: korimba-exif.so: No such file or directory" ]] ||
+    fail "without its Exif module korimba-cli ended $taken_status: $(cat "$work/taken.log")"
 zcat "$work/tree/usr/share/doc/korimba/changelog.Debian.gz" | head -n1 | grep -qF "($(field Version))" ||
     fail "the changelog's version is not the package's"
 

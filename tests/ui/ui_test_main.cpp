@@ -6,14 +6,12 @@
 
 #include <QApplication>
 
-#include "core/folder/capture_reading.h"
 #include "ui/language.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    korimba::PrepareCaptureTimeReading();  // before any thread starts
     QApplication app(argc, argv);
     const korimba::ui::WindowLanguage language;
     return RUN_ALL_TESTS();

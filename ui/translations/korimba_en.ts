@@ -385,6 +385,12 @@ brings the names back.</translation>
         <translation>No capture time recorded</translation>
     </message>
     <message>
+        <source>撮影日時を読み取れません（%1）。
+一覧の順序は変えていません。</source>
+        <translation>Capture times cannot be read (%1).
+The order of the list is unchanged.</translation>
+    </message>
+    <message>
         <source>撮影日時を読み込んでいます…</source>
         <translation>Reading capture times…</translation>
     </message>

@@ -349,6 +349,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>撮影日時を読み取れません（%1）。
+一覧の順序は変えていません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>撮影日時を読み込んでいます…</source>
         <translation type="unfinished"></translation>
     </message>

@@ -56,7 +56,7 @@ std::string TiffWithExifAt(std::uint32_t exifAt) {
 
 class CaptureReadingTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { PrepareCaptureTimeReading(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(PrepareCaptureTimeReading().ok()); }
 };
 
 TEST_F(CaptureReadingTest, EachFormatGivesItsCaptureTime) {
