@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/folder/file_entry.h"
+#include "platform/memory.h"
 
 namespace korimba {
 
@@ -141,7 +142,7 @@ class FileList {
         return static_cast<std::uint32_t>(below < 0 ? below + kBillion : below);
     }
 
-    std::vector<Row> rows_;
+    std::vector<Row, platform::LargeArrayAllocator<Row>> rows_;
     Names names_;
     std::vector<ListColumn> columns_;
 
@@ -164,7 +165,7 @@ void FileList::Sort(Compare compare, Key key) {
         SortSummary summary;
         std::size_t index;
     };
-    std::vector<Light> keys;
+    std::vector<Light, platform::LargeArrayAllocator<Light>> keys;
     keys.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         keys.push_back({key(Entry(i)), i});

@@ -67,8 +67,9 @@ class FolderSnapshot {
         return entry ? entry->refusal : 0;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
-    // See NameTable::Prefetch.
+    // See NameTable::Prefetch and NameTable::PrefetchEntry.
     void Prefetch(std::string_view name) const { names_.Prefetch(name); }
+    void PrefetchEntry(std::string_view name) const { names_.PrefetchEntry(name); }
     // True where a move of `from` to `to` finds its target taken: an entry
     // other than `from` has the name `to` (ignoring case where the folder
     // does). In a folder that heeds case, any entry `to` takes it.

@@ -130,6 +130,12 @@ class NameSorter {
         return type != Directory::NameType::Directory;
     }
 
+    // The snapshot's place for `name` is fetched while the file is looked
+    // at: the look's system call hides the wait for memory.
+    void Prefetch(std::string_view name) const {
+        if (snapshot_)
+            snapshot_->Prefetch(name);
+    }
     void Take(std::string_view name, Directory::NameType type, std::uint64_t inode,
               const Look* look) {
         if (look == nullptr) {
@@ -202,6 +208,7 @@ platform::Result<void> ListOneByOne(const Directory& folder, NameSorter& sorter,
                 sorter.Take(name, type, inode, nullptr);
                 return true;
             }
+            sorter.Prefetch(name);
             const Look look = folder.StatusOf(name.data());
             sorter.Take(name, type, inode, &look);
             return true;

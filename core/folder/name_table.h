@@ -12,13 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/memory.h"
 
 namespace korimba {
 
@@ -55,6 +56,20 @@ class NameTable {
     void Prefetch(std::string_view name) const {
         if (!slots_.empty())
             __builtin_prefetch(&slots_[HashOf(name) & (slots_.size() - 1)]);
+    }
+    // The second step, a few names later, once the slot is there: fetches
+    // the name's bytes and its value, which lie elsewhere.
+    void PrefetchEntry(std::string_view name) const {
+        if (slots_.empty())
+            return;
+        const std::uint32_t hash = HashOf(name);
+        const std::size_t i = hash & (slots_.size() - 1);
+        const Slot& slot = slots_[i];
+        if (slot.Used() && slot.hash == hash) {
+            __builtin_prefetch(blocks_[slot.where >> kOffsetBits].data() +
+                               (slot.where & (kBlockBytes - 1)));
+            __builtin_prefetch(&values_[i]);
+        }
     }
 
     // Holds `value` for `name` from now on.
@@ -112,9 +127,36 @@ class NameTable {
         bool Used() const { return where != kEmpty; }
     };
 
+    // A file name's hash, made here in a few instructions (a walk hashes
+    // each name several times): eight bytes at a time (a shorter tail read
+    // as two overlapping pieces), each multiplied in, then mixed so that the
+    // low bits, the table's index, depend on every byte.
     static std::uint32_t HashOf(std::string_view name) {
-        const std::size_t h = std::hash<std::string_view>{}(name);
-        return static_cast<std::uint32_t>(h ^ (h >> 32));
+        const char* p = name.data();
+        std::size_t left = name.size();
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ left;
+        const auto take = [&h](std::uint64_t piece) {
+            h = (h ^ piece) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        };
+        for (; left > 8; left -= 8, p += 8)
+            take(Load<std::uint64_t>(p));
+        if (left >= 4) {
+            take(Load<std::uint32_t>(p) | std::uint64_t{Load<std::uint32_t>(p + left - 4)} << 32);
+        } else if (left > 0) {
+            const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+            take(byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16);
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return static_cast<std::uint32_t>(h);
+    }
+    template <typename Word>
+    static Word Load(const char* at) {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
     }
 
     std::string_view NameAt(std::uint32_t where) const {
@@ -183,8 +225,8 @@ class NameTable {
 
     // Keeps the table at most half full.
     void Grow() {
-        std::vector<Slot> oldSlots = std::move(slots_);
-        std::vector<Value> oldValues = std::move(values_);
+        auto oldSlots = std::move(slots_);
+        auto oldValues = std::move(values_);
         const std::size_t size = oldSlots.empty() ? 64 : oldSlots.size() * 2;
         slots_.assign(size, Slot{});
         values_.assign(size, Value{});
@@ -205,9 +247,9 @@ class NameTable {
     // its capacity and only appended to within it, so its bytes never move.
     // A removed name's bytes stay where they are.
     std::vector<std::string> blocks_;
-    std::vector<Slot> slots_;
-    std::vector<Value> values_;  // beside slots_, one a slot
-    std::size_t used_ = 0;       // names held
+    std::vector<Slot, platform::LargeArrayAllocator<Slot>> slots_;
+    std::vector<Value, platform::LargeArrayAllocator<Value>> values_;  // beside slots_, one a slot
+    std::size_t used_ = 0;                                             // names held
 };
 
 }  // namespace korimba

@@ -18,9 +18,11 @@ namespace {
 
 // On a large folder each row's name and each look-up in the folder's view
 // would wait for memory: the walker has them fetched a few rows ahead, the
-// name first, its place in the view once the name is there.
+// name first, its place in the view once the name is there, then the entry
+// that place points to.
 constexpr std::size_t kNamesAhead = 16;
 constexpr std::size_t kLookupsAhead = 8;
+constexpr std::size_t kEntriesAhead = 4;
 
 }  // namespace
 
@@ -153,6 +155,8 @@ void Prefetch(const RowSelection& rows, std::size_t item, const FolderView& view
     rows.Prefetch(item + kNamesAhead);
     if (item + kLookupsAhead < rows.size())
         view.Prefetch(rows[item + kLookupsAhead].name);
+    if (item + kEntriesAhead < rows.size())
+        view.PrefetchEntry(rows[item + kEntriesAhead].name);
 }
 
 void Prefetch(const std::vector<SelectedRow>&, std::size_t, const FolderView&) {}

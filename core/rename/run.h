@@ -18,6 +18,7 @@
 #include "core/folder/folder_snapshot.h"
 #include "core/folder/listing.h"
 #include "core/run_control.h"
+#include "platform/memory.h"
 #include "platform/move.h"
 
 namespace korimba {
@@ -91,7 +92,8 @@ class RowSelection {
 
   private:
     const FileList* list_ = nullptr;
-    std::vector<std::uint32_t> rows_;  // indices into the list
+    std::vector<std::uint32_t, platform::LargeArrayAllocator<std::uint32_t>>
+        rows_;  // indices into the list
 };
 
 // How the run names the files: the added name, the number's digits (1 to
@@ -136,7 +138,7 @@ class CompactRows {
 
     const RowSelection* walked_ = nullptr;
     Naming naming_;
-    std::vector<Row> rows_;
+    std::vector<Row, platform::LargeArrayAllocator<Row>> rows_;
 };
 
 enum class RunEnding {
@@ -182,8 +184,9 @@ class FolderView {
     virtual ~FolderView() = default;
     virtual EntryKind KindOf(std::string_view name) = 0;
     // The walker will soon ask about `name`: a view may fetch what it needs
-    // ahead.
+    // ahead, in two steps (where to look, then what is there).
     virtual void Prefetch(std::string_view /*name*/) const {}
+    virtual void PrefetchEntry(std::string_view /*name*/) const {}
     // Renames without ever replacing a file. Returns 0 or an errno.
     // `listed` is the file of `from` as its row listed it (nullptr where
     // the row knows no inode); the view judges whether `from` still holds it.
@@ -221,6 +224,7 @@ class RealFolderView final : public FolderView {
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
+    void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
     platform::MoveWay way() const { return mover_.way(); }
 
@@ -243,6 +247,7 @@ class SimulatedFolderView final : public FolderView {
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
+    void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
 
   private:

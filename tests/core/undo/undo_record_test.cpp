@@ -316,6 +316,33 @@ TEST(RunRecordTest, AFlippedBitIsNeverActedOn) {
     EXPECT_GT(damaged, 0u);
 }
 
+// The checksum is CRC-32 (as zlib and gzip compute it), so that records
+// written by any earlier build read back: the standard check value, and
+// every length and alignment against the bit-by-bit definition.
+TEST(RunRecordTest, TheLineChecksumIsCrc32) {
+    EXPECT_EQ(LineChecksum("123456789"), 0xCBF43926u);
+    EXPECT_EQ(LineChecksum(""), 0u);
+    const auto bitByBit = [](std::string_view bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= static_cast<unsigned char>(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += static_cast<char>(i * 131 + 7);
+    for (std::size_t start = 0; start < 8; ++start) {
+        for (std::size_t length = 0; start + length <= 40; ++length) {
+            const std::string_view piece = std::string_view(bytes).substr(start, length);
+            ASSERT_EQ(LineChecksum(piece), bitByBit(piece)) << start << " " << length;
+        }
+    }
+    EXPECT_EQ(LineChecksum(bytes), bitByBit(bytes));
+}
+
 TEST(RunRecordTest, ADamagedLineIsNamedByItsNumber) {
     std::string bytes = Record({{"a.jpg", "p1.jpg", 0}, {"b.jpg", "p2.jpg", 0}}, 2);
     const std::size_t name = bytes.find("b.jpg");
