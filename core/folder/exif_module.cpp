@@ -1,6 +1,8 @@
 // korimba-exif.so: exiv2's Exif decoding, loaded only where capture times are
 // read (core/folder/capture_reading.cpp loads it).
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "core/folder/exif_module.h"
 
@@ -20,45 +22,52 @@ constexpr std::uint16_t kOffsetTimeDigitized = 0x9012;
 constexpr std::uint16_t kSubSecTimeOriginal = 0x9291;
 constexpr std::uint16_t kSubSecTimeDigitized = 0x9292;
 
+// Keeps `value` in `field`, or leaves the field empty where it does not fit
+// (no valid time, fraction or offset is that long).
+void Put(ExifTimeFields::Field& field, const std::string& value) {
+    if (value.size() >= sizeof field)
+        return;
+    std::memcpy(field, value.c_str(), value.size() + 1);
+}
+
 // The capture-time fields of decoded Exif: those of the Exif IFD, and
 // DateTimeOriginal where a raw file keeps it in IFD0.
-ExifTimeFields FieldsOf(const Exiv2::ExifData& exif) {
-    ExifTimeFields fields;
+void FillFields(const Exiv2::ExifData& exif, ExifTimeFields& fields) {
+    fields = ExifTimeFields{};
     for (const Exiv2::Exifdatum& datum : exif) {
         // The IFD by its name ("IFD0", "Exif"): exiv2 0.27 keeps its numbers
         // to itself.
         const std::string_view ifd = datum.ifdName();
         const std::uint16_t tag = datum.tag();
         if (ifd == "IFD0" && tag == kDateTimeOriginal) {
-            fields.originalInIfd0 = datum.toString();
+            Put(fields.originalInIfd0, datum.toString());
             continue;
         }
         if (ifd != "Exif")
             continue;
         switch (tag) {
             case kDateTimeOriginal:
-                fields.original = datum.toString();
+                Put(fields.original, datum.toString());
                 break;
             case kDateTimeDigitized:
-                fields.digitized = datum.toString();
+                Put(fields.digitized, datum.toString());
                 break;
             case kOffsetTimeOriginal:
-                fields.offsetOriginal = datum.toString();
+                Put(fields.offsetOriginal, datum.toString());
                 break;
             case kOffsetTimeDigitized:
-                fields.offsetDigitized = datum.toString();
+                Put(fields.offsetDigitized, datum.toString());
                 break;
             case kSubSecTimeOriginal:
-                fields.subOriginal = datum.toString();
+                Put(fields.subOriginal, datum.toString());
                 break;
             case kSubSecTimeDigitized:
-                fields.subDigitized = datum.toString();
+                Put(fields.subDigitized, datum.toString());
                 break;
             default:
                 break;
         }
     }
-    return fields;
 }
 
 const Exiv2::byte* Data(std::string_view bytes) {
@@ -69,7 +78,7 @@ bool FieldsOfTiff(std::string_view tiff, ExifTimeFields& fields) {
     try {
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, Data(tiff), static_cast<std::uint32_t>(tiff.size()));
-        fields = FieldsOf(exif);
+        FillFields(exif, fields);
         return true;
     } catch (...) {
         // Damaged or hostile. (Exiv2::AnyError, and std::bad_alloc for an
@@ -85,7 +94,7 @@ bool FieldsOfImage(std::string_view bytes, ExifTimeFields& fields) {
         if (image.get() == nullptr)
             return false;
         image->readMetadata();
-        fields = FieldsOf(image->exifData());
+        FillFields(image->exifData(), fields);
         return true;
     } catch (...) {
         return false;  // not an image exiv2 knows, or a damaged one

@@ -1,26 +1,30 @@
 // What the Exif module hands back: exiv2 lives in a library of its own
 // (korimba-exif.so), loaded only where capture times are read, so that a run
 // that never reads them starts without loading exiv2 and its tables.
-// The module and the program that loads it are built together, from the
-// same sources and with the same compiler, so these C++ types cross between
-// them as they stand.
+// Nothing allocated on one side is freed on the other (korimba-cli carries
+// its own C++ runtime; the module uses the system's): the fields are fixed
+// arrays of bytes.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace korimba {
 
-// The texts of the Exif fields a capture time is made of, as recorded;
-// empty where a field is missing.
+// The texts of the Exif fields a capture time is made of, as recorded, each
+// ending in a NUL; empty where a field is missing or longer than any valid
+// one can be.
 struct ExifTimeFields {
-    std::string original;         // DateTimeOriginal in the Exif IFD
-    std::string originalInIfd0;   // DateTimeOriginal where a raw file keeps it in IFD0
-    std::string digitized;        // DateTimeDigitized
-    std::string subOriginal;      // SubSecTimeOriginal
-    std::string subDigitized;     // SubSecTimeDigitized
-    std::string offsetOriginal;   // OffsetTimeOriginal
-    std::string offsetDigitized;  // OffsetTimeDigitized
+    static constexpr std::size_t kFieldBytes = 64;
+    using Field = char[kFieldBytes];
+
+    Field original{};        // DateTimeOriginal in the Exif IFD
+    Field originalInIfd0{};  // DateTimeOriginal where a raw file keeps it in IFD0
+    Field digitized{};       // DateTimeDigitized
+    Field subOriginal{};     // SubSecTimeOriginal
+    Field subDigitized{};    // SubSecTimeDigitized
+    Field offsetOriginal{};  // OffsetTimeOriginal
+    Field offsetDigitized{}; // OffsetTimeDigitized
 };
 
 // The module's entry points. Each takes bytes in memory (never a file to
