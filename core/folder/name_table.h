@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/prefetch.h"
 
 namespace korimba {
 
@@ -55,7 +56,7 @@ class NameTable {
     // does not wait for memory.
     void Prefetch(std::string_view name) const {
         if (!slots_.empty())
-            __builtin_prefetch(&slots_[HashOf(name) & (slots_.size() - 1)]);
+            platform::PrefetchForReading(&slots_[HashOf(name) & (slots_.size() - 1)]);
     }
     // The second step, a few names later, once the slot is there: fetches
     // the name's bytes and its value, which lie elsewhere.
@@ -66,9 +67,9 @@ class NameTable {
         const std::size_t i = hash & (slots_.size() - 1);
         const Slot& slot = slots_[i];
         if (slot.Used() && slot.hash == hash) {
-            __builtin_prefetch(blocks_[slot.where >> kOffsetBits].data() +
-                               (slot.where & (kBlockBytes - 1)));
-            __builtin_prefetch(&values_[i]);
+            platform::PrefetchForReading(blocks_[slot.where >> kOffsetBits].data() +
+                                         (slot.where & (kBlockBytes - 1)));
+            platform::PrefetchForReading(&values_[i]);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
 #include "platform/move.h"
+#include "platform/prefetch.h"
 
 namespace korimba {
 namespace {
@@ -51,7 +52,7 @@ SelectedRow RowSelection::operator[](std::size_t i) const {
 
 void RowSelection::Prefetch(std::size_t i) const {
     if (i < rows_.size())
-        __builtin_prefetch(list_->Name(rows_[i]).data());
+        platform::PrefetchForReading(list_->Name(rows_[i]).data());
 }
 
 void CompactRows::Add(std::size_t item, RowAction action, int error, std::int64_t number) {
