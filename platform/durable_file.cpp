@@ -205,7 +205,8 @@ MappedFile::MappedFile(MappedFile&& other) noexcept
     : fd_(std::move(other.fd_)),
       map_(std::exchange(other.map_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      populated_(std::exchange(other.populated_, 0)) {}
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
@@ -214,6 +215,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
         map_ = std::exchange(other.map_, nullptr);
         capacity_ = std::exchange(other.capacity_, 0);
         used_ = std::exchange(other.used_, 0);
+        populated_ = std::exchange(other.populated_, 0);
     }
     return *this;
 }
@@ -229,6 +231,7 @@ void MappedFile::Unmap() {
         munmap(map_, capacity_);
     map_ = nullptr;
     capacity_ = 0;
+    populated_ = 0;
 }
 
 Result<MappedFile> MappedFile::CreateNew(const std::string& path) {
@@ -265,6 +268,19 @@ Result<void> MappedFile::Grow(std::size_t needed) {
     map_ = static_cast<char*>(map);
     capacity_ = capacity;
     return {};
+}
+
+void MappedFile::PopulateAhead() {
+    // A stretch at a time: a fault for every page of a long record costs
+    // more than the lines it holds. Only a hint: where the kernel cannot
+    // (before Linux 5.14, or short of memory) the pages fault in as before,
+    // and the room set aside already holds, so no write can fail for it.
+    constexpr std::size_t kStretch = 256 * 1024;
+    const std::size_t from = populated_ & ~std::size_t{4095};
+    const std::size_t to = std::min(capacity_, std::max(used_, populated_) + kStretch);
+    if (to > from)
+        (void)madvise(map_ + from, to - from, MADV_POPULATE_WRITE);
+    populated_ = to;
 }
 
 Result<void> MappedFile::Finish() {

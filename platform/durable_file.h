@@ -93,6 +93,8 @@ class MappedFile {
             if (const Result<void> grown = Grow(used_ + bytes.size()); !grown)
                 return grown;
         }
+        if (used_ + bytes.size() > populated_)
+            PopulateAhead();
         std::copy(bytes.begin(), bytes.end(), map_ + used_);
         used_ += bytes.size();
         return {};
@@ -105,12 +107,16 @@ class MappedFile {
   private:
     explicit MappedFile(UniqueFd fd) : fd_(std::move(fd)) {}
     Result<void> Grow(std::size_t needed);
+    // Has the next stretch of the map's pages made present and writable in
+    // one call, instead of one fault per page as the lines reach them.
+    void PopulateAhead();
     void Unmap();
 
     UniqueFd fd_;
     char* map_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    std::size_t populated_ = 0;  // the pages below are present
 };
 
 }  // namespace korimba::platform
