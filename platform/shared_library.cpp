@@ -11,7 +11,11 @@
 namespace korimba::platform {
 
 Result<SharedLibrary> SharedLibrary::Open(const char* name) {
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded, even when its handle goes: a library may have set up
+    // state of its own that outlives any one use (exiv2 its XMP toolkit and
+    // tables), and unloading it at the end of the program would only
+    // orphan that.
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         // dlerror's text is the only account the loader gives of what failed.
         const char* why = dlerror();

@@ -12,8 +12,9 @@ class SharedLibrary {
   public:
     // Loads the library `name` (a file name: searched for where the program's
     // own search path for libraries says, as the dynamic loader does),
-    // binding every symbol now. Fails with ENOENT where no such library is
-    // found, ELIBBAD where one is found but cannot be loaded.
+    // binding every symbol now; it stays loaded until the program ends.
+    // Fails with ENOENT where no such library is found, ELIBBAD where one is
+    // found but cannot be loaded.
     static Result<SharedLibrary> Open(const char* name);
 
     // Loads `file`, a module of Korimba's own, from the module folder below
