@@ -18,13 +18,13 @@ struct ExifTimeFields {
     static constexpr std::size_t kFieldBytes = 64;
     using Field = char[kFieldBytes];
 
-    Field original{};        // DateTimeOriginal in the Exif IFD
-    Field originalInIfd0{};  // DateTimeOriginal where a raw file keeps it in IFD0
-    Field digitized{};       // DateTimeDigitized
-    Field subOriginal{};     // SubSecTimeOriginal
-    Field subDigitized{};    // SubSecTimeDigitized
-    Field offsetOriginal{};  // OffsetTimeOriginal
-    Field offsetDigitized{}; // OffsetTimeDigitized
+    Field original{};         // DateTimeOriginal in the Exif IFD
+    Field originalInIfd0{};   // DateTimeOriginal where a raw file keeps it in IFD0
+    Field digitized{};        // DateTimeDigitized
+    Field subOriginal{};      // SubSecTimeOriginal
+    Field subDigitized{};     // SubSecTimeDigitized
+    Field offsetOriginal{};   // OffsetTimeOriginal
+    Field offsetDigitized{};  // OffsetTimeDigitized
 };
 
 // The module's entry points. Each takes bytes in memory (never a file to
