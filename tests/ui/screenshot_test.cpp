@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "tests/ui/progress_watch.h"
 #include "ui/box_text.h"
 #include "ui/dialog_font.h"
+#include "ui/failure_text.h"
 #include "ui/language.h"
 #include "ui/strings.h"
 
@@ -159,8 +161,9 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
 }
 
 // The photo workflow: the headers' menu of further orders, the window menu
-// with 番号を振り直す, and the boxes of a renumbering: its question, its
-// conflicts, and how it went.
+// with 番号を振り直す, the boxes of a renumbering (its question, its
+// conflicts, and how it went), and the box of a capture-time order that
+// cannot be had.
 TEST_F(ScreenshotTest, ThePhotoWorkflowsMenusAndBoxes) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
     for (int i = 1; i <= 12; ++i)
@@ -196,6 +199,15 @@ TEST_F(ScreenshotTest, ThePhotoWorkflowsMenusAndBoxes) {
     SaveBox(*dlg, prompter.questions[0], "renumber-ask");
     ASSERT_EQ(prompter.messages.size(), 1u);
     SaveBox(*dlg, prompter.messages[0], "renumber-done");
+
+    // The box of the capture-time order where the Exif module cannot be
+    // loaded (an install broken by hand), worded as the window words it.
+    SaveBox(*dlg,
+            {RecordingPrompter::Message::Warning,
+             ui::CRenameDlg::ApplicationTitle(),
+             ui::text::Q(ui::text::kTakenUnreadable).arg(ui::ReasonText(ENOENT)),
+             {}},
+            "taken-unreadable");
 }
 
 TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
