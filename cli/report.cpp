@@ -11,17 +11,11 @@ namespace {
 
 // What a run does with a row: its JSON name and the word of a plan's and
 // of an outcome's text.
-struct RowActionNames {
-    RowAction value;
-    const char* json;
-    const char* planned;
-    const char* done;
-};
 constexpr std::array kRowActions = {
-    RowActionNames{RowAction::Move, "move", "move", "moved"},
-    RowActionNames{RowAction::Fail, "fail", "fail", "failed"},
-    RowActionNames{RowAction::Skip, "skip", "skip", "skipped"},
-    RowActionNames{RowAction::Stop, "stop", "stop", "stopped"},
+    ActionWords<RowAction>{RowAction::Move, "move", "move", "moved"},
+    ActionWords<RowAction>{RowAction::Fail, "fail", "fail", "failed"},
+    ActionWords<RowAction>{RowAction::Skip, "skip", "skip", "skipped"},
+    ActionWords<RowAction>{RowAction::Stop, "stop", "stop", "stopped"},
 };
 static_assert(ListsEachOnce(kRowActions));
 constexpr std::size_t kRowWordWidth = 8;
@@ -37,18 +31,13 @@ constexpr std::array kRunEndings = {
 static_assert(ListsEachOnce(kRunEndings));
 
 // What undo does with a move of the run.
-struct UndoActionNames {
-    UndoAction value;
-    const char* json;
-    const char* planned;
-    const char* done;
-};
 constexpr std::array kUndoActions = {
-    UndoActionNames{UndoAction::MoveBack, "move_back", "move back", "moved back"},
-    UndoActionNames{UndoAction::AlreadyBack, "already_back", "already back", "already back"},
-    UndoActionNames{UndoAction::Gone, "gone", "gone", "gone"},
-    UndoActionNames{UndoAction::NotTheFile, "not_the_file", "left alone", "left alone"},
-    UndoActionNames{UndoAction::Fail, "fail", "fail", "failed"},
+    ActionWords<UndoAction>{UndoAction::MoveBack, "move_back", "move back", "moved back"},
+    ActionWords<UndoAction>{UndoAction::AlreadyBack, "already_back", "already back",
+                            "already back"},
+    ActionWords<UndoAction>{UndoAction::Gone, "gone", "gone", "gone"},
+    ActionWords<UndoAction>{UndoAction::NotTheFile, "not_the_file", "left alone", "left alone"},
+    ActionWords<UndoAction>{UndoAction::Fail, "fail", "fail", "failed"},
 };
 static_assert(ListsEachOnce(kUndoActions));
 constexpr std::size_t kUndoWordWidth = 13;
@@ -317,7 +306,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
     std::size_t undated = 0;
     outcome.ForEachRow([&](const RowOutcome& row) {
-        const RowActionNames& names = EntryOf(kRowActions, row.action);
+        const ActionWords<RowAction>& names = EntryOf(kRowActions, row.action);
         const std::string_view mark = UndatedMark(context, row.oldName);
         undated += mark.empty() ? 0 : 1;
         AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
@@ -396,7 +385,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const RowActionNames& action : kRowActions)
+    for (const ActionWords<RowAction>& action : kRowActions)
         json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
     json.NumberMember("not_reached", NotReached(outcome, context));
@@ -424,7 +413,7 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
     if (outcome.run.undoStarted && outcome.run.undoFailed == 0 && !outcome.run.undone)
         out += "  An earlier undo of this run was cut short: this one goes on where it ended.\n";
     for (const UndoStep& step : outcome.steps) {
-        const UndoActionNames& names = EntryOf(kUndoActions, step.action);
+        const ActionWords<UndoAction>& names = EntryOf(kUndoActions, step.action);
         AppendRowLine(
             out, execute ? names.done : names.planned, kUndoWordWidth,
             StepText(step) +
@@ -549,7 +538,7 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const UndoActionNames& action : kUndoActions)
+    for (const ActionWords<UndoAction>& action : kUndoActions)
         json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
     if (execute && outcome.recordError != 0)

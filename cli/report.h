@@ -78,6 +78,13 @@ struct EnumName {
     Enum value;
     const char* json;
 };
+template <typename Enum>
+struct ActionWords {
+    Enum value;
+    const char* json;
+    const char* planned;  // the word of a plan's text
+    const char* done;     // the word of an outcome's text
+};
 
 // True where the table's values are 0 to its size - 1, each once.
 template <typename Entry, std::size_t N>

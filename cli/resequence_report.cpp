@@ -12,36 +12,27 @@ namespace {
 
 // What the plan does with a file: its JSON name and the word of a plan's
 // and of an outcome's text. A file that moves has the word of where it
-// ends up (its state) instead.
-struct ActionNames {
-    ResequenceAction value;
-    const char* json;
-    const char* planned;  // null: the state's word
-    const char* done;
-};
+// ends up (its state) instead: its words are null.
 constexpr std::array kActions = {
-    ActionNames{ResequenceAction::Stay, "stay", "stays", "stays"},
-    ActionNames{ResequenceAction::Move, "move", nullptr, nullptr},
-    ActionNames{ResequenceAction::ViaTemporary, "via_temporary", nullptr, nullptr},
-    ActionNames{ResequenceAction::Conflict, "conflict", "conflict", "conflict"},
-    ActionNames{ResequenceAction::Skip, "skip", "skip", "skipped"},
+    ActionWords<ResequenceAction>{ResequenceAction::Stay, "stay", "stays", "stays"},
+    ActionWords<ResequenceAction>{ResequenceAction::Move, "move", nullptr, nullptr},
+    ActionWords<ResequenceAction>{ResequenceAction::ViaTemporary, "via_temporary", nullptr,
+                                  nullptr},
+    ActionWords<ResequenceAction>{ResequenceAction::Conflict, "conflict", "conflict", "conflict"},
+    ActionWords<ResequenceAction>{ResequenceAction::Skip, "skip", "skip", "skipped"},
 };
 static_assert(ListsEachOnce(kActions));
 
 // Where a file that moves ends up.
-struct StateNames {
-    ResequenceState value;
-    const char* json;
-    const char* planned;
-    const char* done;
-};
 constexpr std::array kStates = {
-    StateNames{ResequenceState::Planned, "planned", "move", "not renamed"},
-    StateNames{ResequenceState::Done, "done", "move", "renamed"},
-    StateNames{ResequenceState::Unchanged, "unchanged", "not reached", "not renamed"},
-    StateNames{ResequenceState::Failed, "failed", "fail", "failed"},
-    StateNames{ResequenceState::MovedBack, "moved_back", "move back", "moved back"},
-    StateNames{ResequenceState::Temporary, "temporary", "LEAVE", "LEFT"},
+    ActionWords<ResequenceState>{ResequenceState::Planned, "planned", "move", "not renamed"},
+    ActionWords<ResequenceState>{ResequenceState::Done, "done", "move", "renamed"},
+    ActionWords<ResequenceState>{ResequenceState::Unchanged, "unchanged", "not reached",
+                                 "not renamed"},
+    ActionWords<ResequenceState>{ResequenceState::Failed, "failed", "fail", "failed"},
+    ActionWords<ResequenceState>{ResequenceState::MovedBack, "moved_back", "move back",
+                                 "moved back"},
+    ActionWords<ResequenceState>{ResequenceState::Temporary, "temporary", "LEAVE", "LEFT"},
 };
 static_assert(ListsEachOnce(kStates));
 constexpr std::size_t kWordWidth = 14;
@@ -72,14 +63,14 @@ std::string ConflictReason(const ResequenceRow& row) {
 
 // The word of a row's text.
 const char* RowWord(const ResequenceRow& row, bool execute) {
-    const ActionNames& action = EntryOf(kActions, row.action);
+    const ActionWords<ResequenceAction>& action = EntryOf(kActions, row.action);
     if (action.planned != nullptr)
         return execute ? action.done : action.planned;
     const bool planned =
         row.state == ResequenceState::Planned || row.state == ResequenceState::Done;
     if (!execute && planned && row.action == ResequenceAction::ViaTemporary)
         return "move via temp";
-    const StateNames& state = EntryOf(kStates, row.state);
+    const ActionWords<ResequenceState>& state = EntryOf(kStates, row.state);
     return execute ? state.done : state.planned;
 }
 
@@ -235,7 +226,7 @@ void AppendResequenceJson(std::string& out, const ResequenceOutcome& outcome,
     json.LineBreak();
     json.Key("counts");
     json.BeginObject();
-    for (const ActionNames& action : kActions)
+    for (const ActionWords<ResequenceAction>& action : kActions)
         json.NumberMember(action.json, outcome.Count(action.value));
     json.EndObject();
     json.NumberMember("cycles", outcome.cycles);
