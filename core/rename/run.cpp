@@ -52,7 +52,7 @@ SelectedRow RowSelection::operator[](std::size_t i) const {
 
 void RowSelection::Prefetch(std::size_t i) const {
     if (i < rows_.size())
-        platform::PrefetchForReading(list_->Name(rows_[i]).data());
+        platform::PrefetchForReading(Name(i).data());
 }
 
 void CompactRows::Add(std::size_t item, RowAction action, int error, std::int64_t number) {
@@ -155,9 +155,9 @@ namespace {
 void Prefetch(const RowSelection& rows, std::size_t item, const FolderView& view) {
     rows.Prefetch(item + kNamesAhead);
     if (item + kLookupsAhead < rows.size())
-        view.Prefetch(rows[item + kLookupsAhead].name);
+        view.Prefetch(rows.Name(item + kLookupsAhead));
     if (item + kEntriesAhead < rows.size())
-        view.PrefetchEntry(rows[item + kEntriesAhead].name);
+        view.PrefetchEntry(rows.Name(item + kEntriesAhead));
 }
 
 void Prefetch(const std::vector<SelectedRow>&, std::size_t, const FolderView&) {}

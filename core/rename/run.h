@@ -68,6 +68,8 @@ class RowSelection {
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     SelectedRow operator[](std::size_t i) const;
+    // Row `i`'s name alone, without the rest of its row.
+    std::string_view Name(std::size_t i) const { return list_->Name(rows_[i]); }
     // Asks the processor to fetch row `i`'s name (nothing past the end): a
     // walk over the rows says so a few rows ahead.
     void Prefetch(std::size_t i) const;
