@@ -13,11 +13,15 @@ FaultHook& Hook() {
 
 }  // namespace
 
+std::atomic<bool> fault_hook_detail::installed{false};
+
 void SetFaultHookForTesting(FaultHook hook) {
+    fault_hook_detail::installed.store(false);
     Hook() = std::move(hook);
+    fault_hook_detail::installed.store(static_cast<bool>(Hook()));
 }
 
-int InjectedFault(FaultPoint point) {
+int fault_hook_detail::CallHook(FaultPoint point) {
     const FaultHook& hook = Hook();
     return hook ? hook(point) : 0;
 }

@@ -4,6 +4,7 @@
 // the programs sets it; with no hook set every check is a single load.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 namespace korimba::platform {
@@ -30,7 +31,17 @@ using FaultHook = std::function<int(FaultPoint point)>;
 // Installs `hook` for the whole process (an empty one removes it). For tests.
 void SetFaultHookForTesting(FaultHook hook);
 
+namespace fault_hook_detail {
+// Whether a hook is installed: the one load each check makes where none is.
+extern std::atomic<bool> installed;
+int CallHook(FaultPoint point);
+}  // namespace fault_hook_detail
+
 // 0, or the errno the installed hook asks for at `point`.
-int InjectedFault(FaultPoint point);
+inline int InjectedFault(FaultPoint point) {
+    return fault_hook_detail::installed.load(std::memory_order_relaxed)
+               ? fault_hook_detail::CallHook(point)
+               : 0;
+}
 
 }  // namespace korimba::platform

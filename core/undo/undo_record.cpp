@@ -9,6 +9,7 @@
 #include "core/folder/listing.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "platform/number_text.h"
 
 namespace korimba {
 namespace {
@@ -45,11 +46,6 @@ void AppendField(std::string& out, std::string_view bytes) {
     out.append(bytes);
 }
 
-void AppendHex8(char* out, std::uint32_t value) {
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        out[i] = "0123456789abcdef"[value & 0xf];
-}
-
 // Ends a line begun at `lineStart` of `out`: a newline, after the line's
 // checksum from version 3.
 void EndLine(std::string& out, std::size_t lineStart, int version) {
@@ -58,7 +54,7 @@ void EndLine(std::string& out, std::size_t lineStart, int version) {
         return;
     }
     char hex[8];
-    AppendHex8(hex, LineChecksum(std::string_view(out).substr(lineStart)));
+    platform::PutHex8(hex, LineChecksum(std::string_view(out).substr(lineStart)));
     out += ' ';
     out.append(hex, sizeof hex);
     out += '\n';
@@ -435,11 +431,11 @@ std::string RecordHeader(const RecordedFolder& folder, std::int64_t time, int ve
     return out;
 }
 
-// Writes `value` in decimal and a space at `at` (room for 21 bytes); returns
-// where the next piece goes.
+// Writes `value` in decimal and a space at `at` (room for
+// platform::kDecimalRoom + 1 bytes); returns where the next piece goes.
 template <typename Number>
 char* PutNumber(char* at, Number value) {
-    char* const end = std::to_chars(at, at + 20, value).ptr;
+    char* const end = platform::PutDecimal(at, value);
     *end = ' ';
     return end + 1;
 }
@@ -488,14 +484,14 @@ void AppendResultLine(std::string& out, int error, std::size_t moveLineLength, i
     for (int i = 5; i >= 2; --i, e /= 10)
         line[i] = static_cast<char>('0' + e % 10);
     line[6] = ' ';
-    AppendHex8(line + 7, static_cast<std::uint32_t>(moveLineLength & 0xffffffffu));
+    platform::PutHex8(line + 7, static_cast<std::uint32_t>(moveLineLength & 0xffffffffu));
     if (version < 3) {
         line[15] = '\n';
         out.append(line, 16);
         return;
     }
     line[15] = ' ';
-    AppendHex8(line + 16, LineChecksum(std::string_view(line, 15)));
+    platform::PutHex8(line + 16, LineChecksum(std::string_view(line, 15)));
     line[24] = '\n';
     out.append(line, 25);
 }
