@@ -70,7 +70,11 @@ export XDG_STATE_HOME="$scratch/state"
 cc -O2 -o "$scratch/floor" bench/floor.c
 floor="$scratch/floor"
 folder="$scratch/folder"
-fresh() { echo "rm -rf '$folder' && '$floor' make '$folder' $1"; }
+# A fresh folder is written out before it is timed (sync -f: its file
+# system's journal committed, its files on disk), so that a program that
+# syncs, as korimba-cli syncs its undo record, pays for its own changes and
+# not for the removal and making of the folders before it.
+fresh() { echo "rm -rf '$folder' && '$floor' make '$folder' $1 && sync -f '$scratch'"; }
 
 if ((peer_files > 0)); then
     echo "== Renaming $peer_files files: korimba-cli and what people use instead =="
@@ -102,6 +106,11 @@ Seconds() {
 Median() {
     sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# The first and third quartiles of the numbers on stdin ("q1-q3"): how far
+# the pairs' ratios wander on this machine.
+Quartiles() {
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.2f-%.2f", v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }'
+}
 # Times korimba-cli (`$2`) and the floor (`$3`) in pairs, one after the
 # other, each on a folder made afresh by `$1` (none where empty), `runs`
 # times; prints a row of the table: the medians and the median of the
@@ -121,16 +130,17 @@ Pairs() {
         times_b+=("$b")
         ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", a / b }')")
     done
-    printf '| %s | %.3f s | %.3f s | %.2f x | %s |\n' "$label" \
+    printf '| %s | %.3f s | %.3f s | %.2f x | %s | %s |\n' "$label" \
         "$(printf '%s\n' "${times_a[@]}" | Median)" "$(printf '%s\n' "${times_b[@]}" | Median)" \
-        "$(printf '%s\n' "${ratios[@]}" | Median)" "${bound:+$bound x}"
+        "$(printf '%s\n' "${ratios[@]}" | Median)" "$(printf '%s\n' "${ratios[@]}" | Quartiles)" \
+        "${bound:+$bound x}"
 }
 
 echo
 echo "== korimba-cli against the floor (median of $runs interleaved pairs) =="
 echo
-echo "| what | korimba-cli | floor | ratio | bound |"
-echo "|---|---|---|---|---|"
+echo "| what | korimba-cli | floor | ratio | middle half of the ratios | bound |"
+echo "|---|---|---|---|---|---|"
 IFS=, read -r -a sizes <<<"$run_files"
 for n in "${sizes[@]}"; do
     bound=1.1
@@ -143,7 +153,7 @@ for n in "${sizes[@]}"; do
         "XDG_STATE_HOME=/proc/korimba-none '$cli' --name p --execute '$folder' 2>/dev/null" \
         "'$floor' rename '$folder'" ""
 done
-rm -rf "$folder" && "$floor" make "$folder" "$preview_files"
+rm -rf "$folder" && "$floor" make "$folder" "$preview_files" && sync -f "$scratch"
 Pairs "preview, $preview_files files (floor: readdir, statx, sort, a line a file)" "" \
     "'$cli' --name p '$folder'" "'$floor' preview '$folder'" 1.3
 
