@@ -28,16 +28,10 @@ constexpr std::size_t ResultLineLength(int version) {
     return version >= 3 ? 25 : 16;
 }
 
-void AppendNumber(std::string& out, std::uint64_t value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
-}
-
-void AppendSigned(std::string& out, std::int64_t value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+    char buffer[platform::kDecimalRoom];
+    out.append(buffer, platform::PutDecimal(buffer, value));
 }
 
 void AppendField(std::string& out, std::string_view bytes) {
@@ -426,7 +420,7 @@ std::string RecordHeader(const RecordedFolder& folder, std::int64_t time, int ve
     EndLine(out, line, version);
     line = out.size();
     out += "time ";
-    AppendSigned(out, time);
+    AppendNumber(out, time);
     EndLine(out, line, version);
     return out;
 }
