@@ -12,7 +12,7 @@
 #include "cli/report.h"
 #include "cli/text.h"
 #include "core/folder/capture_reading.h"
-#include "core/folder/exif_module.h"
+#include "core/folder/exif_fields.h"
 #include "core/folder/extra_orders.h"
 #include "core/folder/ordering.h"
 #include "core/job.h"
@@ -266,7 +266,7 @@ Ending Run(const Options& options, std::FILE* out, std::FILE* err, RunControl* s
     if (options.sortOrder == SortOrder::Taken) {
         if (const platform::Result<void> ready = PrepareCaptureTimeReading(); !ready) {
             return Ending{ExitStatus::Usage,
-                          {std::string("cannot read capture times: ") + kExifModuleFile + ": " +
+                          {std::string("cannot read capture times: ") + kExifHelperProgram + ": " +
                            ready.error().Message()}};
         }
     }

@@ -160,19 +160,30 @@ std::string Reason(int error) {
     }
 }
 
-std::string_view UndatedMark(const RunContext& context, std::string_view name) {
-    if (context.taken == nullptr || context.taken->Find(name) != nullptr)
+std::string_view UndatedFiles::Mark(std::string_view name) {
+    if (context_.taken == nullptr || context_.taken->Find(name) != nullptr)
         return {};
+    ++undated_;
+    if (context_.taken->CouldNotRead(name)) {
+        ++couldNotRead_;
+        return " (no capture time: could not be read)";
+    }
     return " (no capture time)";
 }
 
-std::string UndatedLine(const RunContext& context, std::size_t undated) {
-    if (context.taken == nullptr || undated == 0)
+std::string UndatedFiles::Line() const {
+    if (context_.taken == nullptr || undated_ == 0)
         return {};
-    return Plural(undated, "file has", "files have") +
-           " no capture time: " + (undated == 1 ? "it is" : "they are") + " ordered " +
-           (context.options.descending ? "before" : "after") +
-           " the others, by modification time.\n";
+    std::string line = Plural(undated_, "file has", "files have") +
+                       " no capture time: " + (undated_ == 1 ? "it is" : "they are") + " ordered " +
+                       (context_.options.descending ? "before" : "after") +
+                       " the others, by modification time.\n";
+    if (couldNotRead_ > 0) {
+        line += Plural(couldNotRead_, "file", "files") +
+                " could not be read: reading its capture time took too long or failed, so " +
+                (couldNotRead_ == 1 ? "it counts" : "they count") + " as undated.\n";
+    }
+    return line;
 }
 
 void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name) {
@@ -183,6 +194,8 @@ void TakenMember(JsonWriter& json, const RunContext& context, std::string_view n
         json.String(IsoText(*time));
     else
         json.Null();
+    if (context.taken->CouldNotRead(name))
+        json.BoolMember("taken_unreadable", true);
 }
 
 void MaybeSpill(std::string& out, const Spill& spill) {
@@ -304,11 +317,10 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
                    const Spill& spill) {
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Plan for ", "Renaming in ", outcome.folderPath, context, false);
-    std::size_t undated = 0;
+    UndatedFiles undated(context);
     outcome.ForEachRow([&](const RowOutcome& row) {
         const ActionWords<RowAction>& names = EntryOf(kRowActions, row.action);
-        const std::string_view mark = UndatedMark(context, row.oldName);
-        undated += mark.empty() ? 0 : 1;
+        const std::string_view mark = undated.Mark(row.oldName);
         AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
         AppendRowText(out, row);
         out += mark;
@@ -350,7 +362,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         }
         out += ".\n";
     }
-    out += UndatedLine(context, undated);
+    out += undated.Line();
     if (!execute)
         out += "Nothing was changed. Add --execute to rename.\n";
     else if (moved > 0 && outcome.recordError == 0)

@@ -109,12 +109,26 @@ constexpr const Entry& EntryOf(const std::array<Entry, N>& table, Enum value) {
     return table.front();
 }
 
-// Where the list is ordered by capture time: after the text of a row whose
-// file records none, the mark that says so (else nothing); the line under
-// the rows that says how `undated` such files are ordered (nothing for 0);
-// the row's "taken" member in JSON (its ISO 8601 time, or null).
-std::string_view UndatedMark(const RunContext& context, std::string_view name);
-std::string UndatedLine(const RunContext& context, std::size_t undated);
+// Where the list is ordered by capture time, the files without one, counted
+// as their rows are written: after the text of such a row the mark that says
+// so, and why where its file could not be read; under the rows the line that
+// says how many there are and how they are ordered.
+class UndatedFiles {
+  public:
+    explicit UndatedFiles(const RunContext& context) : context_(context) {}
+    // The mark for the row of `name` (nothing where it has a capture time,
+    // or the list is not ordered by them), counting it.
+    std::string_view Mark(std::string_view name);
+    // The line under the rows (nothing where every file has a time).
+    std::string Line() const;
+
+  private:
+    const RunContext& context_;
+    std::size_t undated_ = 0;
+    std::size_t couldNotRead_ = 0;
+};
+// The row's "taken" member in JSON (its ISO 8601 time, or null), and
+// "taken_unreadable": true where its file could not be read.
 void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name);
 
 // One row of a text report: two spaces, the word padded to `width`, the rest.

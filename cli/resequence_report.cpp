@@ -133,12 +133,10 @@ void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
     const bool execute = context.options.execute;
     AppendRunHeading(out, "Renumbering plan for ", "Renumbering in ", outcome.folderPath, context,
                      true);
-    std::size_t undated = 0;
+    UndatedFiles undated(context);
     for (const ResequenceRow& row : outcome.rows) {
-        const std::string_view mark = UndatedMark(context, row.oldName);
-        undated += mark.empty() ? 0 : 1;
         AppendRowLine(out, RowWord(row, execute), kWordWidth,
-                      RowText(row, outcome, execute).append(mark));
+                      RowText(row, outcome, execute).append(undated.Mark(row.oldName)));
         MaybeSpill(out, spill);
     }
 
@@ -182,7 +180,7 @@ void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
             out += "A file is left under " + QuoteName(outcome.temporaryName) +
                    ": undo brings it back.\n";
     }
-    out += UndatedLine(context, undated);
+    out += undated.Line();
     if (!execute) {
         out += "Nothing was changed. Add --execute to rename.\n";
     } else if (outcome.moves > 0 && outcome.recordError == 0) {

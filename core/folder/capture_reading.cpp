@@ -9,124 +9,137 @@
 #include <thread>
 #include <vector>
 
+#include "core/folder/companions.h"
 #include "core/folder/exif_blocks.h"
-#include "core/folder/exif_module.h"
 #include "core/folder/media_boxes.h"
 #include "platform/directory.h"
 #include "platform/read_only_file.h"
-#include "platform/shared_library.h"
 
 namespace korimba {
 namespace {
-
-// The Exif module, loaded on first use: its entry points, or why it could
-// not be loaded.
-struct LoadedExifModule {
-    std::optional<platform::SharedLibrary> library;
-    const ExifModule* module = nullptr;
-    std::optional<platform::Error> error;
-};
-
-LoadedExifModule LoadExifModule() {
-    LoadedExifModule loaded;
-    platform::Result<platform::SharedLibrary> opened =
-        platform::SharedLibrary::OpenModule(kExifModuleFile);
-    if (!opened) {
-        loaded.error = opened.error();
-        return loaded;
-    }
-    loaded.library = std::move(opened).value();
-    const auto entry = reinterpret_cast<ExifModuleEntry>(loaded.library->Symbol(kExifModuleEntry));
-    if (entry == nullptr)
-        loaded.error = platform::Error(ELIBBAD, "dlsym");
-    else
-        loaded.module = entry();
-    return loaded;
-}
-
-// Loaded once, whichever thread asks first; every other waits for it.
-const LoadedExifModule& Exif() {
-    static const LoadedExifModule loaded = LoadExifModule();
-    return loaded;
-}
 
 // The capture time of the Exif fields: DateTimeOriginal in the Exif IFD (or,
 // where a raw file keeps it there, in IFD0), else DateTimeDigitized, each
 // with its own fraction and offset.
 std::optional<CaptureTime> TimeOfFields(const ExifTimeFields& fields) {
-    if (auto time = ExifCaptureTime(fields.original, fields.subOriginal, fields.offsetOriginal))
+    const std::string_view sub = FieldText(fields.subOriginal);
+    const std::string_view offset = FieldText(fields.offsetOriginal);
+    if (auto time = ExifCaptureTime(FieldText(fields.original), sub, offset))
         return time;
-    if (auto time =
-            ExifCaptureTime(fields.originalInIfd0, fields.subOriginal, fields.offsetOriginal))
+    if (auto time = ExifCaptureTime(FieldText(fields.originalInIfd0), sub, offset))
         return time;
-    return ExifCaptureTime(fields.digitized, fields.subDigitized, fields.offsetDigitized);
+    return ExifCaptureTime(FieldText(fields.digitized), FieldText(fields.subDigitized),
+                           FieldText(fields.offsetDigitized));
 }
 
-// TIFF bytes (a TIFF header, then IFDs) through exiv2's Exif decoder.
-std::optional<CaptureTime> TimeOfTiff(std::string_view tiff) {
-    const ExifModule* exif = Exif().module;
-    ExifTimeFields fields;
-    if (exif == nullptr || !exif->fieldsOfTiff(tiff, fields))
-        return std::nullopt;
-    return TimeOfFields(fields);
+// Bytes handed to the Exif helper.
+CaptureReading ByHelper(ExifDecoder& exif, ExifInput input, std::string_view bytes) {
+    const ExifReading reading = exif.Decode(input, bytes);
+    switch (reading.outcome) {
+        case ExifReading::Outcome::Decoded:
+            return {TimeOfFields(reading.fields)};
+        case ExifReading::Outcome::NotDecoded:
+            return {};
+        case ExifReading::Outcome::CouldNotRead:
+            break;
+    }
+    return {std::nullopt, true};
 }
 
-// Any format exiv2 knows, from bytes in memory.
-std::optional<CaptureTime> TimeOfImage(std::string_view bytes) {
-    const ExifModule* exif = Exif().module;
-    ExifTimeFields fields;
-    if (exif == nullptr || !exif->fieldsOfImage(bytes, fields))
-        return std::nullopt;
-    return TimeOfFields(fields);
+// TIFF bytes (a TIFF header, then IFDs): our own reader, and the helper
+// where ours finds them damaged.
+CaptureReading TimeOfTiff(ExifDecoder& exif, std::string_view tiff) {
+    if (const std::optional<ExifTimeFields> fields = ReadTiffTimeFields(tiff))
+        return {TimeOfFields(*fields)};
+    return ByHelper(exif, ExifInput::Tiff, tiff);
 }
 
-// An ISO base media file: a movie's header and metadata, or a still image's
-// Exif (exiv2's HEIF reader first, then the Exif item found by our boxes).
-std::optional<CaptureTime> TimeOfMediaBoxes(FileBytes& file, std::string_view head) {
+// Still images of formats that exiv2 reads and ours do not, by their first
+// bytes. Movies, sound and other containers (AVI, WAV, ASF, Matroska) are
+// not among them: they stay undated.
+bool IsStillImageForExiv2(std::string_view head) {
+    using namespace std::string_view_literals;
+    const auto startsWith = [&](std::string_view magic) { return head.starts_with(magic); };
+    return startsWith("\x89PNG\r\n\x1a\n"sv) ||
+           (startsWith("RIFF"sv) && head.substr(8, 4) == "WEBP"sv) ||
+           (startsWith("II"sv) && head.substr(6, 8) == "HEAPCCDR"sv) ||             // CRW
+           startsWith("FUJIFILMCCD-RAW"sv) ||                                       // RAF
+           startsWith("\0MRM"sv) ||                                                 // MRW
+           startsWith("IIRO"sv) || startsWith("IIRS"sv) || startsWith("MMOR"sv) ||  // ORF
+           startsWith("IIU\0"sv) ||                                                 // RW2
+           startsWith("8BPS"sv) ||                                                  // PSD
+           startsWith("\0\0\0\x0cjP  \r\n\x87\n"sv) ||                              // JPEG 2000
+           startsWith("PGF"sv);
+}
+
+// An ISO base media file. A movie's time is its header's, never exiv2's.
+// A still image's (HEIF, AVIF, CR3) is its Exif: the HEIF Exif item or the
+// CR3's Exif box through our own reader, else exiv2's reader of such files
+// handed the head; a CR3 without a time in its Exif falls back to its movie
+// header.
+CaptureReading TimeOfMediaBoxes(FileBytes& file, std::string_view head, ExifDecoder& exif) {
     const MediaBoxes boxes = ReadMediaBoxes(file);
-    const bool movie = boxes.movieCreated.has_value() || !boxes.creationDate.empty();
-    if (movie && !boxes.stillImage)
-        return MovieCaptureTime(boxes);
-    if (auto time = TimeOfImage(head))
-        return time;
+    if (!boxes.stillImage)
+        return {MovieCaptureTime(boxes)};
+    bool exifFound = false;
     if (boxes.exifItem) {
         const std::size_t length = static_cast<std::size_t>(
             std::min<std::uint64_t>(boxes.exifItem->length, FileBytes::kMaxRangeBytes));
         if (const auto item = file.Bytes(boxes.exifItem->offset, length)) {
             if (const auto tiff = ExifItemTiff(*item)) {
-                if (auto time = TimeOfTiff(*tiff))
-                    return time;
+                exifFound = true;
+                CaptureReading reading = TimeOfTiff(exif, *tiff);
+                if (reading.time || reading.couldNotRead)
+                    return reading;
             }
         }
     }
-    return MovieCaptureTime(boxes);
+    if (boxes.canonExif && !exifFound) {
+        const std::size_t length = static_cast<std::size_t>(
+            std::min<std::uint64_t>(boxes.canonExif->length, FileBytes::kMaxRangeBytes));
+        if (const auto box = file.Bytes(boxes.canonExif->offset, length)) {
+            if (const auto fields = ReadTiffTimeFields(*box, /*firstIfdIsExif=*/true)) {
+                exifFound = true;
+                if (std::optional<CaptureTime> time = TimeOfFields(*fields))
+                    return {time};
+            }
+        }
+    }
+    if (!exifFound) {
+        CaptureReading reading = ByHelper(exif, ExifInput::Image, head);
+        if (reading.time || reading.couldNotRead)
+            return reading;
+    }
+    return {MovieCaptureTime(boxes)};
 }
 
 }  // namespace
 
 platform::Result<void> PrepareCaptureTimeReading() {
-    const LoadedExifModule& loaded = Exif();
-    if (loaded.error)
-        return *loaded.error;
+    const platform::Result<std::string> path = ExifHelperPath();
+    if (!path)
+        return path.error();
     return {};
 }
 
-std::optional<CaptureTime> ReadCaptureTime(FileBytes& file) {
+CaptureReading ReadCaptureTime(FileBytes& file, ExifDecoder& exif) {
     // The head stays where it is while further reads come and go.
     const std::optional<std::string_view> head = file.Head();
     if (!head || head->empty())
-        return std::nullopt;
+        return {};
     if (IsJpeg(*head)) {
         const std::optional<std::string_view> tiff = JpegExifTiff(file);
-        return tiff ? TimeOfTiff(*tiff) : std::nullopt;
+        return tiff ? TimeOfTiff(exif, *tiff) : CaptureReading{};
     }
     if (IsTiff(*head)) {
         const std::optional<std::string> tiff = TiffExifBytes(file);
-        return tiff ? TimeOfTiff(*tiff) : std::nullopt;
+        return tiff ? TimeOfTiff(exif, *tiff) : CaptureReading{};
     }
     if (LooksLikeMediaBoxes(*head))
-        return TimeOfMediaBoxes(file, *head);
-    return TimeOfImage(*head);
+        return TimeOfMediaBoxes(file, *head, exif);
+    if (IsStillImageForExiv2(*head))
+        return ByHelper(exif, ExifInput::Image, *head);
+    return {};
 }
 
 unsigned DefaultReaderThreads() {
@@ -137,7 +150,7 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
                                              const FileList& list, RunControl* control,
                                              unsigned threads) {
     const std::size_t count = list.Count();
-    std::vector<std::optional<CaptureTime>> times(count);
+    std::vector<CaptureReading> readings(count);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     // Each worker takes the next row until none is left or a stop is asked
@@ -145,6 +158,7 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
     // file into the same buffers.
     const auto work = [&] {
         FileBytes bytes;
+        ExifHelper exif(control);
         for (;;) {
             if (control && control->StopRequested())
                 return;
@@ -152,8 +166,10 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
             if (row >= count)
                 return;
             const std::string_view name = list.Name(row);  // held with its NUL
-            if (platform::Result<platform::ReadOnlyFile> opened =
-                    platform::ReadOnlyFile::Open(folder, name.data())) {
+            if (HasCompanionExtension(name)) {
+                // never dated, whatever it holds
+            } else if (platform::Result<platform::ReadOnlyFile> opened =
+                           platform::ReadOnlyFile::Open(folder, name.data())) {
                 const platform::ReadOnlyFile& file = *opened;
                 bytes.Reset(file.size(),
                             [&file](std::uint64_t offset, char* into,
@@ -163,7 +179,7 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
                                 return read ? std::optional<std::size_t>(*read) : std::nullopt;
                             });
                 try {
-                    times[row] = ReadCaptureTime(bytes);
+                    readings[row] = ReadCaptureTime(bytes, exif);
                 } catch (const std::bad_alloc&) {
                     // A file the readers could not hold: no capture time.
                 }
@@ -191,8 +207,10 @@ std::optional<CaptureTimes> ReadCaptureTimes(const platform::Directory& folder,
         return std::nullopt;
     CaptureTimes taken;
     for (std::size_t row = 0; row < count; ++row) {
-        if (times[row])
-            taken.Set(list.Entry(row).name, *times[row]);
+        if (readings[row].time)
+            taken.Set(list.Entry(row).name, *readings[row].time);
+        else if (readings[row].couldNotRead)
+            taken.SetCouldNotRead(list.Entry(row).name);
     }
     return taken;
 }

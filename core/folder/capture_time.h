@@ -87,8 +87,15 @@ class CaptureTimes {
         return withoutOffset_ == 0 ? TakenComparison::Instants : TakenComparison::WallClock;
     }
 
+    // Marks `name` (which has no capture time) as a file that "could not be
+    // read": the Exif helper overran its time on it, or died.
+    void SetCouldNotRead(std::string_view name) { couldNotRead_.Set(name, 1); }
+    bool CouldNotRead(std::string_view name) const { return couldNotRead_.Find(name) != nullptr; }
+    std::size_t CouldNotReadCount() const { return couldNotRead_.size(); }
+
   private:
     NameTable<CaptureTime> times_;
+    NameTable<char> couldNotRead_;   // (not bool: its values are held in a vector)
     std::size_t withoutOffset_ = 0;  // local clocks without an offset
 };
 

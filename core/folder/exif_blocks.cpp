@@ -13,8 +13,12 @@ constexpr int kMaxSegments = 256;
 // Bytes read around an IFD that lies beyond the head: the IFD and the values
 // that follow it.
 constexpr std::size_t kIfdWindowBytes = 64 * 1024;
-// TIFF tags
-constexpr std::uint16_t kExifIfdTag = 0x8769;
+// Entries of one IFD looked at, at most (a real IFD has a few dozen).
+constexpr std::uint32_t kMaxIfdEntries = 1024;
+// TIFF value types a text may be recorded as: BYTE, ASCII, UNDEFINED.
+constexpr std::uint32_t kTypeByte = 1, kTypeAscii = 2, kTypeUndefined = 7;
+// TIFF value types an IFD pointer is recorded as: LONG, IFD.
+constexpr std::uint32_t kTypeLong = 4, kTypeIfd = 13;
 
 unsigned Byte(std::string_view bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]);
@@ -79,6 +83,66 @@ class TiffGatherer {
     bool bigEndian_;
 };
 
+// TIFF bytes read in their byte order; every read is checked against their
+// end.
+class TiffView {
+  public:
+    explicit TiffView(std::string_view bytes) : bytes_(bytes), big_(bytes.substr(0, 1) == "M") {}
+
+    std::optional<std::uint32_t> Number(std::uint64_t at, std::size_t count) const {
+        if (at > bytes_.size() || bytes_.size() - at < count)
+            return std::nullopt;
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto index = static_cast<std::size_t>(at) + (big_ ? i : count - 1 - i);
+            value = value << 8 | Byte(bytes_, index);
+        }
+        return value;
+    }
+
+    // The value of an IFD entry at `entry` of `length` bytes: held in the
+    // entry where it fits in four bytes, else where the entry points;
+    // nothing where it lies outside the bytes.
+    std::optional<std::string_view> Value(std::uint64_t entry, std::uint32_t length) const {
+        if (length <= 4)
+            return bytes_.substr(static_cast<std::size_t>(entry) + 8, length);
+        const std::optional<std::uint32_t> at = Number(entry + 8, 4);
+        if (!at || *at > bytes_.size() || bytes_.size() - *at < length)
+            return std::nullopt;
+        return bytes_.substr(*at, length);
+    }
+
+    // Calls `visit(entry, tag, type, count)` for each entry of the IFD at
+    // `offset`; false where the IFD does not lie within the bytes.
+    template <typename Visit>
+    bool Entries(std::uint32_t offset, Visit&& visit) const {
+        const std::optional<std::uint32_t> count = Number(offset, 2);
+        if (offset < 8 || !count || *count > kMaxIfdEntries ||
+            bytes_.size() - offset - 2 < 12 * std::uint64_t{*count})
+            return false;
+        for (std::uint32_t i = 0; i < *count; ++i) {
+            const std::uint64_t entry = std::uint64_t{offset} + 2 + 12 * std::uint64_t{i};
+            visit(entry, *Number(entry, 2), *Number(entry + 2, 2), *Number(entry + 4, 4));
+        }
+        return true;
+    }
+
+  private:
+    std::string_view bytes_;
+    bool big_;
+};
+
+// A text field's value into `field`, where it is recorded as text.
+void TakeText(const TiffView& tiff, std::uint64_t entry, std::uint32_t type, std::uint32_t count,
+              ExifTimeFields::Field& field) {
+    if (type != kTypeAscii && type != kTypeByte && type != kTypeUndefined)
+        return;
+    if (count >= field.size())
+        return;  // longer than any valid time, fraction or offset
+    if (const std::optional<std::string_view> value = tiff.Value(entry, count))
+        SetField(field, *value);
+}
+
 }  // namespace
 
 bool IsJpeg(std::string_view head) {
@@ -139,7 +203,7 @@ std::optional<std::string> TiffExifBytes(FileBytes& file) {
             const std::optional<std::uint32_t> tag = tiff.Number(entry, 2);
             if (!tag)
                 break;
-            if (*tag == kExifIfdTag) {
+            if (*tag == exif_tag::kExifIfd) {
                 if (const std::optional<std::uint32_t> exifIfd = tiff.Number(entry + 8, 4))
                     tiff.Gather(*exifIfd);
                 break;
@@ -147,6 +211,40 @@ std::optional<std::string> TiffExifBytes(FileBytes& file) {
         }
     }
     return std::move(tiff).Take();
+}
+
+std::optional<ExifTimeFields> ReadTiffTimeFields(std::string_view tiff, bool firstIfdIsExif) {
+    if (!IsTiff(tiff) || tiff.size() < 8)
+        return std::nullopt;
+    const TiffView view(tiff);
+    ExifTimeFields fields;
+    const auto exifEntry = [&](std::uint64_t entry, std::uint32_t tag, std::uint32_t type,
+                               std::uint32_t count) {
+        if (ExifTimeFields::Field* field = fields.OfExifTag(static_cast<std::uint16_t>(tag)))
+            TakeText(view, entry, type, count, *field);
+    };
+    const std::uint32_t first = *view.Number(4, 4);
+    if (firstIfdIsExif)
+        return view.Entries(first, exifEntry) ? std::optional(fields) : std::nullopt;
+
+    std::optional<std::uint32_t> exifIfd;
+    bool pointerOfAnotherShape = false;
+    const bool ifd0 = view.Entries(first, [&](std::uint64_t entry, std::uint32_t tag,
+                                              std::uint32_t type, std::uint32_t count) {
+        if (tag == exif_tag::kDateTimeOriginal) {
+            TakeText(view, entry, type, count, fields.originalInIfd0);
+        } else if (tag == exif_tag::kExifIfd && !exifIfd) {
+            if ((type == kTypeLong || type == kTypeIfd) && count == 1)
+                exifIfd = view.Number(entry + 8, 4);
+            else
+                pointerOfAnotherShape = true;
+        }
+    });
+    if (!ifd0 || pointerOfAnotherShape)
+        return std::nullopt;
+    if (exifIfd && !view.Entries(*exifIfd, exifEntry))
+        return std::nullopt;
+    return fields;
 }
 
 }  // namespace korimba

@@ -190,12 +190,34 @@ void ReadQuickTimeMeta(Walker& walker, const Box& meta, MediaBoxes& found) {
         ReadCreationDate(walker, *ilst, key, found);
 }
 
+// Canon's uuid box of a CR3 (its type after the box header), whose
+// children hold the photo's metadata: CMT1 IFD0, CMT2 the Exif IFD, ...
+constexpr std::string_view kCanonUuid =
+    "\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48";
+
+void ReadCanonMetadata(Walker& walker, const Box& uuid, MediaBoxes& found) {
+    if (uuid.Length() < kCanonUuid.size())
+        return;
+    const auto type = walker.file().Bytes(uuid.payload, kCanonUuid.size());
+    if (!type || *type != kCanonUuid)
+        return;
+    const std::uint64_t children = uuid.payload + kCanonUuid.size();
+    found.damaged |= !walker.Walk(children, uuid.end, false, [&](const Box& box) {
+        if (box.type != FourCc("CMT2"))
+            return true;
+        found.canonExif = ByteRange{box.payload, box.Length()};
+        return false;
+    });
+}
+
 void ReadMovie(Walker& walker, const Box& moov, MediaBoxes& found) {
     found.damaged |= !walker.Walk(moov.payload, moov.end, false, [&](const Box& box) {
         if (box.type == FourCc("mvhd")) {
             ReadMovieHeader(walker, box, found);
         } else if (box.type == FourCc("meta")) {
             ReadQuickTimeMeta(walker, box, found);
+        } else if (box.type == FourCc("uuid")) {
+            ReadCanonMetadata(walker, box, found);
         } else if (box.type == FourCc("udta")) {
             found.damaged |= !walker.Walk(box.payload, box.end, false, [&](const Box& child) {
                 if (child.type == FourCc("meta"))

@@ -3,7 +3,7 @@
 //
 // Only what the capture time needs is read: the brands, the movie header's
 // creation time, the com.apple.quicktime.creationdate metadata item, and
-// where a HEIF file keeps its Exif item. Every walk is bounded (boxes
+// where a HEIF file keeps its Exif item, and a CR3 its Exif IFD. Every walk is bounded (boxes
 // visited, depth, bytes read); a box whose size lies (smaller than its
 // header, reaching past its parent or the file, zero inside another box) ends
 // the walk of its level, and what lies beyond it is not looked at.
@@ -38,6 +38,9 @@ struct MediaBoxes {
     // Where a HEIF file's Exif item lies, its 4-byte offset to the TIFF
     // header included.
     std::optional<ByteRange> exifItem;
+    // Where a CR3 keeps its Exif IFD: the contents of its CMT2 box (a TIFF
+    // header whose first IFD is the Exif IFD), in Canon's uuid box in moov.
+    std::optional<ByteRange> canonExif;
     // A box that lies about its size was met: the walk stopped there.
     bool damaged = false;
 };

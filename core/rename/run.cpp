@@ -122,11 +122,6 @@ RowSelection SelectedRows(const FileList& list) {
     return RowSelection(list);
 }
 
-std::string_view ExtensionOf(std::string_view name) {
-    const std::size_t dot = platform::CodePage::Process().FindLast(name, '.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-}
-
 std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
                     std::int64_t counter) {
     const std::size_t width = static_cast<std::size_t>(std::clamp(digits, 1, 10));

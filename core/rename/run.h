@@ -17,6 +17,7 @@
 #include "core/folder/file_list.h"
 #include "core/folder/folder_snapshot.h"
 #include "core/folder/listing.h"
+#include "core/folder/name_parts.h"
 #include "core/run_control.h"
 #include "platform/memory.h"
 #include "platform/move.h"
@@ -260,10 +261,6 @@ class SimulatedFolderView final : public FolderView {
 
 // The selected rows of `list`, top to bottom.
 RowSelection SelectedRows(const FileList& list);
-
-// The extension of a name: from its last dot to the end, the dot included;
-// empty without a dot. The dot is found character by character.
-std::string_view ExtensionOf(std::string_view name);
 
 // The new name of a file: added name, counter with leading zeros to `digits`
 // (1 to 10; never cut when longer), extension of `oldName`.

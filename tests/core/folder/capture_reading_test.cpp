@@ -4,20 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/folder/exif_blocks.h"
+#include "core/folder/extra_orders.h"
 #include "core/folder/listing.h"
 #include "platform/directory.h"
 #include "tests/support/sample_media.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using testing::BigEndian;
 using testing::Box;
 using testing::ExifTiff;
@@ -29,12 +34,67 @@ using testing::TempDir;
 
 constexpr const char* kOriginal = "Exif.Photo.DateTimeOriginal";
 
+// The Exif helper, counting what it is handed: the files our own readers
+// finish must never reach it.
+class CountingHelper final : public ExifDecoder {
+  public:
+    ExifReading Decode(ExifInput input, std::string_view bytes) override {
+        ++requests;
+        return helper_.Decode(input, bytes);
+    }
+    int requests = 0;
+
+  private:
+    ExifHelper helper_;
+};
+
+CountingHelper& Helper() {
+    static CountingHelper helper;
+    return helper;
+}
+
 std::optional<std::string> TakenOf(const std::string& bytes) {
     FileBytes file = FileBytes::InMemory(bytes);
-    const std::optional<CaptureTime> time = ReadCaptureTime(file);
-    if (!time)
+    const CaptureReading reading = ReadCaptureTime(file, Helper());
+    EXPECT_FALSE(reading.couldNotRead);
+    if (!reading.time)
         return std::nullopt;
-    return IsoText(*time);
+    return IsoText(*reading.time);
+}
+
+std::string LittleEndian(std::uint64_t value, int bytes) {
+    const std::string big = BigEndian(value, bytes);
+    return std::string(big.rbegin(), big.rend());
+}
+
+// A little-endian TIFF whose first IFD holds `texts` (tag, value with its
+// NUL): the shape of a CR3's Exif box, whose first IFD is the Exif IFD.
+std::string IfdOfTexts(const std::vector<std::pair<std::uint16_t, std::string>>& texts) {
+    std::string ifd = LittleEndian(texts.size(), 2);
+    std::string values;
+    const std::size_t valuesAt = 8 + 2 + 12 * texts.size() + 4;
+    for (const auto& [tag, text] : texts) {
+        ifd += LittleEndian(tag, 2) + LittleEndian(2, 2) + LittleEndian(text.size(), 4);
+        if (text.size() <= 4) {
+            ifd += text + std::string(4 - text.size(), '\0');
+        } else {
+            ifd += LittleEndian(valuesAt + values.size(), 4);
+            values += text;
+        }
+    }
+    return "II*\0"s + LittleEndian(8, 4) + ifd + LittleEndian(0, 4) + values;
+}
+
+// A CR3: its brand, and in moov Canon's uuid box (with `cmt2` as its Exif
+// box where given) beside a movie header created at 01:00 UTC.
+std::string Cr3(const std::optional<std::string>& cmt2) {
+    const std::string uuid = "\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48"s;
+    std::string canon = uuid + Box("CMT1", IfdOfTexts({}));
+    if (cmt2)
+        canon += Box("CMT2", *cmt2);
+    return Box("ftyp", "crx "s + BigEndian(1, 4) + "crx isom") +
+           Box("moov", Box("uuid", canon) + MovieHeader(3'765'747'600)) +
+           Box("mdat", std::string(64, '\0'));
 }
 
 // A little-endian TIFF whose Exif IFD, holding only DateTimeOriginal, lies
@@ -111,6 +171,12 @@ TEST_F(CaptureReadingTest, EachFormatGivesItsCaptureTime) {
          "2023-05-01T10:00:00"},
         {"a movie", Movie(MovieHeader(3'765'747'600)), "2023-05-01T01:00:00Z"},
         {"a HEIF file", heif, "2023-05-01T10:00:00.25+09:00"},
+        {"a CR3, by its Exif and not its movie header",
+         Cr3(IfdOfTexts(
+             {{0x9003, "2023:05:01 10:00:00\0"s}, {0x9291, "25\0"s}, {0x9011, "+09:00\0"s}})),
+         "2023-05-01T10:00:00.25+09:00"},
+        {"a CR3 whose Exif holds no time, by its movie header",
+         Cr3(IfdOfTexts({{0x9291, "25\0"s}})), "2023-05-01T01:00:00Z"},
         {"a JPEG without Exif", Jpeg(), std::nullopt},
         {"a JPEG cut inside its Exif", jpeg.substr(0, exifEnd - 10), std::nullopt},
         {"a JPEG whose segment lengths lie", "\xFF\xD8\xFF\xE1\x00\x01"s + jpeg.substr(4),
@@ -123,7 +189,14 @@ TEST_F(CaptureReadingTest, EachFormatGivesItsCaptureTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const int requests = Helper().requests;
         EXPECT_EQ(TakenOf(c.bytes), c.taken);
+        // What our own readers finish never reaches the helper: all but
+        // Exif whose IFDs are damaged.
+        if (c.what != "Exif that is not TIFF"sv &&
+            c.what != "a TIFF whose Exif lies past where anything is read"sv) {
+            EXPECT_EQ(Helper().requests, requests);
+        }
     }
 }
 
@@ -180,6 +253,103 @@ TEST_F(CaptureReadingTest, AFolderIsReadOnAnyNumberOfThreadsWithProgressAndStop)
     stopped.RequestStop();
     EXPECT_EQ(ReadCaptureTimes(*dir, list, &stopped, 2), std::nullopt);
     EXPECT_EQ(stopped.Read().done, 0u);
+}
+
+// Files of the kinds a card or a download leaves damaged, whose containers
+// exiv2's readers of movies and sound would loop on or write past their
+// buffers for: they are never handed to it, and stay undated among photos
+// that are read as usual.
+TEST_F(CaptureReadingTest, DamagedMoviesAndSoundStayUndatedAmongThePhotos) {
+    const auto le = LittleEndian;
+    const std::string asfGuid = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"s;
+    std::string avi = "RIFF"s + le(1'000'000, 4) + "AVI LIST" + le(500, 4) + "hdrl" + "avih" +
+                      le(56, 4) + std::string(56, '\0');
+    std::string mov = BigEndian(0x8000'0000, 4) + "ftypqt  " + BigEndian(0, 4) + "qt  " +
+                      BigEndian(0x7FFF'FFFF, 4) + "moov";
+    mov.resize(107, '\xFF');
+    std::string wav = "RIFF"s + le(398, 4) + "WAVEfmt " + le(16, 4) + std::string(16, '\1') +
+                      "LIST" + le(0x7FFF'FFFF, 4) + "INFOICRD" + le(300, 4) + "2023-05-01";
+    wav.resize(406, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damaged[] = {
+        {"cut.avi", avi.substr(0, 80)},
+        {"lying.mov", mov},
+        {"lying.avi", "RIFF"s + le(0xFFFF'FFF0, 4) + "AVI LIST" + le(0xFFFF'FF00, 4) + "hdrl" +
+                          "avih" + le(0xFFFF'FFFF, 4) + std::string(64, '\xAA')},
+        {"lying.asf", asfGuid + le(0xFFFF'FFFF'FFFF, 8) + le(1'000'000, 4) + "\x01\x02" + asfGuid +
+                          le(0, 8) + std::string(100, '\x55')},
+        {"damaged.wav", wav},
+    };
+    TempDir folder;
+    folder.MakeFile("b.jpg", Jpeg(ExifTiff({{kOriginal, "2023:05:01 11:00:00"}})));
+    folder.MakeFile("a.jpg", Jpeg(ExifTiff({{kOriginal, "2023:05:01 10:00:00"}})));
+    for (const auto& file : damaged) {
+        SCOPED_TRACE(file.name);
+        folder.MakeFile(file.name, file.bytes);
+        const int requests = Helper().requests;
+        EXPECT_EQ(TakenOf(file.bytes), std::nullopt);
+        EXPECT_EQ(Helper().requests, requests) << "handed to exiv2";
+    }
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
+    ASSERT_TRUE(dir.ok());
+    FileList list;
+    ASSERT_TRUE(ListFolder(list, *dir));
+    const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->size(), 2u);
+    EXPECT_EQ(taken->CouldNotReadCount(), 0u);
+    SortListBy(list, SortOrder::Taken, SortDirection::Ascending, &*taken);
+    EXPECT_STREQ(list.Name(0).data(), "a.jpg");
+    EXPECT_STREQ(list.Name(1).data(), "b.jpg");
+}
+
+// Companion files are never dated, whatever they hold: a lone XMP sidecar
+// with a date, a camera's thumbnail (a JPEG), a proxy (an MP4).
+TEST_F(CaptureReadingTest, CompanionFilesAreNeverDated) {
+    const std::string exif = Jpeg(ExifTiff({{kOriginal, "2023:05:01 10:00:00"}}));
+    TempDir folder;
+    folder.MakeFile("IMG_0001.JPG", exif);
+    folder.MakeFile("IMG_0001.xmp",
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                    "xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                    "xmp:CreateDate='2023-05-01T09:00:00'/></rdf:RDF></x:xmpmeta>");
+    folder.MakeFile("MVI_0002.THM", exif);
+    folder.MakeFile("GL010002.LRV", Movie(MovieHeader(3'765'747'600)));
+    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
+    ASSERT_TRUE(dir.ok());
+    FileList list;
+    ASSERT_TRUE(ListFolder(list, *dir));
+    const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_NE(taken->Find("IMG_0001.JPG"), nullptr);
+    for (const char* companion : {"IMG_0001.xmp", "MVI_0002.THM", "GL010002.LRV"}) {
+        EXPECT_EQ(taken->Find(companion), nullptr) << companion;
+        EXPECT_FALSE(taken->CouldNotRead(companion)) << companion;
+    }
+}
+
+// A Canon CRW records the camera's wall clock as seconds since 1970 on that
+// clock: it is read as that wall clock whatever this machine's time zone.
+TEST_F(CaptureReadingTest, ACrwIsItsCamerasWallClockInAnyTimeZone) {
+    const auto le = LittleEndian;
+    // A CIFF heap: ImageProps (0x300a) holding the capture time (0x180e:
+    // seconds, time zone, flags), each directory at its heap's end.
+    const std::string props = le(1'682'935'200, 4) + le(0, 4) + le(0, 4) + le(1, 2) +
+                              le(0x180e, 2) + le(12, 4) + le(0, 4) + le(12, 4);
+    const std::string root =
+        props + le(1, 2) + le(0x300a, 2) + le(props.size(), 4) + le(0, 4) + le(props.size(), 4);
+    const std::string crw =
+        "II"s + le(26, 4) + "HEAPCCDR" + le(0x0001'0002, 4) + std::string(8, '\0') + root;
+    for (const char* zone : {"Asia/Tokyo", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(zone);
+        const testing::ScopedEnv tz("TZ", zone);
+        tzset();
+        EXPECT_EQ(TakenOf(crw), "2023-05-01T10:00:00");
+    }
+    tzset();
 }
 
 TEST(FileBytesTest, ReadsTheHeadOnceAndAFewBoundedRangesAfterIt) {
