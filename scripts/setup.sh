@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libexiv2-dev
+    libexiv2-dev libseccomp-dev
     # the window's translations: lupdate/lrelease and qt_add_translations,
     # and Qt's own texts (Yes/No in the user's language) at run time
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n

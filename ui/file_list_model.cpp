@@ -61,9 +61,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 QVariant FileListModel::TakenTip(std::size_t row) const {
     if (taken_ == nullptr)
         return {};
-    const CaptureTime* time = taken_->Find(list_.Name(row));
+    const std::string_view name = list_.Name(row);
+    const CaptureTime* time = taken_->Find(name);
     if (time == nullptr)
-        return text::Q(text::kNoTakenTip);
+        return text::Q(taken_->CouldNotRead(name) ? text::kTakenCouldNotBeReadTip
+                                                  : text::kNoTakenTip);
     // As recorded, with its offset from UTC where known: "2023-05-01 10:00:00+09:00".
     QString shown = QString::fromStdString(IsoText(*time));
     shown.replace(u'T', u' ');

@@ -98,7 +98,11 @@ inline constexpr char kMenuOrderNatural[] = QT_TRANSLATE_NOOP("korimba", "自然
 inline constexpr char kMenuOrderModified[] = QT_TRANSLATE_NOOP("korimba", "更新日時");
 inline constexpr char kTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時：%1");
 inline constexpr char kNoTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時の記録がありません");
-// exiv2 could not be loaded (%1 is why): the capture-time order is not taken
+// a file whose capture time could not be read: its reading overran its time
+// or failed, so it counts as undated
+inline constexpr char kTakenCouldNotBeReadTip[] = QT_TRANSLATE_NOOP(
+    "korimba", "撮影日時を読み取れませんでした（読み取りが時間内に終わらないか、失敗しました）");
+// the Exif helper cannot be run (%1 is why): the capture-time order is not taken
 inline constexpr char kTakenUnreadable[] =
     QT_TRANSLATE_NOOP("korimba", "撮影日時を読み取れません（%1）。\n一覧の順序は変えていません。");
 

@@ -11,8 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "core/folder/exif_helper.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -159,7 +165,7 @@ struct Planned {
 
 Planned Rows(const std::string& json) {
     static const std::regex row(
-        R"re(\{"row":\d+,"old_name":"([^"]*)".*"taken":(null|"([^"]*)")\})re");
+        R"re(\{"row":\d+,"old_name":"([^"]*)".*"taken":(null|"([^"]*)")(,"taken_unreadable":true)?\})re");
     Planned planned;
     std::istringstream lines(json);
     std::string line;
@@ -351,6 +357,138 @@ TEST(TakenOrderTest, AStopWhileReadingCaptureTimesChangesNothing) {
     std::fclose(out);
     std::fclose(err);
     EXPECT_EQ(folder.Names(), (Names{"a.jpg", "b.jpg"}));
+}
+
+// Runs korimba-cli in-process on `args`: its status, stdout and stderr.
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+CliRun RunInProcess(const std::vector<std::string>& args, korimba::RunControl* stop = nullptr) {
+    korimba::RunControl none;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CliRun run;
+    if (!out || !err)
+        return run;
+    run.status = korimba::cli::ExitCode(korimba::cli::RunCli(args, out, err, stop ? stop : &none));
+    for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text->append(buffer, n);
+        std::fclose(file);
+    }
+    return run;
+}
+
+// The Exif helper's stand-in (tests/support/fake_exif_helper.cpp) for the
+// length of a test.
+class FakeExifHelper {
+  public:
+    explicit FakeExifHelper(std::chrono::milliseconds watchdog) {
+        korimba::SetExifHelperForTesting(KORIMBA_FAKE_EXIF_HELPER, watchdog);
+    }
+    ~FakeExifHelper() { korimba::SetExifHelperForTesting("", std::chrono::milliseconds(0)); }
+    FakeExifHelper(const FakeExifHelper&) = delete;
+    FakeExifHelper& operator=(const FakeExifHelper&) = delete;
+};
+
+const std::string kPng = "\x89PNG\r\n\x1a\n";
+
+// A file the helper spins on past its watchdog could not be read: the plan
+// and the JSON say so, and every other file is ordered as usual.
+TEST(TakenOrderTest, AFileThatCouldNotBeReadIsUndatedAndSaysWhy) {
+    const FakeExifHelper fake(std::chrono::milliseconds(300));
+    TempDir folder;
+    folder.MakeFile("a.png", kPng + "DATE=2023:05:01 10:00:00");
+    folder.MakeFile("b.png", kPng + "DATE=2023:05:01 09:00:00");
+    folder.MakeFile("spin.png", kPng + "SPIN");
+    folder.MakeFile("notes.txt", "no photo");
+
+    const CliRun json = RunInProcess({"--sort", "taken", "--name", "p", "--json", folder.path()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const Planned planned = Rows(json.out);
+    EXPECT_EQ(planned.names, (Names{"b.png", "a.png", "notes.txt", "spin.png"}));
+    EXPECT_NE(json.out.find(R"("old_name":"spin.png")"), std::string::npos);
+    std::istringstream lines(json.out);
+    for (std::string line; std::getline(lines, line);) {
+        const bool unreadable = line.find(R"("taken_unreadable":true)") != std::string::npos;
+        EXPECT_EQ(unreadable, line.find("spin.png") != std::string::npos) << line;
+    }
+
+    const CliRun text = RunInProcess({"--sort", "taken", "--name", "p", folder.path()});
+    EXPECT_NE(text.out.find("'spin.png' -> 'p0004.png' (no capture time: could not be read)"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("'notes.txt' -> 'p0003.txt' (no capture time)\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("2 files have no capture time"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("1 file could not be read"), std::string::npos) << text.out;
+}
+
+// korimba-cli as a user runs it, with a helper beside it that spins (a copy
+// of the program in a tree of its own, the stand-in as its Exif helper):
+// Ctrl-C, SIGTERM and SIGHUP end the reading, and the helper with it.
+TEST(TakenOrderTest, ASignalEndsAReadingTheHelperSpinsOn) {
+    TempDir tree;
+    namespace fs = std::filesystem;
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / KORIMBA_MODULE_DIR);
+    fs::copy_file(KORIMBA_CLI, tree / "bin/korimba-cli");
+    fs::copy_file(KORIMBA_FAKE_EXIF_HELPER, tree / KORIMBA_MODULE_DIR "/korimba-exif");
+    TempDir folder;
+    folder.MakeFile("spin.png", kPng + "SPIN");
+    folder.MakeFile("a.png", kPng + "DATE=2023:05:01 10:00:00");
+    TempDir io;
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::vector<char*> argv;
+        const std::vector<std::string> args = {
+            tree / "bin/korimba-cli", "--sort", "taken", "--name", "p", "--execute", folder.path()};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (io / "err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        // Once its helper runs (and spins on the first file it is handed).
+        std::optional<pid_t> helper;
+        for (int i = 0; i < 1000 && !helper; ++i) {
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string line;
+                if (!std::getline(stat, line) || line.find("(korimba-exif)") == std::string::npos)
+                    continue;
+                std::istringstream fields(line.substr(line.rfind(')') + 2));
+                char state;
+                pid_t parent = 0;
+                if (fields >> state >> parent && parent == pid)
+                    helper = std::stoi(entry.path().filename());
+            }
+            if (!helper)
+                usleep(10'000);
+        }
+        ASSERT_TRUE(helper.has_value()) << "no helper was started";
+        usleep(100'000);
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the program";
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(korimba::testing::ReadFileAt(io / "out"), "");
+        EXPECT_NE(korimba::testing::ReadFileAt(io / "err").find("interrupted"), std::string::npos);
+        EXPECT_EQ(folder.Names(), (Names{"a.png", "spin.png"}));
+        EXPECT_TRUE(kill(*helper, 0) != 0 && errno == ESRCH) << "the helper outlived it";
+    }
 }
 
 }  // namespace

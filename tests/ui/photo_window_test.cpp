@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folder/exif_helper.h"
 #include "core/undo/undo.h"
 #include "core/undo/undo_record.h"
 #include "tests/support/sample_media.h"
@@ -287,6 +288,46 @@ TEST_F(ListOrderMenuTest, CancelWhileReadingCaptureTimesLeavesTheList) {
     ChooseOrder(*dlg, "撮影日時");
     Names reversed(before.rbegin(), before.rend());
     EXPECT_EQ(RowNames(*dlg), reversed);
+}
+
+// A file whose capture time could not be read (the Exif helper spun on it
+// past its watchdog) says so in its tooltip; 中止 while a helper spins ends
+// the reading at once and leaves the list as it was.
+TEST_F(ListOrderMenuTest, AFileTheExifHelperSpinsOn) {
+    files.MakeFile("a.jpg", PhotoTakenAt("2023:05:01 10:00:00"), 1000);
+    files.MakeFile("spin.png", "\x89PNG\r\n\x1a\nSPIN", 1001);
+    WriteIni();
+    auto dlg = Open();
+    dlg->show();
+    ChooseOrder(*dlg, "更新日時");
+    const Names before = RowNames(*dlg);
+    {
+        SetExifHelperForTesting(KORIMBA_FAKE_EXIF_HELPER, 300ms);
+        ChooseOrder(*dlg, "撮影日時");
+        SetExifHelperForTesting("", 0ms);
+        ASSERT_EQ(RowNames(*dlg), (Names{"a.jpg", "spin.png"}));
+        EXPECT_EQ(ToolTip(*dlg, 1), ui::text::Q(ui::text::kTakenCouldNotBeReadTip));
+    }
+    ChooseOrder(*dlg, "更新日時");
+
+    // The watchdog would wait for an hour: only 中止 ends this reading.
+    SetExifHelperForTesting(KORIMBA_FAKE_EXIF_HELPER, std::chrono::hours(1));
+    hook_.emplace([&](FaultPoint point) {
+        if (point == FaultPoint::OpenFile)
+            prompter.clock.Advance(600ms);  // so the progress window shows
+        return 0;
+    });
+    bool cancelled = false;
+    ProgressWatch watch([&](ui::ProgressDlg& progress) {
+        progress.cancelButton()->click();
+        cancelled = true;
+    });
+    ChooseOrder(*dlg, "撮影日時");
+    hook_.reset();
+    SetExifHelperForTesting("", 0ms);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(RowNames(*dlg), before);
+    EXPECT_TRUE(ToolTip(*dlg, 0).isEmpty());
 }
 
 using RenumberMenuTest = PhotoWindowTest;
