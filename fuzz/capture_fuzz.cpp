@@ -1,9 +1,12 @@
-// Feeds arbitrary bytes to our own capture-time readers: the box walk of a
-// movie or HEIF file, the movie header and the creationdate item, the JPEG
-// and TIFF block finders, the Exif and movie time texts, and the order a
-// listing decides from the times found. (exiv2's own decoding is not ours
-// and is left out.) Each reader must end, within its bounds, whatever the
-// bytes; the order must be a strict one that --descending reverses.
+// Feeds arbitrary bytes to what reads capture times in Korimba's own
+// process: the box walk of a movie, HEIF or CR3 file, the movie header and
+// the creationdate item, the JPEG and TIFF block finders, our IFD reader,
+// the choice of what the Exif helper would be handed, the Exif and movie
+// time texts, and the order a listing decides from the times found.
+// (exiv2 runs only in the helper, never in Korimba's process: it is left
+// out, and exif_helper_fuzz.cpp feeds the side that reads its answers.)
+// Each reader must end, within its bounds, whatever the bytes; the order
+// must be a strict one that --descending reverses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/folder/capture_reading.h"
 #include "core/folder/capture_time.h"
 #include "core/folder/exif_blocks.h"
 #include "core/folder/extra_orders.h"
@@ -29,8 +33,31 @@ void Check(bool holds) {
         std::abort();
 }
 
+// Stands in for the Exif helper: whatever it is handed must be within the
+// bounds of a request.
+class BoundsChecker final : public ExifDecoder {
+  public:
+    ExifReading Decode(ExifInput, std::string_view bytes) override {
+        Check(bytes.size() <= kMaxExifRequestBytes);
+        return {};
+    }
+};
+
+// The fields of TIFF bytes: every one ends within its array.
+void CheckFields(const std::optional<ExifTimeFields>& fields) {
+    if (!fields)
+        return;
+    for (const ExifTimeFields::Field* field : fields->All())
+        Check(FieldText(*field).size() < field->size());
+}
+
 // The readers over the bytes as a whole file.
 std::optional<CaptureTime> ReadAsFile(std::string_view bytes) {
+    FileBytes whole = FileBytes::InMemory(bytes);
+    BoundsChecker helper;
+    (void)ReadCaptureTime(whole, helper);
+    CheckFields(ReadTiffTimeFields(bytes));
+    CheckFields(ReadTiffTimeFields(bytes, true));
     FileBytes media = FileBytes::InMemory(bytes);
     const MediaBoxes boxes = ReadMediaBoxes(media);
     Check(media.reads() <= FileBytes::kMaxReads);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded time (default 60 s)
-# on its committed seed corpus: korimba.ini's reader, and our own readers of
-# capture times (boxes, Exif blocks, times, the taken order). New inputs it
+# on its committed seed corpus: korimba.ini's reader, our own readers of
+# capture times (boxes, Exif blocks and IFDs, times, the taken order), and
+# the side that reads what the Exif helper says. New inputs it
 # finds stay in the build folder.
 # Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
@@ -15,7 +16,8 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DKORIMBA_BUILD_FUZZ=ON \
     -DKORIMBA_SANITIZE=address,undefined \
     -DKORIMBA_BUILD_GUI=OFF -DKORIMBA_BUILD_TESTS=OFF -DKORIMBA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target korimba_fuzz_settings korimba_fuzz_capture -j"$(nproc)"
+cmake --build "$dir" --target korimba_fuzz_settings korimba_fuzz_capture korimba_fuzz_exif_helper \
+    -j"$(nproc)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -27,8 +29,9 @@ fuzz() {
     local found="$dir/fuzz/corpus-$target"
     mkdir -p "$found"
     "$dir/fuzz/korimba_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -dict="$dict" -artifact_prefix="$dir/fuzz/$target-" -print_final_stats=1 \
+        ${dict:+-dict="$dict"} -artifact_prefix="$dir/fuzz/$target-" -print_final_stats=1 \
         "$found" "fuzz/corpus/$target"
 }
 fuzz settings fuzz/settings.dict
 fuzz capture fuzz/capture.dict
+fuzz exif_helper

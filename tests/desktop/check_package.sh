@@ -58,21 +58,33 @@ for program in korimba korimba-cli; do
         [[ $(file -b "$work/tree/usr/bin/$program") == *", stripped"* ]] || fail "$program is not stripped"
     fi
 done
-# The Exif module, loaded only by the capture-time order, is found from the
+# The Exif helper, started only by the capture-time order, is found from the
 # programs' own place (their search path is relative to them): so also here,
-# in the unpacked tree.
-modules=("$work"/tree/usr/lib/*/korimba/korimba-exif.so)  # the architecture's folder
-[[ -f ${modules[0]} ]] || fail "the package lacks the Exif module (usr/lib/<arch>/korimba/korimba-exif.so)"
+# in the unpacked tree. A CRW's time comes through it (exiv2 in the helper).
+helpers=("$work"/tree/usr/lib/*/korimba/korimba-exif)  # the architecture's folder
+[[ -x ${helpers[0]} ]] || fail "the package lacks the Exif helper (usr/lib/<arch>/korimba/korimba-exif)"
+if command -v file >/dev/null; then
+    [[ $(file -b "${helpers[0]}") == *", stripped"* ]] || fail "the Exif helper is not stripped"
+fi
 mkdir "$work/photos" && : >"$work/photos/a.jpg"
-XDG_STATE_HOME="$work/state" "$work/tree/usr/bin/korimba-cli" --sort taken --name p "$work/photos" \
+python3 - "$work/photos/b.crw" <<'PYTHON'
+import struct, sys
+# A CIFF heap holding the capture time (0x180e) in ImageProps (0x300a).
+props = struct.pack("<IiI", 1682935200, 0, 0) + struct.pack("<HHII", 1, 0x180E, 12, 0) + struct.pack("<I", 12)
+root = props + struct.pack("<HHII", 1, 0x300A, len(props), 0) + struct.pack("<I", len(props))
+open(sys.argv[1], "wb").write(b"II" + struct.pack("<I", 26) + b"HEAPCCDR" + struct.pack("<I", 0x10002) + bytes(8) + root)
+PYTHON
+XDG_STATE_HOME="$work/state" "$work/tree/usr/bin/korimba-cli" --sort taken --name p --json "$work/photos" \
     >"$work/taken.log" 2>&1 || fail "the packed korimba-cli cannot read capture times: $(cat "$work/taken.log")"
+grep -qF '"taken":"2023-05-01T10:00:00"' "$work/taken.log" ||
+    fail "the packed Exif helper did not read the CRW's time: $(cat "$work/taken.log")"
 # Without it (an install broken by hand), the order is refused, saying why.
-rm -f "${modules[@]}"
+rm -f "${helpers[@]}"
 XDG_STATE_HOME="$work/state" "$work/tree/usr/bin/korimba-cli" --sort taken --name p "$work/photos" \
     >"$work/taken.log" 2>&1
 taken_status=$?
-[[ $taken_status == 2 && $(cat "$work/taken.log") == *"cannot read capture times: korimba-exif.so: No such file or directory" ]] ||
-    fail "without its Exif module korimba-cli ended $taken_status: $(cat "$work/taken.log")"
+[[ $taken_status == 2 && $(cat "$work/taken.log") == *"cannot read capture times: korimba-exif: No such file or directory" ]] ||
+    fail "without its Exif helper korimba-cli ended $taken_status: $(cat "$work/taken.log")"
 zcat "$work/tree/usr/share/doc/korimba/changelog.Debian.gz" | head -n1 | grep -qF "($(field Version))" ||
     fail "the changelog's version is not the package's"
 
