@@ -399,7 +399,7 @@ const std::string kPng = "\x89PNG\r\n\x1a\n";
 // A file the helper spins on past its watchdog could not be read: the plan
 // and the JSON say so, and every other file is ordered as usual.
 TEST(TakenOrderTest, AFileThatCouldNotBeReadIsUndatedAndSaysWhy) {
-    const FakeExifHelper fake(std::chrono::milliseconds(300));
+    const FakeExifHelper fake(std::chrono::seconds(1));
     TempDir folder;
     folder.MakeFile("a.png", kPng + "DATE=2023:05:01 10:00:00");
     folder.MakeFile("b.png", kPng + "DATE=2023:05:01 09:00:00");

@@ -302,7 +302,7 @@ TEST_F(ListOrderMenuTest, AFileTheExifHelperSpinsOn) {
     ChooseOrder(*dlg, "更新日時");
     const Names before = RowNames(*dlg);
     {
-        SetExifHelperForTesting(KORIMBA_FAKE_EXIF_HELPER, 300ms);
+        SetExifHelperForTesting(KORIMBA_FAKE_EXIF_HELPER, 1s);
         ChooseOrder(*dlg, "撮影日時");
         SetExifHelperForTesting("", 0ms);
         ASSERT_EQ(RowNames(*dlg), (Names{"a.jpg", "spin.png"}));

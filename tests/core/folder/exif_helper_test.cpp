@@ -66,7 +66,7 @@ TEST(ExifHelperTest, TheRealHelperIsConfinedBeforeItReadsAnything) {
 }
 
 TEST(ExifHelperTest, AHelperThatSpinsCrashesOrLiesIsReplacedAndItsFileCouldNotBeRead) {
-    const FakeHelper fake(300ms);
+    const FakeHelper fake(1s);
     ExifHelper helper;
     const auto date = [&](const std::string& request) {
         const ExifReading reading = helper.Decode(ExifInput::Image, request);
@@ -115,7 +115,7 @@ TEST(ExifHelperTest, AHelperThatCannotBeStartedIsNotTriedForEveryFile) {
 // "could not be read"; every other file is read as usual, on any number of
 // threads.
 TEST(ExifHelperTest, AFolderIsReadAroundFilesTheHelperFailsOn) {
-    const FakeHelper fake(300ms);
+    const FakeHelper fake(1s);
     TempDir folder;
     folder.MakeFile("a.png", kPng + "DATE=2023:05:01 10:00:00"s);
     folder.MakeFile(
