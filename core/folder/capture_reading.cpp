@@ -59,17 +59,19 @@ CaptureReading TimeOfTiff(ExifDecoder& exif, std::string_view tiff) {
 // not among them: they stay undated.
 bool IsStillImageForExiv2(std::string_view head) {
     using namespace std::string_view_literals;
-    const auto startsWith = [&](std::string_view magic) { return head.starts_with(magic); };
-    return startsWith("\x89PNG\r\n\x1a\n"sv) ||
-           (startsWith("RIFF"sv) && head.substr(8, 4) == "WEBP"sv) ||
-           (startsWith("II"sv) && head.substr(6, 8) == "HEAPCCDR"sv) ||             // CRW
-           startsWith("FUJIFILMCCD-RAW"sv) ||                                       // RAF
-           startsWith("\0MRM"sv) ||                                                 // MRW
-           startsWith("IIRO"sv) || startsWith("IIRS"sv) || startsWith("MMOR"sv) ||  // ORF
-           startsWith("IIU\0"sv) ||                                                 // RW2
-           startsWith("8BPS"sv) ||                                                  // PSD
-           startsWith("\0\0\0\x0cjP  \r\n\x87\n"sv) ||                              // JPEG 2000
-           startsWith("PGF"sv);
+    // Whether `head` holds `magic` at `at` (nothing past its end).
+    const auto holds = [&](std::size_t at, std::string_view magic) {
+        return head.size() >= at && head.substr(at).starts_with(magic);
+    };
+    return holds(0, "\x89PNG\r\n\x1a\n"sv) || (holds(0, "RIFF"sv) && holds(8, "WEBP"sv)) ||
+           (holds(0, "II"sv) && holds(6, "HEAPCCDR"sv)) ||                    // CRW
+           holds(0, "FUJIFILMCCD-RAW"sv) ||                                   // RAF
+           holds(0, "\0MRM"sv) ||                                             // MRW
+           holds(0, "IIRO"sv) || holds(0, "IIRS"sv) || holds(0, "MMOR"sv) ||  // ORF
+           holds(0, "IIU\0"sv) ||                                             // RW2
+           holds(0, "8BPS"sv) ||                                              // PSD
+           holds(0, "\0\0\0\x0cjP  \r\n\x87\n"sv) ||                          // JPEG 2000
+           holds(0, "PGF"sv);
 }
 
 // An ISO base media file. A movie's time is its header's, never exiv2's.

@@ -185,6 +185,8 @@ TEST_F(CaptureReadingTest, EachFormatGivesItsCaptureTime) {
          TiffWithExifAt(static_cast<std::uint32_t>(kMaxTiffBytes)), std::nullopt},
         {"Exif that is not TIFF", Jpeg("not a TIFF at all"), std::nullopt},
         {"text", "2023:05:01 10:00:00 is when this was written\n", std::nullopt},
+        {"the first bytes of a CRW, and nothing else", "II", std::nullopt},
+        {"the first bytes of a WebP, and nothing else", "RIFF\0\0", std::nullopt},
         {"nothing", "", std::nullopt},
     };
     for (const auto& c : cases) {
