@@ -1,5 +1,6 @@
 // Reading the capture times of a folder of photos (--sort taken), on one and
-// on two threads, beside the floor of reading the same heads bare.
+// on two threads, beside the floor of reading the same heads bare; and of
+// raw files that only exiv2 reads, through the Exif helpers.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,6 +99,38 @@ void BM_CaptureTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureTimes)
     ->ArgsProduct({{10000}, {1, 2}})
+    ->ArgNames({"files", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Still images that only exiv2 reads, through the Exif helpers (one per
+// thread, started once per reading): the cost of a file that crosses the
+// socket, the helper's start included.
+void BM_CaptureTimesThroughHelper(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    static const BenchFolder folder(n, [](std::size_t i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "CRW_%05zu.CRW", i);
+        return std::pair<std::string, std::string>(
+            name, testing::Crw(static_cast<std::uint32_t>(1'682'935'200 + (i * 7919) % 86400)));
+    });
+    const platform::Directory dir = platform::Directory::Open(folder.path()).value();
+    FileList list;
+    (void)ListFolder(list, dir);
+    std::size_t dated = 0;
+    for (auto _ : state) {
+        const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list, nullptr, threads);
+        dated = taken ? taken->size() : 0;
+    }
+    if (dated != n)
+        state.SkipWithError("not every CRW gave its capture time");
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CaptureTimesThroughHelper)
+    ->ArgsProduct({{3000}, {1, 2}})
     ->ArgNames({"files", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

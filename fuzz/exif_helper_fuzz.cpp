@@ -1,8 +1,8 @@
 // Feeds the side of Korimba that speaks with the Exif helper with any bytes
-// a helper could send: a stand-in helper (a small script) sends the input as
-// all it ever says, then either ends (a helper that died) or stays silent
-// (one that hangs until the watchdog). The first byte of the input chooses
-// which; the rest is what it says. Whatever it says, each request must end
+// a helper could send: a stand-in helper (a small script) says it is ready,
+// sends the input as all its answers, then either ends (a helper that died)
+// or stays silent (one that hangs until the watchdog). The first byte of the
+// input chooses which; the rest is what it says. Whatever it says, each request must end
 // with an answer the parent believes only where it is well formed, or with
 // "could not be read", and nothing the helper says may reach past the
 // answer's fixed size.
@@ -41,10 +41,11 @@ struct Stage {
         script = folder + "/helper";
         reply = folder + "/reply";
         silent = folder + "/silent";
-        std::ofstream(script) << "#!/bin/sh\n/bin/cat '" << reply << "'\n[ -e '" << silent
+        std::ofstream(script) << "#!/bin/sh\nprintf '" << kExifHelperHello.substr(0, 14)
+                              << "\\n'\n/bin/cat '" << reply << "'\n[ -e '" << silent
                               << "' ] && exec /bin/sleep 5\nexit 0\n";
         Check(chmod(script.c_str(), 0700) == 0);
-        SetExifHelperForTesting(script, std::chrono::milliseconds(100));
+        SetExifHelperForTesting(script, std::chrono::milliseconds(20));
     }
 };
 

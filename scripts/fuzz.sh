@@ -25,7 +25,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Each target runs on its own corpus: the first folder takes what the run
 # finds; the committed seeds are only read.
 fuzz() {
-    local target=$1 dict=$2
+    local target=$1 dict=${2:-}
     local found="$dir/fuzz/corpus-$target"
     mkdir -p "$found"
     "$dir/fuzz/korimba_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -97,4 +97,21 @@ std::string Movie(std::string_view moovContents, std::size_t mediaBytes, bool mo
     return moovLast ? ftyp + mdat + moov : ftyp + moov + mdat;
 }
 
+std::string LittleEndian(std::uint64_t value, int bytes) {
+    const std::string big = BigEndian(value, bytes);
+    return std::string(big.rbegin(), big.rend());
+}
+
+std::string Crw(std::uint32_t wallClock) {
+    const auto le = LittleEndian;
+    // ImageProps (0x300a) holding the capture time (0x180e: seconds, time
+    // zone, flags); each heap ends in the offset of its directory.
+    const std::string props = le(wallClock, 4) + le(0, 4) + le(0, 4) + le(1, 2) + le(0x180e, 2) +
+                              le(12, 4) + le(0, 4) + le(12, 4);
+    const std::string root =
+        props + le(1, 2) + le(0x300a, 2) + le(props.size(), 4) + le(0, 4) + le(props.size(), 4);
+    return std::string("II") + le(26, 4) + "HEAPCCDR" + le(0x0001'0002, 4) +
+           std::string(8, '\0') + root;
+}
+
 }  // namespace korimba::testing

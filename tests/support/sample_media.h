@@ -27,6 +27,7 @@ std::string Jpeg(std::string_view tiff = {});
 std::string Box(std::string_view type, std::string_view contents);
 std::string FullBox(std::string_view type, int version, std::string_view contents);
 std::string BigEndian(std::uint64_t value, int bytes);
+std::string LittleEndian(std::uint64_t value, int bytes);
 
 // A movie's header box (mvhd) with `created` as its creation time (seconds
 // since 1904; version 1, 64 bits, where it does not fit 32).
@@ -37,5 +38,10 @@ std::string CreationDateMeta(std::string_view value);
 // `mediaBytes` bytes; with `moovLast`, the mdat comes before the moov.
 std::string Movie(std::string_view moovContents, std::size_t mediaBytes = 16,
                   bool moovLast = false);
+
+// A Canon CRW (a CIFF heap) recording `wallClock` as its capture time: the
+// camera's wall clock in seconds since 1970 on that clock, as CRWs keep it.
+// Only exiv2 reads it (in the Exif helper).
+std::string Crw(std::uint32_t wallClock);
 
 }  // namespace korimba::testing

@@ -26,6 +26,7 @@ using namespace std::string_view_literals;
 using testing::BigEndian;
 using testing::Box;
 using testing::ExifTiff;
+using testing::LittleEndian;
 using testing::FullBox;
 using testing::Jpeg;
 using testing::Movie;
@@ -60,11 +61,6 @@ std::optional<std::string> TakenOf(const std::string& bytes) {
     if (!reading.time)
         return std::nullopt;
     return IsoText(*reading.time);
-}
-
-std::string LittleEndian(std::uint64_t value, int bytes) {
-    const std::string big = BigEndian(value, bytes);
-    return std::string(big.rbegin(), big.rend());
 }
 
 // A little-endian TIFF whose first IFD holds `texts` (tag, value with its
@@ -336,15 +332,7 @@ TEST_F(CaptureReadingTest, CompanionFilesAreNeverDated) {
 // A Canon CRW records the camera's wall clock as seconds since 1970 on that
 // clock: it is read as that wall clock whatever this machine's time zone.
 TEST_F(CaptureReadingTest, ACrwIsItsCamerasWallClockInAnyTimeZone) {
-    const auto le = LittleEndian;
-    // A CIFF heap: ImageProps (0x300a) holding the capture time (0x180e:
-    // seconds, time zone, flags), each directory at its heap's end.
-    const std::string props = le(1'682'935'200, 4) + le(0, 4) + le(0, 4) + le(1, 2) +
-                              le(0x180e, 2) + le(12, 4) + le(0, 4) + le(12, 4);
-    const std::string root =
-        props + le(1, 2) + le(0x300a, 2) + le(props.size(), 4) + le(0, 4) + le(props.size(), 4);
-    const std::string crw =
-        "II"s + le(26, 4) + "HEAPCCDR" + le(0x0001'0002, 4) + std::string(8, '\0') + root;
+    const std::string crw = testing::Crw(1'682'935'200);  // 2023-05-01 10:00:00
     for (const char* zone : {"Asia/Tokyo", "America/New_York", "UTC"}) {
         SCOPED_TRACE(zone);
         const testing::ScopedEnv tz("TZ", zone);
