@@ -79,10 +79,12 @@ const BenchFolder& Photos(std::size_t n) {
     return *folder;
 }
 
-void BM_CaptureTimes(benchmark::State& state) {
+// Reads the capture times of every file of `folder` on the case's threads,
+// each time; every file must give one.
+void ReadEveryTime(benchmark::State& state, const BenchFolder& folder) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto threads = static_cast<unsigned>(state.range(1));
-    const platform::Directory dir = platform::Directory::Open(Photos(n).path()).value();
+    const platform::Directory dir = platform::Directory::Open(folder.path()).value();
     FileList list;
     (void)ListFolder(list, dir);
     std::size_t dated = 0;
@@ -91,11 +93,15 @@ void BM_CaptureTimes(benchmark::State& state) {
         dated = taken ? taken->size() : 0;
     }
     if (dated != n)
-        state.SkipWithError("not every photo gave its capture time");
+        state.SkipWithError("not every file gave its capture time");
     state.counters["files"] = static_cast<double>(n);
     state.counters["per_file"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
+}
+
+void BM_CaptureTimes(benchmark::State& state) {
+    ReadEveryTime(state, Photos(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_CaptureTimes)
     ->ArgsProduct({{10000}, {1, 2}})
@@ -107,27 +113,13 @@ BENCHMARK(BM_CaptureTimes)
 // thread, started once per reading): the cost of a file that crosses the
 // socket, the helper's start included.
 void BM_CaptureTimesThroughHelper(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const auto threads = static_cast<unsigned>(state.range(1));
-    static const BenchFolder folder(n, [](std::size_t i) {
+    static const BenchFolder raws(static_cast<std::size_t>(state.range(0)), [](std::size_t i) {
         char name[32];
         std::snprintf(name, sizeof name, "CRW_%05zu.CRW", i);
         return std::pair<std::string, std::string>(
             name, testing::Crw(static_cast<std::uint32_t>(1'682'935'200 + (i * 7919) % 86400)));
     });
-    const platform::Directory dir = platform::Directory::Open(folder.path()).value();
-    FileList list;
-    (void)ListFolder(list, dir);
-    std::size_t dated = 0;
-    for (auto _ : state) {
-        const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list, nullptr, threads);
-        dated = taken ? taken->size() : 0;
-    }
-    if (dated != n)
-        state.SkipWithError("not every CRW gave its capture time");
-    state.counters["per_file"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    ReadEveryTime(state, raws);
 }
 BENCHMARK(BM_CaptureTimesThroughHelper)
     ->ArgsProduct({{3000}, {1, 2}})

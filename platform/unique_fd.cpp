@@ -34,4 +34,19 @@ Result<void> WriteAll(int fd, std::string_view bytes) {
     return {};
 }
 
+Result<void> ReadAll(int fd, char* into, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = read(fd, into, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Error::FromErrno("read");
+        if (n == 0)
+            return Error(EPIPE, "read");
+        into += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
 }  // namespace korimba::platform

@@ -1,4 +1,5 @@
-// An open file descriptor that closes itself, and writing all of a buffer.
+// An open file descriptor that closes itself, and writing or reading all of
+// a buffer.
 #pragma once
 
 #include <string_view>
@@ -39,5 +40,10 @@ class UniqueFd {
 // Writes every byte of `bytes` to `fd`, going on after interruptions and
 // partial writes, or says what stopped it (EIO where the file took nothing).
 Result<void> WriteAll(int fd, std::string_view bytes);
+
+// Reads exactly `length` bytes of `fd` into `into`, going on after
+// interruptions and short reads, or says what stopped it (EPIPE where the
+// input ended first).
+Result<void> ReadAll(int fd, char* into, std::size_t length);
 
 }  // namespace korimba::platform

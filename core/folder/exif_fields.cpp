@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace korimba {
 
 ExifTimeFields::Field* ExifTimeFields::OfExifTag(std::uint16_t tag) {
@@ -54,8 +56,9 @@ std::string ExifRequestHeader(ExifInput input, std::size_t length) {
     return header;
 }
 
-std::optional<ExifRequestShape> ParseExifRequestHeader(std::string_view header) {
-    if (header.size() != kExifRequestHeaderBytes)
+std::optional<ExifInput> ReadExifRequest(int fd, std::string& bytes) {
+    char header[kExifRequestHeaderBytes];
+    if (!platform::ReadAll(fd, header, sizeof header))
         return std::nullopt;
     const auto input = static_cast<ExifInput>(header[0]);
     if (input != ExifInput::Tiff && input != ExifInput::Image)
@@ -65,7 +68,10 @@ std::optional<ExifRequestShape> ParseExifRequestHeader(std::string_view header) 
         length = length << 8 | static_cast<unsigned char>(header[1 + i]);
     if (length > kMaxExifRequestBytes)
         return std::nullopt;
-    return ExifRequestShape{input, length};
+    bytes.resize(length);
+    if (!platform::ReadAll(fd, bytes.data(), bytes.size()))
+        return std::nullopt;
+    return input;
 }
 
 ExifAnswerBytes EncodeExifAnswer(bool decoded, const ExifTimeFields& fields) {

@@ -70,13 +70,11 @@ enum class ExifInput : char { Tiff = 'T', Image = 'I' };
 inline constexpr std::size_t kExifRequestHeaderBytes = 5;
 inline constexpr std::size_t kMaxExifRequestBytes = 16 * 1024 * 1024;
 std::string ExifRequestHeader(ExifInput input, std::size_t length);
-// The kind and length of a request's header, or nothing where it is not
-// one (an unknown kind, a length above the most).
-struct ExifRequestShape {
-    ExifInput input;
-    std::size_t length;
-};
-std::optional<ExifRequestShape> ParseExifRequestHeader(std::string_view header);
+// The helper's side: reads the next request from `fd`, its bytes into
+// `bytes`; its kind, or nothing at the end of the input or where what came
+// is not a request (an unknown kind, a length above the most, bytes cut
+// short).
+std::optional<ExifInput> ReadExifRequest(int fd, std::string& bytes);
 
 // An answer: one byte, '1' where exiv2 decoded the bytes (the fields
 // follow) or '0' where it could not (the fields follow, empty), then every

@@ -106,20 +106,6 @@ ExifAnswerBytes Answer(ExifInput input, std::string_view bytes) {
     return EncodeExifAnswer(decoded, fields);
 }
 
-// Reads exactly `length` bytes of standard input; false at its end.
-bool ReadRequestBytes(char* into, std::size_t length) {
-    while (length > 0) {
-        const ssize_t got = read(STDIN_FILENO, into, length);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        length -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // exiv2 sets up its XMP toolkit and its table of image formats (with its HEIF
 // reader, which is off by default, switched on) once, before the filter; its
 // log, which would print a warning for every odd file, is silenced. The
@@ -156,21 +142,14 @@ int Serve(pid_t parent) {
 #endif
     if (!platform::WriteAll(STDOUT_FILENO, kExifHelperHello))
         return 1;
+    // Until Korimba is done with it (or sends what is not a request).
     std::string bytes;
-    for (;;) {
-        std::string header(kExifRequestHeaderBytes, '\0');
-        if (!ReadRequestBytes(header.data(), header.size()))
-            return 0;  // Korimba is done with it
-        const std::optional<ExifRequestShape> shape = ParseExifRequestHeader(header);
-        if (!shape)
-            return 2;
-        bytes.resize(shape->length);
-        if (!ReadRequestBytes(bytes.data(), bytes.size()))
-            return 2;
-        const ExifAnswerBytes answer = Answer(shape->input, bytes);
+    while (const std::optional<ExifInput> input = ReadExifRequest(STDIN_FILENO, bytes)) {
+        const ExifAnswerBytes answer = Answer(*input, bytes);
         if (!platform::WriteAll(STDOUT_FILENO, std::string_view(answer.data(), answer.size())))
             return 1;
     }
+    return 0;
 }
 
 }  // namespace

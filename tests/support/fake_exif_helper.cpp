@@ -17,35 +17,13 @@
 #include "core/folder/exif_fields.h"
 #include "platform/unique_fd.h"
 
-namespace {
-
 using namespace korimba;
-
-bool ReadExactly(char* into, std::size_t length) {
-    while (length > 0) {
-        const ssize_t got = read(STDIN_FILENO, into, length);
-        if (got <= 0)
-            return false;
-        into += got;
-        length -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-}  // namespace
 
 int main() {
     if (!platform::WriteAll(STDOUT_FILENO, kExifHelperHello))
         return 1;
-    std::string header(kExifRequestHeaderBytes, '\0');
     std::string bytes;
-    while (ReadExactly(header.data(), header.size())) {
-        const std::optional<ExifRequestShape> shape = ParseExifRequestHeader(header);
-        if (!shape)
-            return 2;
-        bytes.resize(shape->length);
-        if (!ReadExactly(bytes.data(), bytes.size()))
-            return 2;
+    while (ReadExifRequest(STDIN_FILENO, bytes)) {
         const std::string_view request = bytes;
         if (request.find("SPIN") != std::string_view::npos) {
             for (volatile bool forever = true; forever;) {

@@ -14,6 +14,7 @@
 #include "core/folder/extra_orders.h"
 #include "core/folder/listing.h"
 #include "platform/directory.h"
+#include "tests/core/folder/listed_folder.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -26,9 +27,9 @@ using namespace std::string_view_literals;
 using testing::BigEndian;
 using testing::Box;
 using testing::ExifTiff;
-using testing::LittleEndian;
 using testing::FullBox;
 using testing::Jpeg;
+using testing::LittleEndian;
 using testing::Movie;
 using testing::MovieHeader;
 using testing::TempDir;
@@ -225,16 +226,15 @@ TEST_F(CaptureReadingTest, AFolderIsReadOnAnyNumberOfThreadsWithProgressAndStop)
     // A fifo lists as a file; reading it must not wait for a writer.
     ASSERT_EQ(mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
     folder.MakeDir("sub.jpg");
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
-    ASSERT_TRUE(dir.ok());
-    FileList list;
-    ASSERT_TRUE(ListFolder(list, *dir));
+    testing::ListedFolder listed(folder.path());
+    const platform::Directory& dir = listed.dir;
+    FileList& list = listed.list;
     ASSERT_EQ(list.Count(), 25u);
 
     for (const unsigned threads : {1u, 2u, 7u}) {
         SCOPED_TRACE(threads);
         RunControl control;
-        const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list, &control, threads);
+        const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list, &control, threads);
         ASSERT_TRUE(taken.has_value());
         EXPECT_EQ(taken->size(), 21u);  // the photos and the link to one
         for (const char* none : {"notes.txt", "cut.jpg", "dangling.jpg", "pipe.jpg"})
@@ -249,7 +249,7 @@ TEST_F(CaptureReadingTest, AFolderIsReadOnAnyNumberOfThreadsWithProgressAndStop)
 
     RunControl stopped;
     stopped.RequestStop();
-    EXPECT_EQ(ReadCaptureTimes(*dir, list, &stopped, 2), std::nullopt);
+    EXPECT_EQ(ReadCaptureTimes(dir, list, &stopped, 2), std::nullopt);
     EXPECT_EQ(stopped.Read().done, 0u);
 }
 
@@ -290,11 +290,10 @@ TEST_F(CaptureReadingTest, DamagedMoviesAndSoundStayUndatedAmongThePhotos) {
         EXPECT_EQ(TakenOf(file.bytes), std::nullopt);
         EXPECT_EQ(Helper().requests, requests) << "handed to exiv2";
     }
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
-    ASSERT_TRUE(dir.ok());
-    FileList list;
-    ASSERT_TRUE(ListFolder(list, *dir));
-    const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list);
+    testing::ListedFolder listed(folder.path());
+    const platform::Directory& dir = listed.dir;
+    FileList& list = listed.list;
+    const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list);
     ASSERT_TRUE(taken.has_value());
     EXPECT_EQ(taken->size(), 2u);
     EXPECT_EQ(taken->CouldNotReadCount(), 0u);
@@ -316,11 +315,10 @@ TEST_F(CaptureReadingTest, CompanionFilesAreNeverDated) {
                     "xmp:CreateDate='2023-05-01T09:00:00'/></rdf:RDF></x:xmpmeta>");
     folder.MakeFile("MVI_0002.THM", exif);
     folder.MakeFile("GL010002.LRV", Movie(MovieHeader(3'765'747'600)));
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
-    ASSERT_TRUE(dir.ok());
-    FileList list;
-    ASSERT_TRUE(ListFolder(list, *dir));
-    const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list);
+    testing::ListedFolder listed(folder.path());
+    const platform::Directory& dir = listed.dir;
+    FileList& list = listed.list;
+    const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list);
     ASSERT_TRUE(taken.has_value());
     EXPECT_NE(taken->Find("IMG_0001.JPG"), nullptr);
     for (const char* companion : {"IMG_0001.xmp", "MVI_0002.THM", "GL010002.LRV"}) {

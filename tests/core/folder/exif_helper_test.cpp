@@ -17,6 +17,7 @@
 #include "core/folder/exif_blocks.h"
 #include "core/folder/listing.h"
 #include "platform/directory.h"
+#include "tests/core/folder/listed_folder.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/temp_dir.h"
 
@@ -124,13 +125,12 @@ TEST(ExifHelperTest, AFolderIsReadAroundFilesTheHelperFailsOn) {
     folder.MakeFile("c.png", kPng + "DATE=2023:05:01 12:00:00"s);
     for (const char* misbehaviour : {"SPIN", "CRASH", "LIE"})
         folder.MakeFile(misbehaviour + ".png"s, kPng + std::string(misbehaviour));
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
-    ASSERT_TRUE(dir.ok());
-    FileList list;
-    ASSERT_TRUE(ListFolder(list, *dir));
+    testing::ListedFolder listed(folder.path());
+    const platform::Directory& dir = listed.dir;
+    FileList& list = listed.list;
     for (const unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(threads);
-        const std::optional<CaptureTimes> taken = ReadCaptureTimes(*dir, list, nullptr, threads);
+        const std::optional<CaptureTimes> taken = ReadCaptureTimes(dir, list, nullptr, threads);
         ASSERT_TRUE(taken.has_value());
         for (const char* dated : {"a.png", "b.jpg", "c.png"})
             EXPECT_NE(taken->Find(dated), nullptr) << dated;
@@ -149,16 +149,15 @@ TEST(ExifHelperTest, AStopEndsTheReadingWhateverTheHelperIsDoing) {
     TempDir folder;
     folder.MakeFile("SPIN.png", kPng + "SPIN"s);
     folder.MakeFile("a.png", kPng + "DATE=2023:05:01 10:00:00"s);
-    const platform::Result<platform::Directory> dir = platform::Directory::Open(folder.path());
-    ASSERT_TRUE(dir.ok());
-    FileList list;
-    ASSERT_TRUE(ListFolder(list, *dir));
+    testing::ListedFolder listed(folder.path());
+    const platform::Directory& dir = listed.dir;
+    FileList& list = listed.list;
     RunControl control;
     std::jthread stopper([&control] {
         std::this_thread::sleep_for(300ms);
         control.RequestStop();
     });
-    EXPECT_EQ(ReadCaptureTimes(*dir, list, &control, 2), std::nullopt);
+    EXPECT_EQ(ReadCaptureTimes(dir, list, &control, 2), std::nullopt);
 }
 
 }  // namespace
