@@ -101,7 +101,7 @@ inline constexpr char kNoTakenTip[] = QT_TRANSLATE_NOOP("korimba", "撮影日時
 // a file whose capture time could not be read: its reading overran its time
 // or failed, so it counts as undated
 inline constexpr char kTakenCouldNotBeReadTip[] = QT_TRANSLATE_NOOP(
-    "korimba", "撮影日時を読み取れませんでした（読み取りが時間内に終わらないか、失敗しました）");
+    "korimba", "撮影日時を読み取れませんでした\n（読み取りが時間内に終わらないか、失敗しました）");
 // the Exif helper cannot be run (%1 is why): the capture-time order is not taken
 inline constexpr char kTakenUnreadable[] =
     QT_TRANSLATE_NOOP("korimba", "撮影日時を読み取れません（%1）。\n一覧の順序は変えていません。");

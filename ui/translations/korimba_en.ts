@@ -381,8 +381,10 @@ brings the names back.</translation>
         <translation>Taken: %1</translation>
     </message>
     <message>
-        <source>撮影日時を読み取れませんでした（読み取りが時間内に終わらないか、失敗しました）</source>
-        <translation>The capture time could not be read (reading it took too long or failed)</translation>
+        <source>撮影日時を読み取れませんでした
+（読み取りが時間内に終わらないか、失敗しました）</source>
+        <translation>The capture time could not be read
+(reading it took too long or failed)</translation>
     </message>
     <message>
         <source>撮影日時の記録がありません</source>

@@ -345,7 +345,8 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>撮影日時を読み取れませんでした（読み取りが時間内に終わらないか、失敗しました）</source>
+        <source>撮影日時を読み取れませんでした
+（読み取りが時間内に終わらないか、失敗しました）</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
