@@ -115,6 +115,8 @@ class GroupFinder {
             kinds_[row] = KindOf(name);
             owner_[row] = static_cast<std::uint32_t>(row);
             groups.slots_[row].keepFrom = static_cast<std::uint8_t>(StemOf(name).size());
+            groups.slots_[row].companion =
+                kinds_[row] == Kind::Companion || kinds_[row] == Kind::AppleDouble;
         }
         IndexNames();
         PairMainFiles();

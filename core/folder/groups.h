@@ -74,6 +74,9 @@ class FileGroups {
     static FileGroups Find(const FileList& list, const GroupingOptions& options = {});
 
     GroupRole Role(std::size_t row) const { return static_cast<GroupRole>(slots_[row].role); }
+    // Whether the file at `row` is a companion (a sidecar, a twin, a proxy)
+    // rather than a main file.
+    bool IsCompanion(std::size_t row) const { return slots_[row].companion != 0; }
     // The next member of the group after `row` in the list's order (after a
     // leader, its first further member), or kNone.
     std::size_t NextMember(std::size_t row) const {
@@ -85,6 +88,10 @@ class FileGroups {
     // stem it is tied to (".CR2.xmp", "_01.CR2.xmp", "M01.XML", or its
     // extension).
     std::string NewName(std::size_t row, std::string_view name, std::string_view base) const;
+    // How many bytes of the new name are not the base.
+    std::size_t KeptBytes(std::size_t row, std::string_view name) const {
+        return slots_[row].prefix + name.size() - slots_[row].keepFrom;
+    }
 
     std::size_t groups() const { return groups_; }    // groups of two or more files
     std::size_t members() const { return members_; }  // their further members
@@ -98,7 +105,9 @@ class FileGroups {
         std::uint8_t role = 0;      // GroupRole
         std::uint8_t keepFrom = 0;  // where what follows the stem starts in the name
         std::uint8_t prefix = 0;    // an AppleDouble twin's "._" (2), or 0
+        std::uint8_t companion = 0;
     };
+    static_assert(sizeof(Slot) == 8);
     friend class GroupFinder;
 
     std::vector<Slot> slots_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 
 #include "core/action_count.h"
 #include "core/folder/listing.h"
@@ -42,12 +43,78 @@ RowSelection::RowSelection(const FileList& list) : list_(&list) {
     }
 }
 
+RowSelection::RowSelection(const FileList& list, const FileGroups& groups)
+    : list_(&list), groups_(&groups) {
+    const std::size_t count = list.Count();
+    // The groups walked: those with a selected main file (the first main
+    // file counts as one, whatever it is).
+    std::vector<std::uint32_t> leaderOf(count);
+    std::vector<bool> walked(count, false);
+    for (std::size_t row = 0; row < count; ++row) {
+        if (groups.Role(row) != GroupRole::Leader)
+            continue;
+        for (std::size_t member = row; member != FileGroups::kNone;
+             member = groups.NextMember(member)) {
+            leaderOf[member] = static_cast<std::uint32_t>(row);
+            if (list.IsSelected(member) && (member == row || !groups.IsCompanion(member)))
+                walked[row] = true;
+        }
+    }
+    for (std::size_t row = 0; row < count; ++row) {
+        const auto index = static_cast<std::uint32_t>(row);
+        switch (groups.Role(row)) {
+            case GroupRole::Litter:
+                if (list.IsSelected(row))
+                    rows_.push_back(index | kSystemFile);
+                break;
+            case GroupRole::Alone:
+                if (list.IsSelected(row))
+                    rows_.push_back(index);
+                break;
+            case GroupRole::Leader:
+                if (!walked[row])
+                    break;
+                rows_.push_back(index);
+                for (std::size_t member = groups.NextMember(row); member != FileGroups::kNone;
+                     member = groups.NextMember(member))
+                    rows_.push_back(static_cast<std::uint32_t>(member) | kMember);
+                break;
+            case GroupRole::Member:
+                if (!walked[leaderOf[row]] && list.IsSelected(row))
+                    rows_.push_back(index | kOnItsOwn);
+                break;
+        }
+    }
+}
+
 SelectedRow RowSelection::operator[](std::size_t i) const {
-    const std::size_t row = rows_[i];
+    const std::uint32_t item = rows_[i];
+    const std::size_t row = item & kRowBits;
     const FileRow file = list_->Entry(row);
     return {row,
             file.name,
-            {file.size, file.created, file.modified, file.inode, file.birthNanoseconds}};
+            {file.size, file.created, file.modified, file.inode, file.birthNanoseconds},
+            (item & kMember) != 0,
+            (item & kSystemFile) != 0};
+}
+
+std::string RowSelection::NewNameOf(std::size_t i, const Naming& naming,
+                                    std::int64_t counter) const {
+    const std::uint32_t item = rows_[i];
+    const std::size_t row = item & kRowBits;
+    const std::string_view name = list_->Name(row);
+    if (groups_ == nullptr || (item & kOnItsOwn) != 0)
+        return NewName(name, naming.addedName, naming.digits, counter);
+    return groups_->NewName(row, name, NumberedBase(naming.addedName, naming.digits, counter));
+}
+
+std::size_t RowSelection::KeptBytes(std::size_t i) const {
+    const std::uint32_t item = rows_[i];
+    const std::size_t row = item & kRowBits;
+    const std::string_view name = list_->Name(row);
+    if (groups_ == nullptr || (item & kOnItsOwn) != 0)
+        return ExtensionOf(name).size();
+    return groups_->KeptBytes(row, name);
 }
 
 void RowSelection::Prefetch(std::size_t i) const {
@@ -57,7 +124,7 @@ void RowSelection::Prefetch(std::size_t i) const {
 
 void CompactRows::Add(std::size_t item, RowAction action, int error, std::int64_t number) {
     rows_.push_back({number, static_cast<std::uint32_t>(item), static_cast<std::uint16_t>(error),
-                     static_cast<std::uint8_t>(action)});
+                     static_cast<std::uint8_t>(action), 0});
 }
 
 RowOutcome CompactRows::At(std::size_t i) const {
@@ -68,8 +135,9 @@ RowOutcome CompactRows::At(std::size_t i) const {
     const auto action = static_cast<RowAction>(r.action);
     std::string newName;
     if (action != RowAction::Skip)
-        newName = NewName(row.name, naming_.addedName, naming_.digits, r.number);
-    return {row.row, std::string(row.name), std::move(newName), action, r.error, r.number};
+        newName = walked_->NewNameOf(r.item, naming_, r.number);
+    return {row.row,   std::string(row.name), std::move(newName), action, r.error, r.number,
+            row.member};
 }
 
 RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
@@ -102,18 +170,28 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
     return error;
 }
 
-int SimulatedFolderView::Move(const std::string& from, const std::string& to,
-                              const KnownFile* /*listed*/) {
-    if (!snapshot_.Contains(from))
-        return ENOENT;
+int RealFolderView::Refusal(const std::string& from, const std::string& to) {
+    if (to.size() > NAME_MAX)
+        return ENAMETOOLONG;
+    return snapshot_.IsTaken(to, from) ? EEXIST : 0;
+}
+
+int SimulatedFolderView::Refusal(const std::string& from, const std::string& to) {
     if (!writable_)
         return EACCES;
     if (const int refused = snapshot_.RefusalOf(from))
         return refused;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    if (snapshot_.IsTaken(to, from))
-        return EEXIST;
+    return snapshot_.IsTaken(to, from) ? EEXIST : 0;
+}
+
+int SimulatedFolderView::Move(const std::string& from, const std::string& to,
+                              const KnownFile* /*listed*/) {
+    if (!snapshot_.Contains(from))
+        return ENOENT;
+    if (const int refused = Refusal(from, to))
+        return refused;
     snapshot_.Rename(from, to);
     return 0;
 }
@@ -122,22 +200,35 @@ RowSelection SelectedRows(const FileList& list) {
     return RowSelection(list);
 }
 
-std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
-                    std::int64_t counter) {
+namespace {
+
+// The base of `counter`'s names followed by `rest`.
+std::string Numbered(std::string_view addedName, int digits, std::int64_t counter,
+                     std::string_view rest) {
     const std::size_t width = static_cast<std::size_t>(std::clamp(digits, 1, 10));
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, counter).ptr;
     const std::size_t length = static_cast<std::size_t>(end - buffer);
-    const std::string_view extension = ExtensionOf(oldName);
 
     std::string name;
-    name.reserve(addedName.size() + std::max(width, length) + extension.size());
+    name.reserve(addedName.size() + std::max(width, length) + rest.size());
     name.append(addedName);
     if (length < width)
         name.append(width - length, '0');
     name.append(buffer, length);
-    name.append(extension);
+    name.append(rest);
     return name;
+}
+
+}  // namespace
+
+std::string NumberedBase(std::string_view addedName, int digits, std::int64_t counter) {
+    return Numbered(addedName, digits, counter, {});
+}
+
+std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
+                    std::int64_t counter) {
+    return Numbered(addedName, digits, counter, ExtensionOf(oldName));
 }
 
 bool IsAddedNameRefused(std::string_view addedName) {
@@ -156,6 +247,132 @@ void Prefetch(const RowSelection& rows, std::size_t item, const FolderView& view
 }
 
 void Prefetch(const std::vector<SelectedRow>&, std::size_t, const FolderView&) {}
+
+// What the walker asks of the rows beyond a row's own fields, for a
+// selection of a list and for rows given one by one (never in groups).
+bool ContinuesGroup(const RowSelection& rows, std::size_t item) {
+    return rows.ContinuesGroup(item);
+}
+bool ContinuesGroup(const std::vector<SelectedRow>&, std::size_t) {
+    return false;
+}
+std::string NewNameOf(const RowSelection& rows, std::size_t item, const Naming& naming,
+                      std::int64_t counter) {
+    return rows.NewNameOf(item, naming, counter);
+}
+std::string NewNameOf(const std::vector<SelectedRow>& rows, std::size_t item, const Naming& naming,
+                      std::int64_t counter) {
+    return NewName(rows[item].name, naming.addedName, naming.digits, counter);
+}
+
+// What became of a group.
+enum class GroupEnding { Walked, Stopped, FolderLost };
+
+// A group, rows [first, end) of `rows`: one number, all or nothing. Each
+// member's row goes to `keep` in the walk's order.
+template <typename Rows, typename Keep>
+GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std::size_t end,
+                      const Naming& naming, std::int64_t& counter, RunOutcome& outcome,
+                      Keep& keep) {
+    struct Member {
+        std::size_t item;
+        SelectedRow row;
+        std::string oldName;
+        std::string newName;
+        RowAction action = RowAction::Fail;
+        int error = kGroupHeldBack;
+    };
+    std::vector<Member> members;
+    members.reserve(end - first);
+    bool anyFile = false;
+    for (std::size_t item = first; item < end; ++item) {
+        Member& member = members.emplace_back();
+        member.item = item;
+        member.row = rows[item];
+        member.oldName = member.row.name;
+        const EntryKind kind = view.KindOf(member.row.name);
+        if (kind != EntryKind::File) {
+            // Gone since the list was made, or a folder now: the rest go on.
+            member.action = RowAction::Skip;
+            member.error = kind == EntryKind::Directory ? EISDIR : ENOENT;
+            continue;
+        }
+        anyFile = true;
+        member.newName = NewNameOf(rows, item, naming, counter);
+        if (member.newName == member.oldName) {
+            // A member that would keep its name stops the run before any
+            // member moves.
+            outcome.stop = outcome.RowCount();
+            keep(item, RowAction::Stop, 0, counter, std::move(member.newName));
+            outcome.ending = RunEnding::StoppedAtSameName;
+            return GroupEnding::Stopped;
+        }
+    }
+    const auto keepAll = [&] {
+        for (Member& member : members) {
+            const bool skipped = member.action == RowAction::Skip;
+            keep(member.item, member.action, member.error, skipped ? 0 : counter,
+                 skipped ? std::string() : std::move(member.newName));
+        }
+    };
+    if (!anyFile) {
+        keepAll();  // the number stays free for the next file
+        return GroupEnding::Walked;
+    }
+    // Every target looked at before anything moves: one held by another
+    // file, or too long, fails the whole group.
+    for (Member& member : members) {
+        if (member.action == RowAction::Skip)
+            continue;
+        if (const int refused = view.Refusal(member.oldName, member.newName)) {
+            member.error = refused;
+            keepAll();
+            ++counter;  // a failed group still uses up its number
+            return GroupEnding::Walked;
+        }
+    }
+    GroupEnding ending = GroupEnding::Walked;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Member& member = members[i];
+        if (member.action == RowAction::Skip)
+            continue;
+        const int error = view.Move(member.oldName, member.newName, &member.row.file);
+        if (error == 0) {
+            member.action = RowAction::Move;
+            member.error = 0;
+            continue;
+        }
+        if (error == ENOENT) {
+            // Vanished while the run went on: as if it had gone before.
+            member.action = RowAction::Skip;
+            member.error = ENOENT;
+            continue;
+        }
+        // The members already moved go back, the last first; one that
+        // cannot keeps its new name, and says why.
+        member.error = error;
+        for (std::size_t j = i; j-- > 0;) {
+            Member& moved = members[j];
+            if (moved.action != RowAction::Move)
+                continue;
+            const int back = view.Move(moved.newName, moved.oldName, nullptr);
+            if (back == 0) {
+                moved.action = RowAction::Fail;
+                moved.error = kGroupHeldBack;
+            } else {
+                moved.error = back;
+            }
+        }
+        if (platform::IsFolderLost(error))
+            ending = GroupEnding::FolderLost;
+        break;
+    }
+    keepAll();
+    ++counter;
+    if (ending == GroupEnding::FolderLost)
+        outcome.ending = RunEnding::FolderLost;
+    return ending;
+}
 
 // The walker over any list of rows: a selection of a list, or rows given
 // one by one. Each row dealt with goes to `keep(item, action, error,
@@ -181,6 +398,21 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             }
             control->Report(outcome.RowCount(), rows.size(), row.name);
         }
+        if (row.systemFile) {
+            keep(item, RowAction::Skip, kSystemFileSkipped, 0, {});
+            continue;
+        }
+        if (item + 1 < rows.size() && ContinuesGroup(rows, item + 1)) {
+            std::size_t end = item + 1;
+            while (end < rows.size() && ContinuesGroup(rows, end))
+                ++end;
+            const GroupEnding ending =
+                WalkGroup(view, rows, item, end, naming, counter, outcome, keep);
+            if (ending != GroupEnding::Walked)
+                return std::move(outcome);
+            item = end - 1;
+            continue;
+        }
         const EntryKind kind = view.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
@@ -188,7 +420,7 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             keep(item, RowAction::Skip, kind == EntryKind::Directory ? EISDIR : ENOENT, 0, {});
             continue;
         }
-        std::string newName = NewName(row.name, addedName, naming.digits, counter);
+        std::string newName = NewNameOf(rows, item, naming, counter);
         if (newName == row.name) {
             outcome.stop = outcome.RowCount();
             keep(item, RowAction::Stop, 0, counter, std::move(newName));
@@ -227,7 +459,7 @@ RunOutcome WalkWhole(FolderView& view, const Rows& rows, const Naming& naming,
                     std::string newName) {
                     const SelectedRow row = rows[item];
                     outcome.rows.push_back({row.row, std::string(row.name), std::move(newName),
-                                            action, error, number});
+                                            action, error, number, row.member});
                 });
 }
 
@@ -252,9 +484,13 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
 
 std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
     std::size_t room = 0;
-    for (const SelectedRow& row : rows)
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A group's members moved back count twice.
+        const std::size_t moves =
+            rows.ContinuesGroup(i) || (i + 1 < rows.size() && rows.ContinuesGroup(i + 1)) ? 2 : 1;
         room +=
-            MoveRoom(row.name.size(), naming.addedName.size() + 20 + ExtensionOf(row.name).size());
+            moves * MoveRoom(rows.Name(i).size(), naming.addedName.size() + 20 + rows.KeptBytes(i));
+    }
     return room;
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/folder/file_list.h"
 #include "core/folder/folder_snapshot.h"
+#include "core/folder/groups.h"
 #include "core/folder/listing.h"
 #include "core/folder/name_parts.h"
 #include "core/run_control.h"
@@ -32,20 +33,39 @@ class RunJournal;
 
 // What the run does with one selected row.
 enum class RowAction {
-    Move,  // the file was (or will be) given its new name
-    Fail,  // the move failed: `error` says why (EEXIST: the target exists)
+    Move,  // the file was (or will be) given its new name; a member of a group
+           // whose move was taken back and could not be (`error` says why)
+           // keeps it
+    Fail,  // the move failed: `error` says why (EEXIST: the target exists;
+           // kGroupHeldBack: another member of its group could not move)
     Stop,  // the new name equals the old one: the run stops here
-    Skip,  // no file of that name any more (ENOENT) or it is a folder (EISDIR);
-           // the number is not used up
+    Skip,  // no file of that name any more (ENOENT), a folder (EISDIR), or a
+           // system file (kSystemFileSkipped); the number is not used up
 };
+
+// Reasons of a row that are not errnos.
+// A system file (.DS_Store, Thumbs.db, ...) that a run with groups passes over.
+inline constexpr int kSystemFileSkipped = 0xFFF0;
+// A member of a group that did not move (or was moved back) because another
+// member could not.
+inline constexpr int kGroupHeldBack = 0xFFF1;
 
 struct RowOutcome {
     std::size_t row;  // index in the list
     std::string oldName;
     std::string newName;  // empty for Skip
     RowAction action;
-    int error;            // errno for Fail and Skip, else 0
+    int error;            // errno (or one of the reasons above) for Fail and Skip, else 0
     std::int64_t number;  // the counter for this row; 0 for Skip
+    bool member = false;  // a further member of the group of the row before it that is not
+};
+
+// How the run names the files: the added name, the number's digits (1 to
+// 10; a longer number is never cut) and the first number (1 for the window).
+struct Naming {
+    std::string addedName;
+    int digits = 4;
+    std::int64_t start = 1;
 };
 
 // A selected row handed to the walker: its index, its name (a view of the
@@ -55,6 +75,8 @@ struct SelectedRow {
     std::size_t row;
     std::string_view name;
     KnownFile file{};
+    bool member = false;      // a further member of the group the walk is in
+    bool systemFile = false;  // litter, passed over
 };
 
 // The selected rows of a list, top to bottom, as a run walks them: a few
@@ -65,12 +87,25 @@ class RowSelection {
   public:
     RowSelection() = default;
     explicit RowSelection(const FileList& list);
+    // The selected rows with their groups (which must live as long): a
+    // group whose first main file, or any other main file, is selected is
+    // walked at its first main file's place, every member after it,
+    // selected or not; a companion selected without any of its group's main
+    // files is walked on its own; selected litter is walked to be passed
+    // over.
+    RowSelection(const FileList& list, const FileGroups& groups);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     SelectedRow operator[](std::size_t i) const;
     // Row `i`'s name alone, without the rest of its row.
-    std::string_view Name(std::size_t i) const { return list_->Name(rows_[i]); }
+    std::string_view Name(std::size_t i) const { return list_->Name(rows_[i] & kRowBits); }
+    // Whether row `i` is a further member of the group of the rows before it.
+    bool ContinuesGroup(std::size_t i) const { return (rows_[i] & kMember) != 0; }
+    // Row `i`'s new name for the number `counter`.
+    std::string NewNameOf(std::size_t i, const Naming& naming, std::int64_t counter) const;
+    // How many bytes of row `i`'s new name are not the added name and number.
+    std::size_t KeptBytes(std::size_t i) const;
     // Asks the processor to fetch row `i`'s name (nothing past the end): a
     // walk over the rows says so a few rows ahead.
     void Prefetch(std::size_t i) const;
@@ -94,17 +129,15 @@ class RowSelection {
     Iterator end() const { return {this, rows_.size()}; }
 
   private:
-    const FileList* list_ = nullptr;
-    std::vector<std::uint32_t, platform::LargeArrayAllocator<std::uint32_t>>
-        rows_;  // indices into the list
-};
+    // A walked row: its index in the list, and what it is in the walk.
+    static constexpr std::uint32_t kMember = 1u << 31;      // a further member of a group
+    static constexpr std::uint32_t kSystemFile = 1u << 30;  // litter
+    static constexpr std::uint32_t kOnItsOwn = 1u << 29;    // a companion walked alone
+    static constexpr std::uint32_t kRowBits = kOnItsOwn - 1;
 
-// How the run names the files: the added name, the number's digits (1 to
-// 10; a longer number is never cut) and the first number (1 for the window).
-struct Naming {
-    std::string addedName;
-    int digits = 4;
-    std::int64_t start = 1;
+    const FileList* list_ = nullptr;
+    const FileGroups* groups_ = nullptr;
+    std::vector<std::uint32_t, platform::LargeArrayAllocator<std::uint32_t>> rows_;
 };
 
 // How a walk keeps the rows it has dealt with.
@@ -136,6 +169,7 @@ class CompactRows {
         std::uint32_t item;
         std::uint16_t error;
         std::uint8_t action;
+        std::uint8_t unused;
     };
     static_assert(sizeof(Row) == 16);
 
@@ -194,6 +228,10 @@ class FolderView {
     // `listed` is the file of `from` as its row listed it (nullptr where
     // the row knows no inode); the view judges whether `from` still holds it.
     virtual int Move(const std::string& from, const std::string& to, const KnownFile* listed) = 0;
+    // What would keep `from` from moving to `to` that can be told before
+    // any move (the target held by another file, a name too long), or 0: a
+    // group's members are all looked at before any of them moves.
+    virtual int Refusal(const std::string& from, const std::string& to) = 0;
 };
 
 // Told about each move of a real run, before and after it happens.
@@ -229,6 +267,7 @@ class RealFolderView final : public FolderView {
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
+    int Refusal(const std::string& from, const std::string& to) override;
     platform::MoveWay way() const { return mover_.way(); }
 
   private:
@@ -252,6 +291,7 @@ class SimulatedFolderView final : public FolderView {
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
+    int Refusal(const std::string& from, const std::string& to) override;
 
   private:
     FolderSnapshot snapshot_;
@@ -262,8 +302,12 @@ class SimulatedFolderView final : public FolderView {
 // The selected rows of `list`, top to bottom.
 RowSelection SelectedRows(const FileList& list);
 
-// The new name of a file: added name, counter with leading zeros to `digits`
-// (1 to 10; never cut when longer), extension of `oldName`.
+// What every new name of the number `counter` starts with: the added name
+// and the counter with leading zeros to `digits` (1 to 10; never cut when
+// longer).
+std::string NumberedBase(std::string_view addedName, int digits, std::int64_t counter);
+// The new name of a file alone: NumberedBase, then the extension of
+// `oldName`.
 std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
                     std::int64_t counter);
 
@@ -273,6 +317,11 @@ bool IsAddedNameRefused(std::string_view addedName);
 
 // The walker: numbers the rows from `naming.start` in the order given and
 // decides each one's action against `view`. Moves happen through the view.
+// A group takes one number and moves all or nothing: every member's new
+// name is looked at before any member moves (a member that would keep its
+// name stops the run there; a target held by another file, or too long,
+// fails the whole group); where a move fails part way, the members already
+// moved are moved back.
 // With a `control`, each row is reported before it is dealt with, and a stop
 // asked for ends the walk before the next row (Cancelled).
 RunOutcome WalkRun(FolderView& view, const RowSelection& rows, const Naming& naming,
@@ -281,8 +330,8 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
                    RunControl* control = nullptr);
 
 // The room the undo record of a run of `rows` takes at most: each new name
-// is at most the added name, the longest number and the old name's
-// extension.
+// is at most the added name, the longest number and what the old name keeps
+// (its extension, or what follows its group's stem).
 std::size_t RecordRoom(const RowSelection& rows, const Naming& naming);
 
 // The run's two verbs. Both walk `rows` (SelectedRows of the list, taken

@@ -1,0 +1,204 @@
+// Runs with groups: a photo and its companion files take one number and move
+// all or nothing; litter is passed over; the preview foresees the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/folder/extra_orders.h"
+#include "core/folder/groups.h"
+#include "core/folder/listing.h"
+#include "core/folder/ordering.h"
+#include "core/rename/run.h"
+#include "core/undo/run_journal.h"
+#include "core/undo/undo.h"
+#include "platform/directory.h"
+#include "platform/fault_hook.h"
+#include "tests/support/scoped_fault_hook.h"
+#include "tests/support/temp_dir.h"
+
+namespace korimba {
+namespace {
+
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+// A folder of files each holding its own name, listed by name.
+class GroupRunTest : public ::testing::Test {
+  protected:
+    void Make(const Names& names) {
+        for (const std::string& name : names)
+            folder_.MakeFile(name, name);
+    }
+
+    // Lists the folder by name and selects the rows `select` chooses (all
+    // by default); previews, then runs with groups, checking that the
+    // preview foresaw every row.
+    RunOutcome Run(const std::function<bool(std::string_view)>& select = {}) {
+        const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+        FileList list;
+        FolderSnapshot snapshot;
+        EXPECT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
+        SortListBy(list, SortOrder::Name, SortDirection::Ascending);
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            list.SetSelected(i, !select || select(list.Name(i)));
+        const FileGroups groups = FileGroups::Find(list);
+        const RowSelection rows(list, groups);
+        const RunOutcome preview = PreviewRun(rows, dir, snapshot, Naming{"p", 4});
+        RunJournal journal(dir, nullptr, state_.path());
+        RunOutcome run = ExecuteRun(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+        EXPECT_EQ(Summary(preview), Summary(run)) << "the preview did not foresee the run";
+        return run;
+    }
+
+    // Each row as "old -> new action error member", for comparing.
+    static std::vector<std::string> Summary(const RunOutcome& outcome) {
+        std::vector<std::string> lines;
+        outcome.ForEachRow([&](const RowOutcome& row) {
+            lines.push_back(row.oldName + " -> " + row.newName + " " +
+                            std::to_string(static_cast<int>(row.action)) + " " +
+                            std::to_string(row.error) + (row.member ? " member" : ""));
+        });
+        return lines;
+    }
+
+    // The folder's names, with the name each file held before.
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : folder_.Names())
+            contents[name] = folder_.Read(name);
+        return contents;
+    }
+
+    TempDir folder_;
+    TempDir state_;
+};
+
+TEST_F(GroupRunTest, AGroupTakesOneNumberAndLitterNone) {
+    Make({"IMG_1234.CR2", "IMG_1234.CR2.xmp", "IMG_1234.JPG", "._IMG_1234.JPG", "a.txt",
+          ".DS_Store", "IMG_4821.HEIC", "IMG_4821.MOV"});
+    const RunOutcome run = Run();
+    EXPECT_EQ(run.ending, RunEnding::Completed);
+    // By name: .DS_Store, ._IMG_1234.JPG, a.txt, IMG_1234.CR2, ... (letters
+    // compare without regard to case); the twin goes with its group.
+    EXPECT_EQ(Contents(), (std::map<std::string, std::string>{
+                              {".DS_Store", ".DS_Store"},
+                              {"p0001.txt", "a.txt"},
+                              {"p0002.CR2", "IMG_1234.CR2"},
+                              {"p0002.CR2.xmp", "IMG_1234.CR2.xmp"},
+                              {"p0002.JPG", "IMG_1234.JPG"},
+                              {"._p0002.JPG", "._IMG_1234.JPG"},
+                              {"p0003.HEIC", "IMG_4821.HEIC"},
+                              {"p0003.MOV", "IMG_4821.MOV"},
+                          }));
+    EXPECT_EQ(run.Count(RowAction::Skip), 1u);
+    EXPECT_EQ(run.rows.front().error, kSystemFileSkipped);
+    // Each further member follows its group's first main file, in the
+    // list's order.
+    std::vector<std::string> members;
+    for (const RowOutcome& row : run.rows) {
+        if (row.member)
+            members.push_back(row.oldName);
+    }
+    EXPECT_EQ(members,
+              (Names{"._IMG_1234.JPG", "IMG_1234.CR2.xmp", "IMG_1234.JPG", "IMG_4821.MOV"}));
+}
+
+// A main file selected brings its whole group; a companion selected without
+// any of its group's main files is renamed on its own.
+TEST_F(GroupRunTest, WhatIsSelectedDecidesWhichGroupsMove) {
+    Make({"A.CR2", "A.JPG", "A.xmp", "B.JPG", "B.xmp", "C.JPG"});
+    Run([](std::string_view name) { return name.ends_with(".JPG") && name != "B.JPG"; });
+    EXPECT_EQ(Contents(), (std::map<std::string, std::string>{
+                              {"p0001.CR2", "A.CR2"},
+                              {"p0001.JPG", "A.JPG"},
+                              {"p0001.xmp", "A.xmp"},
+                              {"B.JPG", "B.JPG"},
+                              {"B.xmp", "B.xmp"},
+                              {"p0002.JPG", "C.JPG"},
+                          }));
+    Run([](std::string_view name) { return name == "B.xmp"; });
+    EXPECT_EQ(folder_.Read("p0001.xmp"), "A.xmp");
+    EXPECT_TRUE(Contents().contains("B.JPG"));
+    // B.xmp alone: numbered on its own, with its own extension, and p0001.xmp
+    // is taken.
+    EXPECT_EQ(folder_.Read("B.xmp"), "B.xmp");
+}
+
+// A target held by a file outside the group fails the whole group: nothing
+// of it moves, its number stays unused, the member is named.
+TEST_F(GroupRunTest, AHeldTargetFailsTheWholeGroup) {
+    Make({"A.CR2", "A.JPG", "B.JPG", "p0001.JPG"});
+    const RunOutcome run = Run([](std::string_view name) { return name != "p0001.JPG"; });
+    EXPECT_EQ(Summary(run), (std::vector<std::string>{
+                                "A.CR2 -> p0001.CR2 1 " + std::to_string(kGroupHeldBack),
+                                "A.JPG -> p0001.JPG 1 " + std::to_string(EEXIST) + " member",
+                                "B.JPG -> p0002.JPG 0 0",
+                            }));
+    EXPECT_EQ(folder_.Read("A.CR2"), "A.CR2");
+    EXPECT_EQ(folder_.Read("A.JPG"), "A.JPG");
+    EXPECT_EQ(folder_.Read("p0001.JPG"), "p0001.JPG");
+}
+
+// A move that fails part way through a group: the members already moved go
+// back, and the run goes on with the next file. (Where the folder stops
+// answering, EIO, the run ends there instead.)
+TEST_F(GroupRunTest, AMoveFailingInsideAGroupTakesBackItsMembers) {
+    Make({"A.CR2", "A.CR2.xmp", "A.JPG", "B.JPG"});
+    int moves = 0;
+    const testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+        return point == platform::FaultPoint::Move && ++moves == 2 ? EPERM : 0;
+    });
+    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+    FileList list;
+    FolderSnapshot snapshot;
+    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
+    SortListBy(list, SortOrder::Name, SortDirection::Ascending);
+    list.SetAllSelected(true);
+    const FileGroups groups = FileGroups::Find(list);
+    const RowSelection rows(list, groups);
+    RunJournal journal(dir, nullptr, state_.path());
+    const RunOutcome run = ExecuteRun(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+    EXPECT_EQ(Summary(run),
+              (std::vector<std::string>{
+                  "A.CR2 -> p0001.CR2 1 " + std::to_string(kGroupHeldBack),
+                  "A.CR2.xmp -> p0001.CR2.xmp 1 " + std::to_string(EPERM) + " member",
+                  "A.JPG -> p0001.JPG 1 " + std::to_string(kGroupHeldBack) + " member",
+                  "B.JPG -> p0002.JPG 0 0",
+              }));
+    EXPECT_EQ(Contents(), (std::map<std::string, std::string>{{"A.CR2", "A.CR2"},
+                                                              {"A.CR2.xmp", "A.CR2.xmp"},
+                                                              {"A.JPG", "A.JPG"},
+                                                              {"p0002.JPG", "B.JPG"}}));
+}
+
+// A member that would keep its name stops the run before any member moves.
+TEST_F(GroupRunTest, AMemberThatKeepsItsNameStopsTheRunFirst) {
+    Make({"a.txt", "p0002.CR2", "p0002.JPG", "z.txt"});
+    const RunOutcome run = Run();
+    EXPECT_EQ(run.ending, RunEnding::StoppedAtSameName);
+    EXPECT_EQ(Contents(), (std::map<std::string, std::string>{{"p0001.txt", "a.txt"},
+                                                              {"p0002.CR2", "p0002.CR2"},
+                                                              {"p0002.JPG", "p0002.JPG"},
+                                                              {"z.txt", "z.txt"}}));
+}
+
+// Undo brings every member of every group back.
+TEST_F(GroupRunTest, UndoBringsEveryMemberBack) {
+    Make({"A.CR2", "A.CR2.xmp", "A.JPG", "._A.JPG", "B.HEIC", "B.MOV", "B.AAE"});
+    const auto before = Contents();
+    Run();
+    ASSERT_NE(Contents(), before);
+    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+    const UndoOutcome undo = UndoLastRun(dir, true, nullptr, state_.path());
+    EXPECT_EQ(undo.ending, UndoEnding::Done);
+    EXPECT_EQ(Contents(), before);
+}
+
+}  // namespace
+}  // namespace korimba
