@@ -108,6 +108,28 @@ class RowsByName {
     std::vector<Slot> slots_;
 };
 
+// A conflict on any member of a group is a conflict of its group: its other
+// members that would move are conflicts too, held back by it.
+void HoldBackGroupsInConflict(ResequencePlan& plan, const RowSelection& rows) {
+    const std::size_t count = plan.rows.size();
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && rows.ContinuesGroup(plan.rows.ItemAt(end)))
+            ++end;
+        bool conflict = false;
+        for (std::size_t i = first; i < end; ++i)
+            conflict |= plan.rows.ActionAt(i) == ResequenceAction::Conflict;
+        for (std::size_t i = first; conflict && i < end; ++i) {
+            const ResequenceAction action = plan.rows.ActionAt(i);
+            if (action == ResequenceAction::Move || action == ResequenceAction::Stay) {
+                plan.rows.SetAction(i, ResequenceAction::Conflict);
+                plan.rows.SetError(i, kGroupHeldBack);
+            }
+        }
+        first = end;
+    }
+}
+
 }  // namespace
 
 ResequenceRow ResequenceRows::operator[](std::size_t i) const {
@@ -128,7 +150,7 @@ std::string ResequenceRows::NewNameAt(std::size_t i) const {
     const Row& r = rows_[i];
     if (static_cast<ResequenceAction>(r.action) == ResequenceAction::Skip)
         return {};
-    return NewName(selection_[r.item].name, naming_.addedName, naming_.digits, r.number);
+    return selection_.NewNameOf(r.item, naming_, r.number);
 }
 
 void ResequenceRows::Add(std::size_t item, ResequenceAction action, std::int64_t number,
@@ -181,9 +203,21 @@ ResequencePlan PlanResequence(const FolderSnapshot& snapshot, const RowSelection
     // The selected files by their names as the folder spells them: a row
     // that goes into the plan is one the snapshot finds byte for byte.
     RowsByName selected(plan.rows, rows.size());
+    const Naming naming{std::string(addedName), digits, start};
+    // A group's members take one number; the next group or file the next
+    // one, where this one's was used.
     std::int64_t number = start;
+    bool numberUsed = false;
     for (std::size_t item = 0; item < rows.size(); ++item) {
+        if (!rows.ContinuesGroup(item) && numberUsed) {
+            ++number;
+            numberUsed = false;
+        }
         const SelectedRow row = rows[item];
+        if (row.systemFile) {
+            plan.rows.Add(item, ResequenceAction::Skip, 0, kSystemFileSkipped);
+            continue;
+        }
         const EntryKind kind = snapshot.KindOf(row.name);
         if (kind != EntryKind::File) {
             // Gone since the list was made, or a folder now: the number stays
@@ -192,7 +226,7 @@ ResequencePlan PlanResequence(const FolderSnapshot& snapshot, const RowSelection
                           kind == EntryKind::Directory ? EISDIR : ENOENT);
             continue;
         }
-        const std::string target = NewName(row.name, addedName, digits, number);
+        const std::string target = rows.NewNameOf(item, naming, number);
         ResequenceAction action =
             target == row.name ? ResequenceAction::Stay : ResequenceAction::Move;
         int error = 0;
@@ -203,7 +237,7 @@ ResequencePlan PlanResequence(const FolderSnapshot& snapshot, const RowSelection
         const auto index = static_cast<std::uint32_t>(plan.rows.size());
         plan.rows.Add(item, action, number, error);
         selected.Add(index);
-        ++number;
+        numberUsed = true;
     }
 
     // Who holds each target. The snapshot compares the names as the folder
@@ -235,8 +269,10 @@ ResequencePlan PlanResequence(const FolderSnapshot& snapshot, const RowSelection
         plan.rows.SetHeldBy(i, *holder);
         conflicts = true;
     }
-    if (conflicts)
+    if (conflicts) {
+        HoldBackGroupsInConflict(plan, rows);
         return plan;
+    }
 
     OrderSteps(plan, next);
     if (plan.cycles > 0) {

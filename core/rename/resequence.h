@@ -1,5 +1,7 @@
 // Renumbering a folder that may already be numbered: every selected file, in
-// list order, ends up named added name + number + its own extension.
+// list order, ends up named added name + number + its own extension (with
+// groups, a group's members share a number, each keeping what follows the
+// group's stem, and a conflict on any member is one of the whole group).
 //
 // Unlike the ordinary run, the whole batch is planned before anything moves,
 // against the snapshot of the folder:
@@ -69,9 +71,10 @@ struct ResequenceRow {
     std::string newName;  // its target; empty for Skip
     ResequenceAction action;
     std::int64_t number;  // its number; meaningless for Skip
-    // errno: for Skip ENOENT or EISDIR; for Conflict EEXIST (a file that is
-    // not selected holds the target), EISDIR (a folder holds it) or
-    // ENAMETOOLONG; for Failed the error of its move. Else 0.
+    // errno: for Skip ENOENT, EISDIR or kSystemFileSkipped; for Conflict
+    // EEXIST (a file that is not selected holds the target), EISDIR (a
+    // folder holds it), ENAMETOOLONG or kGroupHeldBack (another member of its
+    // group is in conflict); for Failed the error of its move. Else 0.
     int error = 0;
     std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
     ResequenceState state = ResequenceState::Planned;
@@ -120,7 +123,9 @@ class ResequenceRows {
     ResequenceState StateAt(std::size_t i) const {
         return static_cast<ResequenceState>(rows_[i].state);
     }
-    std::string_view OldNameAt(std::size_t i) const { return selection_[rows_[i].item].name; }
+    std::string_view OldNameAt(std::size_t i) const { return selection_.Name(rows_[i].item); }
+    // Row `i`'s place in the selection it was planned from.
+    std::size_t ItemAt(std::size_t i) const { return rows_[i].item; }
     std::string NewNameAt(std::size_t i) const;
     KnownFile FileAt(std::size_t i) const { return selection_[rows_[i].item].file; }
 

@@ -14,6 +14,7 @@
 #include "core/folder/groups.h"
 #include "core/folder/listing.h"
 #include "core/folder/ordering.h"
+#include "core/rename/resequence.h"
 #include "core/rename/run.h"
 #include "core/undo/run_journal.h"
 #include "core/undo/undo.h"
@@ -197,6 +198,64 @@ TEST_F(GroupRunTest, UndoBringsEveryMemberBack) {
     const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
     const UndoOutcome undo = UndoLastRun(dir, true, nullptr, state_.path());
     EXPECT_EQ(undo.ending, UndoEnding::Done);
+    EXPECT_EQ(Contents(), before);
+}
+
+// Renumbering a numbered folder of groups: the groups shift together, a
+// swap of two groups goes through cycles, and the sidecar follows its raw.
+TEST_F(GroupRunTest, RenumberingMovesGroupsTogether) {
+    Make({"p0001.CR2", "p0001.CR2.xmp", "p0001.JPG", "p0002.CR2", "p0002.JPG"});
+    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+    FileList list;
+    FolderSnapshot snapshot;
+    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
+    // The second group first: the two swap numbers.
+    SortListBy(list, SortOrder::Name, SortDirection::Descending);
+    list.SetAllSelected(true);
+    const FileGroups groups = FileGroups::Find(list);
+    const RowSelection rows(list, groups);
+    const ResequenceOutcome preview = PreviewResequence(rows, dir, snapshot, Naming{"p", 4});
+    EXPECT_EQ(preview.ending, ResequenceEnding::Completed);
+    RunJournal journal(dir, nullptr, state_.path());
+    const ResequenceOutcome run =
+        ExecuteResequence(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+    EXPECT_EQ(run.ending, ResequenceEnding::Completed);
+    EXPECT_EQ(run.cycles, 2u);
+    EXPECT_EQ(Contents(), (std::map<std::string, std::string>{
+                              {"p0001.CR2", "p0002.CR2"},
+                              {"p0001.JPG", "p0002.JPG"},
+                              {"p0002.CR2", "p0001.CR2"},
+                              {"p0002.CR2.xmp", "p0001.CR2.xmp"},
+                              {"p0002.JPG", "p0001.JPG"},
+                          }));
+}
+
+// A conflict on one member is a conflict of its whole group, and nothing
+// moves.
+TEST_F(GroupRunTest, AConflictOnAMemberIsOneOfItsGroup) {
+    Make({"A.CR2", "A.JPG", "B.JPG", "p0001.JPG"});
+    const auto before = Contents();
+    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+    FileList list;
+    FolderSnapshot snapshot;
+    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
+    SortListBy(list, SortOrder::Name, SortDirection::Ascending);
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        list.SetSelected(i, list.Name(i) != "p0001.JPG");
+    const FileGroups groups = FileGroups::Find(list);
+    const RowSelection rows(list, groups);
+    const ResequencePlan plan = PlanResequence(snapshot, rows, "p", 4, 1);
+    std::vector<std::pair<std::string, int>> conflicts;
+    for (const ResequenceRow& row : plan.rows) {
+        if (row.action == ResequenceAction::Conflict)
+            conflicts.emplace_back(row.oldName, row.error);
+    }
+    EXPECT_EQ(conflicts, (std::vector<std::pair<std::string, int>>{{"A.CR2", kGroupHeldBack},
+                                                                   {"A.JPG", EEXIST}}));
+    EXPECT_TRUE(plan.steps.empty());
+    RunJournal journal(dir, nullptr, state_.path());
+    EXPECT_EQ(ExecuteResequence(rows, dir, std::move(snapshot), Naming{"p", 4}, journal).ending,
+              ResequenceEnding::Conflicts);
     EXPECT_EQ(Contents(), before);
 }
 
