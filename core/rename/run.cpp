@@ -98,23 +98,16 @@ SelectedRow RowSelection::operator[](std::size_t i) const {
             (item & kSystemFile) != 0};
 }
 
-std::string RowSelection::NewNameOf(std::size_t i, const Naming& naming,
-                                    std::int64_t counter) const {
-    const std::uint32_t item = rows_[i];
-    const std::size_t row = item & kRowBits;
-    const std::string_view name = list_->Name(row);
-    if (groups_ == nullptr || (item & kOnItsOwn) != 0)
-        return NewName(name, naming.addedName, naming.digits, counter);
-    return groups_->NewName(row, name, NumberedBase(naming.addedName, naming.digits, counter));
+std::string RowSelection::MemberNewName(std::size_t i, std::string_view name, const Naming& naming,
+                                        std::int64_t counter) const {
+    return groups_->NewName(rows_[i] & kRowBits, name,
+                            NumberedBase(naming.addedName, naming.digits, counter));
 }
 
-std::size_t RowSelection::KeptBytes(std::size_t i) const {
-    const std::uint32_t item = rows_[i];
-    const std::size_t row = item & kRowBits;
-    const std::string_view name = list_->Name(row);
-    if (groups_ == nullptr || (item & kOnItsOwn) != 0)
+std::size_t RowSelection::KeptBytes(std::size_t i, std::string_view name) const {
+    if (groups_ == nullptr || (rows_[i] & kOnItsOwn) != 0)
         return ExtensionOf(name).size();
-    return groups_->KeptBytes(row, name);
+    return groups_->KeptBytes(rows_[i] & kRowBits, name);
 }
 
 void RowSelection::Prefetch(std::size_t i) const {
@@ -135,7 +128,7 @@ RowOutcome CompactRows::At(std::size_t i) const {
     const auto action = static_cast<RowAction>(r.action);
     std::string newName;
     if (action != RowAction::Skip)
-        newName = walked_->NewNameOf(r.item, naming_, r.number);
+        newName = walked_->NewNameOf(r.item, row.name, naming_, r.number);
     return {row.row,   std::string(row.name), std::move(newName), action, r.error, r.number,
             row.member};
 }
@@ -256,13 +249,19 @@ bool ContinuesGroup(const RowSelection& rows, std::size_t item) {
 bool ContinuesGroup(const std::vector<SelectedRow>&, std::size_t) {
     return false;
 }
-std::string NewNameOf(const RowSelection& rows, std::size_t item, const Naming& naming,
-                      std::int64_t counter) {
-    return rows.NewNameOf(item, naming, counter);
+bool Grouped(const RowSelection& rows) {
+    return rows.grouped();
 }
-std::string NewNameOf(const std::vector<SelectedRow>& rows, std::size_t item, const Naming& naming,
-                      std::int64_t counter) {
-    return NewName(rows[item].name, naming.addedName, naming.digits, counter);
+bool Grouped(const std::vector<SelectedRow>&) {
+    return false;
+}
+std::string NewNameOf(const RowSelection& rows, std::size_t item, std::string_view name,
+                      const Naming& naming, std::int64_t counter) {
+    return rows.NewNameOf(item, name, naming, counter);
+}
+std::string NewNameOf(const std::vector<SelectedRow>&, std::size_t, std::string_view name,
+                      const Naming& naming, std::int64_t counter) {
+    return NewName(name, naming.addedName, naming.digits, counter);
 }
 
 // What became of a group.
@@ -298,7 +297,7 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
             continue;
         }
         anyFile = true;
-        member.newName = NewNameOf(rows, item, naming, counter);
+        member.newName = NewNameOf(rows, item, member.row.name, naming, counter);
         if (member.newName == member.oldName) {
             // A member that would keep its name stops the run before any
             // member moves.
@@ -398,11 +397,11 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             }
             control->Report(outcome.RowCount(), rows.size(), row.name);
         }
-        if (row.systemFile) {
+        if (Grouped(rows) && row.systemFile) {
             keep(item, RowAction::Skip, kSystemFileSkipped, 0, {});
             continue;
         }
-        if (item + 1 < rows.size() && ContinuesGroup(rows, item + 1)) {
+        if (Grouped(rows) && item + 1 < rows.size() && ContinuesGroup(rows, item + 1)) {
             std::size_t end = item + 1;
             while (end < rows.size() && ContinuesGroup(rows, end))
                 ++end;
@@ -420,7 +419,7 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             keep(item, RowAction::Skip, kind == EntryKind::Directory ? EISDIR : ENOENT, 0, {});
             continue;
         }
-        std::string newName = NewNameOf(rows, item, naming, counter);
+        std::string newName = NewNameOf(rows, item, row.name, naming, counter);
         if (newName == row.name) {
             outcome.stop = outcome.RowCount();
             keep(item, RowAction::Stop, 0, counter, std::move(newName));
@@ -485,11 +484,15 @@ RunOutcome WalkRun(FolderView& view, const std::vector<SelectedRow>& rows, const
 std::size_t RecordRoom(const RowSelection& rows, const Naming& naming) {
     std::size_t room = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        // A group's members moved back count twice.
+        const std::string_view name = rows.Name(i);
+        // A group's members may be moved back: they count twice.
         const std::size_t moves =
-            rows.ContinuesGroup(i) || (i + 1 < rows.size() && rows.ContinuesGroup(i + 1)) ? 2 : 1;
+            rows.grouped() &&
+                    (rows.ContinuesGroup(i) || (i + 1 < rows.size() && rows.ContinuesGroup(i + 1)))
+                ? 2
+                : 1;
         room +=
-            moves * MoveRoom(rows.Name(i).size(), naming.addedName.size() + 20 + rows.KeptBytes(i));
+            moves * MoveRoom(name.size(), naming.addedName.size() + 20 + rows.KeptBytes(i, name));
     }
     return room;
 }

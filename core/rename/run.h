@@ -68,6 +68,15 @@ struct Naming {
     std::int64_t start = 1;
 };
 
+// What every new name of the number `counter` starts with: the added name
+// and the counter with leading zeros to `digits` (1 to 10; never cut when
+// longer).
+std::string NumberedBase(std::string_view addedName, int digits, std::int64_t counter);
+// The new name of a file alone: NumberedBase, then the extension of
+// `oldName`.
+std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
+                    std::int64_t counter);
+
 // A selected row handed to the walker: its index, its name (a view of the
 // bytes its list holds) and what the row holds of its file (size, times,
 // inode: 0 where not known).
@@ -102,10 +111,21 @@ class RowSelection {
     std::string_view Name(std::size_t i) const { return list_->Name(rows_[i] & kRowBits); }
     // Whether row `i` is a further member of the group of the rows before it.
     bool ContinuesGroup(std::size_t i) const { return (rows_[i] & kMember) != 0; }
-    // Row `i`'s new name for the number `counter`.
-    std::string NewNameOf(std::size_t i, const Naming& naming, std::int64_t counter) const;
-    // How many bytes of row `i`'s new name are not the added name and number.
-    std::size_t KeptBytes(std::size_t i) const;
+    // Row `i`'s new name for the number `counter`; `name` is its name.
+    std::string NewNameOf(std::size_t i, std::string_view name, const Naming& naming,
+                          std::int64_t counter) const {
+        if (groups_ == nullptr || (rows_[i] & kOnItsOwn) != 0)
+            return NewName(name, naming.addedName, naming.digits, counter);
+        return MemberNewName(i, name, naming, counter);
+    }
+    std::string NewNameOf(std::size_t i, const Naming& naming, std::int64_t counter) const {
+        return NewNameOf(i, Name(i), naming, counter);
+    }
+    // How many bytes of row `i`'s new name (its name `name`) are not the
+    // added name and number.
+    std::size_t KeptBytes(std::size_t i, std::string_view name) const;
+    // Whether the rows are walked with their groups.
+    bool grouped() const { return groups_ != nullptr; }
     // Asks the processor to fetch row `i`'s name (nothing past the end): a
     // walk over the rows says so a few rows ahead.
     void Prefetch(std::size_t i) const;
@@ -129,6 +149,9 @@ class RowSelection {
     Iterator end() const { return {this, rows_.size()}; }
 
   private:
+    std::string MemberNewName(std::size_t i, std::string_view name, const Naming& naming,
+                              std::int64_t counter) const;
+
     // A walked row: its index in the list, and what it is in the walk.
     static constexpr std::uint32_t kMember = 1u << 31;      // a further member of a group
     static constexpr std::uint32_t kSystemFile = 1u << 30;  // litter
@@ -301,15 +324,6 @@ class SimulatedFolderView final : public FolderView {
 
 // The selected rows of `list`, top to bottom.
 RowSelection SelectedRows(const FileList& list);
-
-// What every new name of the number `counter` starts with: the added name
-// and the counter with leading zeros to `digits` (1 to 10; never cut when
-// longer).
-std::string NumberedBase(std::string_view addedName, int digits, std::int64_t counter);
-// The new name of a file alone: NumberedBase, then the extension of
-// `oldName`.
-std::string NewName(std::string_view oldName, std::string_view addedName, int digits,
-                    std::int64_t counter);
 
 // True where the added name would take a file out of its folder or cannot be
 // part of a name at all.
