@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/case_fold.h"
+
 namespace korimba {
 
 JobOutcome& FolderJob::Run() {
@@ -87,7 +89,8 @@ bool FolderJob::Rows() {
             outcome_.ending = JobEnding::FolderReplaced;
             return false;
         }
-        rows_ = SelectedRows(*request_.handed);
+        SelectRows(*request_.handed, request_.companions && platform::FileSystemIgnoresCase(*dir_),
+                   request_.taken);
         return true;
     }
     // One pass over the folder gives both the list and the job's view of
@@ -113,8 +116,18 @@ bool FolderJob::Rows() {
         outcome_.ending = JobEnding::RowsNotChosen;
         return false;
     }
-    rows_ = SelectedRows(outcome_.listed);
+    SelectRows(outcome_.listed, snapshot_.IgnoresCase(), observer_.CaptureTimesRead());
     return true;
+}
+
+void FolderJob::SelectRows(const FileList& list, bool ignoresCase, const CaptureTimes* taken) {
+    if (!request_.companions ||
+        (request_.mode != JobMode::Run && request_.mode != JobMode::Resequence)) {
+        rows_ = SelectedRows(list);
+        return;
+    }
+    groups_ = FileGroups::Find(list, {ignoresCase, taken});
+    rows_ = RowSelection(list, *groups_);
 }
 
 bool FolderJob::DeclinedUnrecorded(std::size_t room) {

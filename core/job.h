@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "core/folder/capture_time.h"
 #include "core/folder/file_list.h"
+#include "core/folder/groups.h"
 #include "core/folder/listing.h"
 #include "core/folder/ordering.h"
 #include "core/rename/resequence.h"
@@ -70,6 +72,9 @@ class JobObserver : public MoveObserver {
     // select the rows to walk, within Work. False ends the job
     // (RowsNotChosen).
     virtual bool ChooseRows(FileList& /*list*/, const platform::Directory& /*dir*/) { return true; }
+    // The capture times the rows were ordered by, where they were (korimba-cli's
+    // --sort taken): main files of one stem taken far apart are not grouped.
+    virtual const CaptureTimes* CaptureTimesRead() const { return nullptr; }
     // The run cannot be recorded for undo (`error`, an errno): go on
     // unrecorded (true), or end the job before anything moves (Declined).
     virtual bool GoOnUnrecorded(int /*error*/) { return true; }
@@ -97,6 +102,12 @@ struct JobRequest {
     // The order of a listing made for the job and of the list rebuilt after.
     SortDirection direction = SortDirection::Ascending;
     KeptRows kept = KeptRows::Whole;  // how a plain run keeps its rows
+    // A run or renumbering walks the rows with their groups (a photo and its
+    // companion files take one number, core/folder/groups.h); without, every
+    // file takes a number of its own.
+    bool companions = false;
+    // The capture times the handed rows were ordered by, where they were.
+    const CaptureTimes* taken = nullptr;
     // The rows the user selected in this list, walked as they are and never
     // listed again, listed from `listedFrom` (the window). nullptr: the job
     // lists the folder and JobObserver::ChooseRows selects (korimba-cli).
@@ -164,6 +175,9 @@ class FolderJob {
     bool Open();
     bool TakeTurn();
     bool Rows();
+    // The rows of `list` the job walks: the selected ones, with their groups
+    // where the request asks for them.
+    void SelectRows(const FileList& list, bool ignoresCase, const CaptureTimes* taken);
     void RunRows();
     void Resequence();
     void Undo();
@@ -178,6 +192,7 @@ class FolderJob {
     std::optional<platform::Directory> dir_;
     FolderLock lock_;
     bool waited_ = false;
+    std::optional<FileGroups> groups_;  // before rows_, which refer to them
     RowSelection rows_;
     FolderSnapshot snapshot_;
     std::optional<RunJournal> journal_;

@@ -14,6 +14,7 @@
 #include "core/folder/groups.h"
 #include "core/folder/listing.h"
 #include "core/folder/ordering.h"
+#include "core/job.h"
 #include "core/rename/resequence.h"
 #include "core/rename/run.h"
 #include "core/undo/run_journal.h"
@@ -257,6 +258,58 @@ TEST_F(GroupRunTest, AConflictOnAMemberIsOneOfItsGroup) {
     EXPECT_EQ(ExecuteResequence(rows, dir, std::move(snapshot), Naming{"p", 4}, journal).ending,
               ResequenceEnding::Conflicts);
     EXPECT_EQ(Contents(), before);
+}
+
+// The job, as the front ends drive it: the rows the user selected handed in
+// (the window), or listed and chosen by the job (korimba-cli); with
+// companions asked for, the groups go together, and the undo brings them
+// back.
+TEST_F(GroupRunTest, AJobWalksTheGroupsWhereAskedTo) {
+    struct Chooser final : JobObserver {
+        bool ChooseRows(FileList& list, const platform::Directory&) override {
+            SortListBy(list, SortOrder::Name, SortDirection::Ascending);
+            list.SetAllSelected(true);
+            return true;
+        }
+    };
+    for (const bool handed : {true, false}) {
+        SCOPED_TRACE(handed ? "handed in" : "listed by the job");
+        TempDir folder, state;
+        for (const char* name : {"A.CR2", "A.JPG", "A.CR2.xmp", "B.HEIC", "B.MOV", "Thumbs.db"})
+            folder.MakeFile(name, name);
+        const platform::Directory dir = platform::Directory::Open(folder.path()).value();
+        FileList list;
+        ASSERT_TRUE(ListFolder(list, dir).ok());
+        SortListBy(list, SortOrder::Name, SortDirection::Ascending);
+        list.SetAllSelected(true);
+        Chooser observer;
+        JobRequest request;
+        request.folder = folder.path();
+        request.execute = true;
+        request.naming = Naming{"p", 4};
+        request.companions = true;
+        request.stateFolder = state.path();
+        if (handed) {
+            request.handed = &list;
+            request.listedFrom = platform::IdentityOf(dir).value();
+        }
+        {
+            FolderJob job(std::move(request), observer);  // holds the folder's turn while it lives
+            ASSERT_EQ(job.Run().ending, JobEnding::Done);
+        }
+        EXPECT_EQ(folder.Names(), (Names{"Thumbs.db", "p0001.CR2", "p0001.CR2.xmp", "p0001.JPG",
+                                         "p0002.HEIC", "p0002.MOV"}));
+
+        JobRequest undo;
+        undo.mode = JobMode::Undo;
+        undo.folder = folder.path();
+        undo.execute = true;
+        undo.stateFolder = state.path();
+        FolderJob undoJob(std::move(undo), observer);
+        EXPECT_EQ(undoJob.Run().undo.ending, UndoEnding::Done);
+        EXPECT_EQ(folder.Names(),
+                  (Names{"A.CR2", "A.CR2.xmp", "A.JPG", "B.HEIC", "B.MOV", "Thumbs.db"}));
+    }
 }
 
 }  // namespace
