@@ -15,6 +15,7 @@
 #include "platform/read_only_file.h"
 #include "platform/user_folders.h"
 #include "settings/settings_location.h"
+#include "settings/text_lines.h"
 
 namespace korimba {
 
@@ -28,7 +29,6 @@ constexpr std::string_view kSortKey = "Sort=";
 constexpr std::string_view kAscendingLine = "Sort=UPPER";
 constexpr std::string_view kDescendingLine = "Sort=LOWER";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kEndOfFileByte = '\x1a';
 
 constexpr int kMinDigits = 1;
 constexpr int kMaxDigits = 10;
@@ -88,56 +88,6 @@ int ClampDigits(long value) {
 
 bool Holds(std::string_view line, std::string_view key) {
     return line.find(key) != std::string_view::npos;
-}
-
-// Splits a file into lines the way a text-mode reader does: CR LF and a bare
-// LF end a line, a CR not followed by LF stays in the line, and a 0x1A byte
-// ends the file. Lines may be of any length. Each complete line goes to
-// `onLine` without its line end, as soon as it is read; a read error stops the
-// reading and drops the line it interrupted.
-template <typename OnLine>
-void ReadTextLines(const platform::ReadOnlyFile& file, OnLine&& onLine) {
-    std::vector<char> buffer(64 * 1024);
-    std::string line;
-    bool pendingCr = false;
-    bool endOfFile = false;
-    std::uint64_t offset = 0;
-    while (!endOfFile) {
-        const Result<std::size_t> got = file.ReadAt(offset, buffer.data(), buffer.size());
-        if (!got)
-            return;
-        if (*got == 0)
-            break;
-        offset += *got;
-        for (std::size_t i = 0; i < *got; ++i) {
-            const char c = buffer[i];
-            if (pendingCr) {
-                pendingCr = false;
-                if (c == '\n') {
-                    onLine(std::string_view(line));
-                    line.clear();
-                    continue;
-                }
-                line += '\r';
-            }
-            if (c == kEndOfFileByte) {
-                endOfFile = true;
-                break;
-            }
-            if (c == '\r') {
-                pendingCr = true;
-            } else if (c == '\n') {
-                onLine(std::string_view(line));
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-    }
-    if (pendingCr)
-        line += '\r';
-    if (!line.empty())
-        onLine(std::string_view(line));
 }
 
 // A value is written as held unless it holds a byte that the file cannot
@@ -213,7 +163,7 @@ void CRenameSettings::Load(const std::string& iniPath) {
     if (!file)
         return;
 
-    ReadTextLines(*file, [&](std::string_view line) {
+    settings::ReadTextLines(*file, [&](std::string_view line) {
         // Every test is a substring search over the line as a C string, so a
         // NUL byte ends the line; it never reaches a value.
         line = line.substr(0, line.find('\0'));
