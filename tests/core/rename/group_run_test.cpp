@@ -30,6 +30,31 @@ namespace {
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
+using Select = std::function<bool(std::string_view)>;
+
+// A folder listed by name in `direction`, the rows `select` chooses (all
+// without one) selected and walked with their groups.
+struct ListedWithGroups {
+    ListedWithGroups(const std::string& path, const Select& select,
+                     SortDirection direction = SortDirection::Ascending)
+        : dir(platform::Directory::Open(path).value()) {
+        EXPECT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
+        SortListBy(list, SortOrder::Name, direction);
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            list.SetSelected(i, !select || select(list.Name(i)));
+        groups = FileGroups::Find(list);
+        rows = RowSelection(list, groups);
+    }
+    ListedWithGroups(const ListedWithGroups&) = delete;  // the rows refer to the list
+    ListedWithGroups& operator=(const ListedWithGroups&) = delete;
+
+    platform::Directory dir;
+    FileList list;
+    FolderSnapshot snapshot;
+    FileGroups groups;
+    RowSelection rows;
+};
+
 // A folder of files each holding its own name, listed by name.
 class GroupRunTest : public ::testing::Test {
   protected:
@@ -38,25 +63,19 @@ class GroupRunTest : public ::testing::Test {
             folder_.MakeFile(name, name);
     }
 
-    // Lists the folder by name and selects the rows `select` chooses (all
-    // by default); previews, then runs with groups, checking that the
-    // preview foresaw every row.
-    RunOutcome Run(const std::function<bool(std::string_view)>& select = {}) {
-        const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
-        FileList list;
-        FolderSnapshot snapshot;
-        EXPECT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
-        SortListBy(list, SortOrder::Name, SortDirection::Ascending);
-        for (std::size_t i = 0; i < list.Count(); ++i)
-            list.SetSelected(i, !select || select(list.Name(i)));
-        const FileGroups groups = FileGroups::Find(list);
-        const RowSelection rows(list, groups);
-        const RunOutcome preview = PreviewRun(rows, dir, snapshot, Naming{"p", 4});
-        RunJournal journal(dir, nullptr, state_.path());
-        RunOutcome run = ExecuteRun(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+    // Previews, then runs with groups the rows `select` chooses, checking
+    // that the preview foresaw every row.
+    RunOutcome Run(const Select& select = {}) {
+        ListedWithGroups listed(folder_.path(), select);
+        const RunOutcome preview = PreviewRun(listed.rows, listed.dir, listed.snapshot, kNaming);
+        RunJournal journal(listed.dir, nullptr, state_.path());
+        RunOutcome run =
+            ExecuteRun(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
         EXPECT_EQ(Summary(preview), Summary(run)) << "the preview did not foresee the run";
         return run;
     }
+
+    const Naming kNaming{"p", 4};
 
     // Each row as "old -> new action error member", for comparing.
     static std::vector<std::string> Summary(const RunOutcome& outcome) {
@@ -156,16 +175,10 @@ TEST_F(GroupRunTest, AMoveFailingInsideAGroupTakesBackItsMembers) {
     const testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
         return point == platform::FaultPoint::Move && ++moves == 2 ? EPERM : 0;
     });
-    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
-    FileList list;
-    FolderSnapshot snapshot;
-    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
-    SortListBy(list, SortOrder::Name, SortDirection::Ascending);
-    list.SetAllSelected(true);
-    const FileGroups groups = FileGroups::Find(list);
-    const RowSelection rows(list, groups);
-    RunJournal journal(dir, nullptr, state_.path());
-    const RunOutcome run = ExecuteRun(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+    ListedWithGroups listed(folder_.path(), {});
+    RunJournal journal(listed.dir, nullptr, state_.path());
+    const RunOutcome run =
+        ExecuteRun(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
     EXPECT_EQ(Summary(run),
               (std::vector<std::string>{
                   "A.CR2 -> p0001.CR2 1 " + std::to_string(kGroupHeldBack),
@@ -206,20 +219,14 @@ TEST_F(GroupRunTest, UndoBringsEveryMemberBack) {
 // swap of two groups goes through cycles, and the sidecar follows its raw.
 TEST_F(GroupRunTest, RenumberingMovesGroupsTogether) {
     Make({"p0001.CR2", "p0001.CR2.xmp", "p0001.JPG", "p0002.CR2", "p0002.JPG"});
-    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
-    FileList list;
-    FolderSnapshot snapshot;
-    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
     // The second group first: the two swap numbers.
-    SortListBy(list, SortOrder::Name, SortDirection::Descending);
-    list.SetAllSelected(true);
-    const FileGroups groups = FileGroups::Find(list);
-    const RowSelection rows(list, groups);
-    const ResequenceOutcome preview = PreviewResequence(rows, dir, snapshot, Naming{"p", 4});
+    ListedWithGroups listed(folder_.path(), {}, SortDirection::Descending);
+    const ResequenceOutcome preview =
+        PreviewResequence(listed.rows, listed.dir, listed.snapshot, kNaming);
     EXPECT_EQ(preview.ending, ResequenceEnding::Completed);
-    RunJournal journal(dir, nullptr, state_.path());
+    RunJournal journal(listed.dir, nullptr, state_.path());
     const ResequenceOutcome run =
-        ExecuteResequence(rows, dir, std::move(snapshot), Naming{"p", 4}, journal);
+        ExecuteResequence(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
     EXPECT_EQ(run.ending, ResequenceEnding::Completed);
     EXPECT_EQ(run.cycles, 2u);
     EXPECT_EQ(Contents(), (std::map<std::string, std::string>{
@@ -236,16 +243,9 @@ TEST_F(GroupRunTest, RenumberingMovesGroupsTogether) {
 TEST_F(GroupRunTest, AConflictOnAMemberIsOneOfItsGroup) {
     Make({"A.CR2", "A.JPG", "B.JPG", "p0001.JPG"});
     const auto before = Contents();
-    const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
-    FileList list;
-    FolderSnapshot snapshot;
-    ASSERT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
-    SortListBy(list, SortOrder::Name, SortDirection::Ascending);
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        list.SetSelected(i, list.Name(i) != "p0001.JPG");
-    const FileGroups groups = FileGroups::Find(list);
-    const RowSelection rows(list, groups);
-    const ResequencePlan plan = PlanResequence(snapshot, rows, "p", 4, 1);
+    ListedWithGroups listed(folder_.path(),
+                            [](std::string_view name) { return name != "p0001.JPG"; });
+    const ResequencePlan plan = PlanResequence(listed.snapshot, listed.rows, "p", 4, 1);
     std::vector<std::pair<std::string, int>> conflicts;
     for (const ResequenceRow& row : plan.rows) {
         if (row.action == ResequenceAction::Conflict)
@@ -254,9 +254,11 @@ TEST_F(GroupRunTest, AConflictOnAMemberIsOneOfItsGroup) {
     EXPECT_EQ(conflicts, (std::vector<std::pair<std::string, int>>{{"A.CR2", kGroupHeldBack},
                                                                    {"A.JPG", EEXIST}}));
     EXPECT_TRUE(plan.steps.empty());
-    RunJournal journal(dir, nullptr, state_.path());
-    EXPECT_EQ(ExecuteResequence(rows, dir, std::move(snapshot), Naming{"p", 4}, journal).ending,
-              ResequenceEnding::Conflicts);
+    RunJournal journal(listed.dir, nullptr, state_.path());
+    EXPECT_EQ(
+        ExecuteResequence(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal)
+            .ending,
+        ResequenceEnding::Conflicts);
     EXPECT_EQ(Contents(), before);
 }
 
