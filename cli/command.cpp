@@ -149,6 +149,7 @@ class CliJob final : public JobObserver {
         listed_ = list.Count();
         return true;
     }
+    const CaptureTimes* CaptureTimesRead() const override { return Taken(); }
     bool GoOnUnrecorded(int error) override {
         warned_ = true;
         Complain(err_, "warning: this run will not be recorded for undo (in " +
@@ -194,6 +195,7 @@ JobRequest RequestOf(const Options& options, JobMode mode) {
     request.naming = Naming{options.addedName, options.digits, options.start};
     request.direction = CliJob::Direction(options);
     request.kept = KeptRows::Compact;  // the listed rows live as long as the job
+    request.companions = options.companions;
     return request;
 }
 

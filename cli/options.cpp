@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: korimba-cli [--renumber] [--name TEXT] [--digits N] [--start N]\n"
     "                   [--sort name|size|date|natural|mtime|taken] [--descending]\n"
-    "                   [--only GLOB]... [--execute] [--json] [FOLDER]\n"
+    "                   [--only GLOB]... [--no-companions] [--execute] [--json]\n"
+    "                   [FOLDER]\n"
     "       korimba-cli --undo [--execute] [--json] [FOLDER]\n"
     "       korimba-cli --history [FOLDER] | --forget [FOLDER]\n"
     "       korimba-cli --help | --version\n"
@@ -38,7 +39,12 @@ constexpr std::string_view kUsage =
     "                  capture time come last, by modification time) (default: date)\n"
     "  --descending    order from the last to the first (default: ascending)\n"
     "  --only GLOB     rename only files whose names match GLOB (fnmatch; may be\n"
-    "                  given more than once; '*' matches a leading dot too)\n"
+    "                  given more than once; '*' matches a leading dot too); a\n"
+    "                  photo's companion files follow it, matched or not\n"
+    "  --no-companions give every file a number of its own (by default a photo's\n"
+    "                  companion files keep its number: IMG_1.CR2 + IMG_1.JPG +\n"
+    "                  IMG_1.CR2.xmp become photo0001.CR2, .JPG, .CR2.xmp; system\n"
+    "                  files such as .DS_Store and Thumbs.db take none)\n"
     "  --execute       rename (or undo) for real\n"
     "  --json          print the plan or the outcome as one JSON document\n"
     "  --undo          move the files of FOLDER's newest run not yet undone back,\n"
@@ -161,6 +167,9 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
             runOption = true;
         } else if (name == "--renumber" && takesNoValue()) {
             options.renumber = true;
+            runOption = true;
+        } else if (name == "--no-companions" && takesNoValue()) {
+            options.companions = false;
             runOption = true;
         } else if (name == "--execute" && takesNoValue()) {
             options.execute = true;

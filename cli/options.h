@@ -36,6 +36,7 @@ struct Options {
     std::vector<std::string> only;          // --only GLOB, any number; none selects every file
     bool execute = false;                   // --execute: without it nothing changes
     bool renumber = false;     // --renumber: plan the whole batch (shifts, swaps, cycles)
+    bool companions = true;    // off with --no-companions: every file its own number
     std::int64_t start = 1;    // --start N: the first number, 0 to 999,999,999
     bool json = false;         // --json
     std::string folder = ".";  // FOLDER, default the current directory

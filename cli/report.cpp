@@ -87,6 +87,8 @@ void AppendRowText(std::string& out, const RowOutcome& row) {
             AppendQuotedName(out, row.newName, codePage);
             if (row.action == RowAction::Fail)
                 out += ": " + Reason(row.error);
+            else if (row.error != 0)  // a member of a group that failed after it moved
+                out += " (could not be moved back: " + Reason(row.error) + ")";
             break;
         case RowAction::Skip:
             out += ": " + Reason(row.error);
@@ -130,6 +132,10 @@ std::string FolderText(const std::string& path) {
 }
 
 std::string ErrorName(int error) {
+    if (error == kSystemFileSkipped)
+        return "system_file";
+    if (error == kGroupHeldBack)
+        return "group_held_back";
     if (const char* name = strerrorname_np(error))
         return name;
     return std::to_string(error);
@@ -149,6 +155,10 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 std::string Reason(int error) {
     switch (error) {
+        case kSystemFileSkipped:
+            return "system file";
+        case kGroupHeldBack:
+            return "another file of its group could not move";
         case EEXIST:
             return "a file of that name exists";
         case ENOENT:
@@ -283,7 +293,10 @@ ExitStatus ExitStatusOf(const RunOutcome& outcome) {
         case RunEnding::Completed:
             break;
     }
-    return outcome.Count(RowAction::Fail) + outcome.Count(RowAction::Skip) > 0
+    // System files are passed over by design; any other file passed over
+    // (gone, a folder now) could not be renamed.
+    return outcome.Count(RowAction::Fail) + outcome.Count(RowAction::Skip) >
+                   outcome.SystemFilesSkipped()
                ? ExitStatus::SomeFailed
                : ExitStatus::Done;
 }
@@ -322,6 +335,8 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
         const ActionWords<RowAction>& names = EntryOf(kRowActions, row.action);
         const std::string_view mark = undated.Mark(row.oldName);
         AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
+        if (row.member)
+            out += "  ";  // under its group's first main file
         AppendRowText(out, row);
         out += mark;
         out += '\n';
@@ -376,11 +391,24 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
     json.StringMember("ending", EntryOf(kRunEndings, outcome.ending).json);
     json.Key("rows");
     json.BeginArray();
-    outcome.ForEachRow([&](const RowOutcome& row) {
+    std::size_t leader = 0;  // the list row of the group's first main file
+    const std::size_t count = outcome.RowCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const RowOutcome row = outcome.RowAt(i);
         const bool skipped = row.action == RowAction::Skip;  // no new name, no number
         json.LineBreak();
         json.BeginObject();
         json.NumberMember("row", row.row + 1);
+        if (row.member) {
+            json.NumberMember("companion_of", leader + 1);
+        } else {
+            leader = row.row;
+            std::size_t companions = 0;
+            while (i + 1 + companions < count && outcome.RowAt(i + 1 + companions).member)
+                ++companions;
+            if (companions > 0)
+                json.NumberMember("companions", companions);
+        }
         json.NameMember("old_name", row.oldName);
         if (!skipped)
             json.NameMember("new_name", row.newName);
@@ -392,7 +420,7 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
         TakenMember(json, context, row.oldName);
         json.EndObject();
         MaybeSpill(out, spill);
-    });
+    }
     json.EndArray();
     json.LineBreak();
     json.Key("counts");

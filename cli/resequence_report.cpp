@@ -125,7 +125,17 @@ ExitStatus ExitStatusOf(const ResequenceOutcome& outcome) {
         case ResequenceEnding::Completed:
             break;
     }
-    return outcome.Count(ResequenceAction::Skip) > 0 ? ExitStatus::SomeFailed : ExitStatus::Done;
+    // System files are passed over by design; any other file passed over
+    // (gone, a folder now) could not be renamed.
+    std::size_t systemFiles = 0;
+    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+        systemFiles += outcome.rows.ActionAt(i) == ResequenceAction::Skip &&
+                               outcome.rows.ErrorAt(i) == kSystemFileSkipped
+                           ? 1
+                           : 0;
+    }
+    return outcome.Count(ResequenceAction::Skip) > systemFiles ? ExitStatus::SomeFailed
+                                                                : ExitStatus::Done;
 }
 
 void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
@@ -136,7 +146,8 @@ void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
     UndatedFiles undated(context);
     for (const ResequenceRow& row : outcome.rows) {
         AppendRowLine(out, RowWord(row, execute), kWordWidth,
-                      RowText(row, outcome, execute).append(undated.Mark(row.oldName)));
+                      (row.member ? "  " : "") +  // under its group's first main file
+                          RowText(row, outcome, execute).append(undated.Mark(row.oldName)));
         MaybeSpill(out, spill);
     }
 
@@ -197,11 +208,24 @@ void AppendResequenceJson(std::string& out, const ResequenceOutcome& outcome,
         json.NameMember("temporary_name", outcome.temporaryName);
     json.Key("rows");
     json.BeginArray();
-    for (const ResequenceRow& row : outcome.rows) {
+    std::size_t leader = 0;  // the list row of the group's first main file
+    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
+        const ResequenceRow row = outcome.rows[i];
         const bool skipped = row.action == ResequenceAction::Skip;  // no target, no number
         json.LineBreak();
         json.BeginObject();
         json.NumberMember("row", row.row + 1);
+        if (row.member) {
+            json.NumberMember("companion_of", leader + 1);
+        } else {
+            leader = row.row;
+            std::size_t companions = 0;
+            while (i + 1 + companions < outcome.rows.size() &&
+                   outcome.rows[i + 1 + companions].member)
+                ++companions;
+            if (companions > 0)
+                json.NumberMember("companions", companions);
+        }
         json.NameMember("old_name", row.oldName);
         if (!skipped) {
             json.NameMember("new_name", row.newName);

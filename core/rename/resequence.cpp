@@ -143,7 +143,8 @@ ResequenceRow ResequenceRows::operator[](std::size_t i) const {
             r.error,
             r.heldBy == kNoHolder ? std::string() : heldBy_[r.heldBy],
             static_cast<ResequenceState>(r.state),
-            row.file};
+            row.file,
+            row.member};
 }
 
 std::string ResequenceRows::NewNameAt(std::size_t i) const {

@@ -79,6 +79,7 @@ struct ResequenceRow {
     std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
     ResequenceState state = ResequenceState::Planned;
     KnownFile file{};  // what its row holds of its file
+    bool member = false;  // a further member of the group of the row before it that is not
 
     // The file as listed, or nullptr where its row knows no inode.
     const KnownFile* Listed() const { return file.inode != 0 ? &file : nullptr; }
@@ -123,6 +124,7 @@ class ResequenceRows {
     ResequenceState StateAt(std::size_t i) const {
         return static_cast<ResequenceState>(rows_[i].state);
     }
+    int ErrorAt(std::size_t i) const { return rows_[i].error; }
     std::string_view OldNameAt(std::size_t i) const { return selection_.Name(rows_[i].item); }
     // Row `i`'s place in the selection it was planned from.
     std::size_t ItemAt(std::size_t i) const { return rows_[i].item; }

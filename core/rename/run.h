@@ -184,6 +184,7 @@ class CompactRows {
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     RowAction ActionAt(std::size_t i) const { return static_cast<RowAction>(rows_[i].action); }
+    int ErrorAt(std::size_t i) const { return rows_[i].error; }
     RowOutcome At(std::size_t i) const;
 
   private:
@@ -226,6 +227,8 @@ struct RunOutcome {
     int recordError = 0;
 
     std::size_t Count(RowAction action) const;
+    // The system files passed over (Skip rows of kSystemFileSkipped).
+    std::size_t SystemFilesSkipped() const;
     // The rows looked at, kept whole or compact.
     std::size_t RowCount() const { return rows.size() + compact.size(); }
     RowOutcome RowAt(std::size_t i) const { return compact.empty() ? rows[i] : compact.At(i); }
