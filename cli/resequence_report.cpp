@@ -135,7 +135,7 @@ ExitStatus ExitStatusOf(const ResequenceOutcome& outcome) {
                            : 0;
     }
     return outcome.Count(ResequenceAction::Skip) > systemFiles ? ExitStatus::SomeFailed
-                                                                : ExitStatus::Done;
+                                                               : ExitStatus::Done;
 }
 
 void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/rename/run.h"
 #include "ui/box_text.h"
 #include "ui/dialog_font.h"
 #include "ui/strings.h"
@@ -15,6 +16,8 @@ namespace korimba::ui {
 
 QString ReasonText(int error) {
     switch (error) {
+        case kGroupHeldBack:
+            return text::Q(text::kReasonGroupHeldBack);
         case EEXIST:
         case ENOTEMPTY:
             return text::Q(text::kReasonExists);

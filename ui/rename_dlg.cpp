@@ -313,6 +313,7 @@ void CRenameDlg::OnInitDialog() {
     setWindowIcon(AppIcon());
 
     settings_.Load(start_.settings.path);
+    preferences_.Load(start_.settings);
     TakeStartFolder();
 
     // Full-row selection and the rest of the list's style are the view's own
@@ -523,6 +524,15 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* renumber = menu.addAction(text::Q(text::kMenuRenumber));
     renumber->setEnabled(!work_->Busy() && listView_->selectionModel()->hasSelection());
     connect(renumber, &QAction::triggered, this, &CRenameDlg::OnMenuResequence);
+    // Remembered at once, in Korimba's own preferences (korimba.ini keeps
+    // its lines).
+    QAction* companions = menu.addAction(text::Q(text::kMenuCompanions));
+    companions->setCheckable(true);
+    companions->setChecked(preferences_.companions);
+    connect(companions, &QAction::toggled, this, [this](bool on) {
+        preferences_.companions = on;
+        (void)preferences_.Save(start_.settings);
+    });
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
     connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);
@@ -607,8 +617,13 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
 
     std::vector<FailedMove> failures;
     for (const RowOutcome& row : outcome.rows) {
-        if (row.action == RowAction::Fail)
+        if (row.action == RowAction::Fail) {
             failures.push_back({row.oldName, row.newName, ReasonText(row.error)});
+        } else if (row.action == RowAction::Move && row.error != 0) {
+            // A member of a group whose move failed after it had moved.
+            failures.push_back({row.oldName, row.newName,
+                                text::Q(text::kReasonNotMovedBack).arg(ReasonText(row.error))});
+        }
     }
     ShowFailures(text::Q(text::kMovesFailed), failures);
 }

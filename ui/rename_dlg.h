@@ -19,6 +19,7 @@
 #include "core/undo/undo_history.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
+#include "settings/preferences.h"
 #include "settings/rename_settings.h"
 #include "ui/failure_text.h"
 #include "ui/prompter.h"
@@ -75,6 +76,7 @@ class CRenameDlg : public QDialog {
     int GetDlgItemInt(int id) const;
 
     const CRenameSettings& settings() const { return settings_; }
+    const Preferences& preferences() const { return preferences_; }
     const FileList& fileList() const { return list_; }
     FileListView* listView() const { return listView_; }
 
@@ -250,6 +252,7 @@ class CRenameDlg : public QDialog {
     DialogStart start_;
     QString startWarning_;  // why the start folder was not taken; empty once shown
     CRenameSettings settings_;
+    Preferences preferences_;  // korimba.prefs beside the settings file
     FileList list_;
     // The capture times the list is ordered by, while it is (the rows'
     // tooltips show them).

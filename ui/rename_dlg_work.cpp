@@ -68,6 +68,8 @@ JobRequest CRenameDlg::RequestFor(JobMode mode, Naming naming) const {
     if (mode != JobMode::Undo) {
         request.handed = &list_;
         request.listedFrom = listedFolder_;
+        request.companions = preferences_.companions;
+        request.taken = taken_ ? &*taken_ : nullptr;
     }
     request.rebuild = true;
     return request;

@@ -62,6 +62,12 @@ inline constexpr char kReasonIsFolder[] = QT_TRANSLATE_NOOP("korimba", "フォ�
 inline constexpr char kReasonInvalidName[] = QT_TRANSLATE_NOOP("korimba", "この名前は使えません");
 inline constexpr char kReasonTooMany[] =
     QT_TRANSLATE_NOOP("korimba", "開いているファイルが多すぎます");
+// a member of a group that did not move because another member could not
+inline constexpr char kReasonGroupHeldBack[] =
+    QT_TRANSLATE_NOOP("korimba", "同じ番号の関連ファイルを移動できません");
+// a member of a group that moved and could not be moved back (%1 is why)
+inline constexpr char kReasonNotMovedBack[] =
+    QT_TRANSLATE_NOOP("korimba", "元の名前に戻せませんでした（%1）");
 
 // An added name that would take files out of their folder
 inline constexpr char kAddedNameRefused[] =
@@ -105,6 +111,11 @@ inline constexpr char kTakenCouldNotBeReadTip[] = QT_TRANSLATE_NOOP(
 // the Exif helper cannot be run (%1 is why): the capture-time order is not taken
 inline constexpr char kTakenUnreadable[] =
     QT_TRANSLATE_NOOP("korimba", "撮影日時を読み取れません（%1）。\n一覧の順序は変えていません。");
+
+// the window menu's switch: a photo's companion files (sidecars, the JPEG
+// beside a raw, a Live Photo's movie, AppleDouble twins) keep its number
+inline constexpr char kMenuCompanions[] =
+    QT_TRANSLATE_NOOP("korimba", "関連ファイルも同じ番号にする");
 
 // 番号を振り直す: the window menu's renumbering of the selected rows.
 // The confirmation: the count is how many files are selected; %1 how many

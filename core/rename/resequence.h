@@ -78,7 +78,7 @@ struct ResequenceRow {
     int error = 0;
     std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
     ResequenceState state = ResequenceState::Planned;
-    KnownFile file{};  // what its row holds of its file
+    KnownFile file{};     // what its row holds of its file
     bool member = false;  // a further member of the group of the row before it that is not
 
     // The file as listed, or nullptr where its row knows no inode.

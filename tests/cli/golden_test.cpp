@@ -181,11 +181,11 @@ TEST_F(GoldenTest, TakenOrder) {
 // one number, its further members under its first main file; system files
 // take none; --no-companions gives every file its own number.
 TEST_F(GoldenTest, CompanionFiles) {
-    for (const char* name : {"IMG_1234.CR2", "IMG_1234.CR2.xmp", "IMG_1234.JPG", "._IMG_1234.JPG",
-                             "IMG_1234_01.CR2.xmp", "IMG_4821.HEIC", "IMG_4821.MOV", "IMG_4821.AAE",
-                             "GX014839.MP4", "GX014839.THM", "GL014839.LRV", "C0001.MP4",
-                             "C0001M01.XML", "IMG_5000.JPG", "IMG_5000.HEIC", ".DS_Store",
-                             "Thumbs.db", "notes.txt"})
+    for (const char* name :
+         {"IMG_1234.CR2", "IMG_1234.CR2.xmp", "IMG_1234.JPG", "._IMG_1234.JPG",
+          "IMG_1234_01.CR2.xmp", "IMG_4821.HEIC", "IMG_4821.MOV", "IMG_4821.AAE", "GX014839.MP4",
+          "GX014839.THM", "GL014839.LRV", "C0001.MP4", "C0001M01.XML", "IMG_5000.JPG",
+          "IMG_5000.HEIC", ".DS_Store", "Thumbs.db", "notes.txt"})
         folder_.MakeFile(name, name, 1700000000);
     Expect("companions_plan.txt", {"--name", "photo", "--sort", "name"}, 0);
     Expect("companions_plan.json", {"--name", "photo", "--sort", "name", "--json"}, 0);

@@ -49,15 +49,67 @@ QAction* ActionNamed(QMenu& menu, const char* text) {
     return nullptr;
 }
 
-TEST_F(WindowMenuTest, HoldsCloseUndoAndRenumberThenASeparatorAndTheAboutEntry) {
+TEST_F(WindowMenuTest, HoldsCloseUndoRenumberAndTheCompanionsSwitchThenTheAboutEntry) {
     WriteIni();
     auto dlg = Open();
     QMenu menu;
     dlg->BuildWindowMenu(menu);
     EXPECT_EQ(MenuTexts(menu),
               (QStringList{QString::fromUtf8("閉じる"), QString::fromUtf8("元に戻す"),
-                           QString::fromUtf8("番号を振り直す"), "-",
+                           QString::fromUtf8("番号を振り直す"),
+                           QString::fromUtf8("関連ファイルも同じ番号にする"), "-",
                            QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
+}
+
+// The companions switch: on at first, so that a raw and its JPEG take one
+// number; switched off, every file takes its own, and the next window
+// remembers it, in korimba.prefs beside korimba.ini (whose lines stay).
+TEST_F(WindowMenuTest, TheCompanionsSwitchIsRememberedAndDecidesTheNumbers) {
+    TempDir state;
+    ScopedEnv home("XDG_STATE_HOME", state.path());
+    for (const char* name : {"A.CR2", "A.JPG", "B.JPG"})
+        files.MakeFile(name, name);
+    WriteIni("p", 2);
+    const std::string ini = ReadFileAt(IniPath());
+    auto dlg = Open();
+    const auto companions = [&](QMenu& menu) {
+        return ActionNamed(menu, "関連ファイルも同じ番号にする");
+    };
+    {
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        ASSERT_TRUE(companions(menu)->isCheckable());
+        EXPECT_TRUE(companions(menu)->isChecked());
+    }
+    dlg->OnColumnClickFileList(0);
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.CR2", "p01.JPG", "p02.JPG"}));
+
+    {
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        companions(menu)->trigger();
+    }
+    EXPECT_FALSE(dlg->preferences().companions);
+    EXPECT_EQ(ReadFileAt(config / "korimba.prefs"), "companions=0\n");
+    dlg.reset();
+    EXPECT_EQ(ReadFileAt(IniPath()), ini);
+
+    for (const std::string& name : files.Names())
+        ASSERT_EQ(unlink((files / name).c_str()), 0);
+    for (const char* name : {"A.CR2", "A.JPG", "B.JPG"})
+        files.MakeFile(name, name);
+    auto next = Open();
+    {
+        QMenu menu;
+        next->BuildWindowMenu(menu);
+        EXPECT_FALSE(companions(menu)->isChecked());
+    }
+    next->OnColumnClickFileList(0);
+    next->OnClickSelectAll();
+    next->RenumberSelectedFiles();
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.CR2", "p02.JPG", "p03.JPG"}));
 }
 
 TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {

@@ -518,5 +518,17 @@ renumbering stopped there.</translation>
         <source>一時的な名前「%1」のままです</source>
         <translation>left under the temporary name “%1”</translation>
     </message>
+    <message>
+        <source>同じ番号の関連ファイルを移動できません</source>
+        <translation>another file of its group cannot move</translation>
+    </message>
+    <message>
+        <source>元の名前に戻せませんでした（%1）</source>
+        <translation>could not be moved back (%1)</translation>
+    </message>
+    <message>
+        <source>関連ファイルも同じ番号にする</source>
+        <translation>Keep companion files with their photo</translation>
+    </message>
 </context>
 </TS>

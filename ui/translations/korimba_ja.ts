@@ -461,5 +461,17 @@
         <source>一時的な名前「%1」のままです</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>同じ番号の関連ファイルを移動できません</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元の名前に戻せませんでした（%1）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>関連ファイルも同じ番号にする</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
