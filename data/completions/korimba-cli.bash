@@ -22,8 +22,8 @@ _korimba_cli()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--renumber --name --digits --start --sort
-            --descending --only --execute --json --undo --history --forget --help
-            --version' -- "$cur"))
+            --descending --only --no-companions --execute --json --undo --history
+            --forget --help --version' -- "$cur"))
         return
     fi
     # FOLDER: folders only.
