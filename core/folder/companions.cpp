@@ -1,14 +1,15 @@
 #include "core/folder/companions.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "core/folder/name_parts.h"
-#include "platform/case_fold.h"
 
 namespace korimba {
 namespace {
 
-constexpr std::array<std::string_view, 8> kCompanionExtensions = {
+constexpr std::array<std::string_view, 8> kCompanionExtensionTexts = {
     ".xmp",  // XMP sidecars (darktable, Lightroom, Camera Raw, ...)
     ".pp3",  // RawTherapee
     ".dop",  // DxO
@@ -19,14 +20,20 @@ constexpr std::array<std::string_view, 8> kCompanionExtensions = {
     ".srt",  // a drone's flight record as subtitles
 };
 
+// The same, packed for comparing at once.
+constexpr std::array<std::uint64_t, 8> kCompanionExtensions = [] {
+    std::array<std::uint64_t, 8> packed{};
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i] = Packed(kCompanionExtensionTexts[i]);
+    return packed;
+}();
+
 }  // namespace
 
 bool IsCompanionExtension(std::string_view extension) {
-    for (const std::string_view known : kCompanionExtensions) {
-        if (platform::EqualIgnoringCase(extension, known))
-            return true;
-    }
-    return false;
+    const std::uint64_t packed = ShortLowerCase(extension).packed();
+    return packed != 0 && std::find(kCompanionExtensions.begin(), kCompanionExtensions.end(),
+                                    packed) != kCompanionExtensions.end();
 }
 
 bool HasCompanionExtension(std::string_view name) {

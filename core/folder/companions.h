@@ -10,7 +10,8 @@
 namespace korimba {
 
 // Whether `extension` (ExtensionOf's, the dot included) is a companion's:
-// .xmp, .pp3, .dop, .aae, .thm, .lrv, .lrf, .srt, in any case.
+// .xmp, .pp3, .dop, .aae, .thm, .lrv, .lrf, .srt, its ASCII letters in any
+// case.
 bool IsCompanionExtension(std::string_view extension);
 
 // Whether the file `name` is a companion by its extension.

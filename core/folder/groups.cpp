@@ -18,11 +18,20 @@ namespace {
 // be one photo.
 constexpr std::int64_t kPairSeconds = 30;
 
-constexpr std::array<std::string_view, 21> kRawExtensions = {
-    ".cr2", ".cr3", ".crw", ".nef", ".nrw", ".arw", ".srf", ".sr2", ".dng", ".raf", ".orf",
-    ".rw2", ".pef", ".srw", ".x3f", ".iiq", ".3fr", ".erf", ".mrw", ".kdc", ".mos"};
+// Extensions in lower case, packed (name_parts.h) for comparing at once.
+constexpr std::array<std::uint64_t, 21> kRawExtensions = {
+    Packed(".cr2"), Packed(".cr3"), Packed(".crw"), Packed(".nef"), Packed(".nrw"), Packed(".arw"),
+    Packed(".srf"), Packed(".sr2"), Packed(".dng"), Packed(".raf"), Packed(".orf"), Packed(".rw2"),
+    Packed(".pef"), Packed(".srw"), Packed(".x3f"), Packed(".iiq"), Packed(".3fr"), Packed(".erf"),
+    Packed(".mrw"), Packed(".kdc"), Packed(".mos")};
+constexpr std::array<std::uint64_t, 4> kStillExtensions = {Packed(".jpg"), Packed(".jpeg"),
+                                                           Packed(".heic"), Packed(".heif")};
+constexpr std::array<std::uint64_t, 2> kTiffExtensions = {Packed(".tif"), Packed(".tiff")};
+constexpr std::array<std::uint64_t, 2> kMovieExtensions = {Packed(".mov"), Packed(".mp4")};
 
-constexpr std::array<std::string_view, 5> kLitterNames = {".DS_Store", "Thumbs.db", "ehthumbs.db",
+// In lower case, as every list here: names compare without regard to the
+// case of their ASCII letters.
+constexpr std::array<std::string_view, 5> kLitterNames = {".ds_store", "thumbs.db", "ehthumbs.db",
                                                           "desktop.ini", ".nomedia"};
 
 constexpr std::string_view kAppleDouble = "._";
@@ -35,27 +44,28 @@ enum PairClass : std::uint8_t {
     kMovie = 8,       // the movie of a Live Photo: MOV, MP4
 };
 
-bool Is(std::string_view a, std::string_view b) {
-    return platform::EqualIgnoringCase(a, b);
+// Whether `text` is `lower` (a text in lower case) without regard to the case
+// of its ASCII letters.
+bool Is(std::string_view text, std::string_view lower) {
+    return ShortLowerCase(text) == lower;
 }
 
-std::uint8_t PairClassOf(std::string_view extension) {
-    for (const std::string_view raw : kRawExtensions) {
-        if (Is(extension, raw))
-            return kRaw;
-    }
-    for (const std::string_view still : {".jpg", ".jpeg", ".heic", ".heif"}) {
-        if (Is(extension, still))
-            return kRawPartner | kStill;
-    }
-    for (const std::string_view tiff : {".tif", ".tiff"}) {
-        if (Is(extension, tiff))
-            return kRawPartner;
-    }
-    for (const std::string_view movie : {".mov", ".mp4"}) {
-        if (Is(extension, movie))
-            return kMovie;
-    }
+// `lower`: the extension in lower case.
+std::uint8_t PairClassOf(const ShortLowerCase& lower) {
+    const std::uint64_t packed = lower.packed();
+    const auto in = [packed](const auto& list) {
+        return std::find(list.begin(), list.end(), packed) != list.end();
+    };
+    if (packed == 0)
+        return 0;
+    if (in(kRawExtensions))
+        return kRaw;
+    if (in(kStillExtensions))
+        return kRawPartner | kStill;
+    if (in(kTiffExtensions))
+        return kRawPartner;
+    if (in(kMovieExtensions))
+        return kMovie;
     return 0;
 }
 
@@ -64,9 +74,15 @@ bool MayPair(std::uint8_t a, std::uint8_t b) {
            ((a & kStill) && (b & kMovie)) || ((b & kStill) && (a & kMovie));
 }
 
+// The longest system file's name.
+constexpr std::size_t kLongestLitterName = 11;
+
 bool IsLitterName(std::string_view name) {
+    if (name.size() > kLongestLitterName)
+        return false;
+    const ShortLowerCase lower(name);
     return std::any_of(kLitterNames.begin(), kLitterNames.end(),
-                       [&](std::string_view litter) { return Is(name, litter); });
+                       [&](std::string_view litter) { return lower == litter; });
 }
 
 bool AllDigits(std::string_view text) {
@@ -81,16 +97,16 @@ std::string_view StemOf(std::string_view name) {
 // What a file is, by its name alone.
 enum class Kind : std::uint8_t { Main, Companion, AppleDouble, Litter };
 
-Kind KindOf(std::string_view name) {
+// `stem` and `extension` are the name's; `lower` its extension in lower case.
+Kind KindOf(std::string_view name, std::string_view stem, const ShortLowerCase& lower) {
     if (IsLitterName(name))
         return Kind::Litter;
     if (name.size() > kAppleDouble.size() && name.starts_with(kAppleDouble))
         return Kind::AppleDouble;
-    if (HasCompanionExtension(name))
+    if (IsCompanionExtension(lower.view()))
         return Kind::Companion;
     // A Sony clip's metadata: <S>M<2 digits>.XML.
-    const std::string_view stem = StemOf(name);
-    if (Is(ExtensionOf(name), ".xml") && stem.size() >= 4 &&
+    if (lower == ".xml" && stem.size() >= 4 &&
         (stem[stem.size() - 3] == 'M' || stem[stem.size() - 3] == 'm') &&
         AllDigits(stem.substr(stem.size() - 2)))
         return Kind::Companion;
@@ -109,15 +125,31 @@ class GroupFinder {
         FileGroups groups;
         groups.slots_.resize(count_);
         kinds_.resize(count_);
-        owner_.resize(count_);
+        pairClasses_.resize(count_);
+        std::uint8_t classes = 0;  // of every main file
+        bool companions = false;   // or litter
         for (std::size_t row = 0; row < count_; ++row) {
             const std::string_view name = list_.Name(row);
-            kinds_[row] = KindOf(name);
-            owner_[row] = static_cast<std::uint32_t>(row);
-            groups.slots_[row].keepFrom = static_cast<std::uint8_t>(StemOf(name).size());
+            const std::string_view stem = StemOf(name);
+            const ShortLowerCase extension(name.substr(stem.size()));
+            kinds_[row] = KindOf(name, stem, extension);
+            groups.slots_[row].keepFrom = static_cast<std::uint8_t>(stem.size());
             groups.slots_[row].companion =
                 kinds_[row] == Kind::Companion || kinds_[row] == Kind::AppleDouble;
+            if (kinds_[row] == Kind::Main) {
+                pairClasses_[row] = PairClassOf(extension);
+                classes |= pairClasses_[row];
+            } else {
+                companions = true;
+            }
         }
+        // Most folders hold no companion, no litter and no kind of main file
+        // that pairs with another kind there: every file is on its own.
+        if (!companions && !MayPair(classes, classes))
+            return groups;
+        owner_.resize(count_);
+        for (std::size_t row = 0; row < count_; ++row)
+            owner_[row] = static_cast<std::uint32_t>(row);
         IndexNames();
         PairMainFiles();
         for (std::size_t row = 0; row < count_; ++row) {
@@ -213,12 +245,12 @@ class GroupFinder {
         for (std::size_t row = 0; row < count_; ++row) {
             if (kinds_[row] != Kind::Main)
                 continue;
-            const std::uint8_t mine = PairClassOf(ExtensionOf(list_.Name(row)));
+            const std::uint8_t mine = pairClasses_[row];
             if (mine == 0)
                 continue;
             for (std::uint32_t other = nextOfStem_[row]; other != kNoRow;
                  other = nextOfStem_[other]) {
-                const std::uint8_t theirs = PairClassOf(ExtensionOf(list_.Name(other)));
+                const std::uint8_t theirs = pairClasses_[other];
                 if (MayPair(mine, theirs) && !TakenApart(static_cast<std::uint32_t>(row), other))
                     Unite(static_cast<std::uint32_t>(row), other);
             }
@@ -268,7 +300,7 @@ class GroupFinder {
             return;
         }
         // A GoPro proxy GL<digits>.LRV of GX<digits> or GH<digits>.
-        if (Is(ExtensionOf(name), ".lrv") && tied.size() > 2 && Is(tied.substr(0, 2), "GL") &&
+        if (Is(ExtensionOf(name), ".lrv") && tied.size() > 2 && Is(tied.substr(0, 2), "gl") &&
             AllDigits(tied.substr(2))) {
             const bool lower = tied[0] == 'g';
             for (const char* prefix : {lower ? "gx" : "GX", lower ? "gh" : "GH"}) {
@@ -329,6 +361,7 @@ class GroupFinder {
     const GroupingOptions& options_;
     const std::size_t count_;
     std::vector<Kind> kinds_;
+    std::vector<std::uint8_t> pairClasses_;  // a main file's PairClass bits
     // A main file's parent toward its group's first main file; a
     // companion's group (that first main file), or itself.
     std::vector<std::uint32_t> owner_;

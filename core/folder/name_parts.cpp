@@ -9,4 +9,15 @@ std::string_view ExtensionOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+ShortLowerCase::ShortLowerCase(std::string_view text) {
+    if (text.size() > kMaxBytes || text.find('\0') != std::string_view::npos)
+        return;
+    for (const char c : text)
+        bytes_[size_++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::uint64_t ShortLowerCase::packed() const {
+    return Packed(view());
+}
+
 }  // namespace korimba

@@ -81,7 +81,7 @@ RowSelection::RowSelection(const FileList& list, const FileGroups& groups)
                 break;
             case GroupRole::Alone:
                 if (list.IsSelected(row))
-                    rows_.push_back(index);
+                    rows_.push_back(index | kOnItsOwn);
                 break;
             case GroupRole::Leader:
                 if (!walked[row])

@@ -155,7 +155,7 @@ class RowSelection {
     // A walked row: its index in the list, and what it is in the walk.
     static constexpr std::uint32_t kMember = 1u << 31;      // a further member of a group
     static constexpr std::uint32_t kSystemFile = 1u << 30;  // litter
-    static constexpr std::uint32_t kOnItsOwn = 1u << 29;    // a companion walked alone
+    static constexpr std::uint32_t kOnItsOwn = 1u << 29;    // named as a file on its own
     static constexpr std::uint32_t kRowBits = kOnItsOwn - 1;
 
     const FileList* list_ = nullptr;
