@@ -128,14 +128,7 @@ TEST(SandboxTest, ItEndsWithItsParent) {
     EXPECT_TRUE(gone) << "the helper outlived its parent";
 }
 
-#else
-
-TEST(SandboxTest, SkippedUnderTheSanitizers) {
-    GTEST_SKIP() << "the address limit and the seccomp filter are left out of sanitized builds "
-                    "(their machinery cannot work under them); the normal build tests them";
-}
-
-#endif
+#endif  // sanitized builds leave the limits and the filter out: the normal build tests them
 
 }  // namespace
 }  // namespace korimba::platform
