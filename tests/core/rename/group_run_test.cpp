@@ -1,9 +1,13 @@
 // Runs with groups: a photo and its companion files take one number and move
 // all or nothing; litter is passed over; the preview foresees the run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -201,6 +205,45 @@ TEST_F(GroupRunTest, AMemberThatKeepsItsNameStopsTheRunFirst) {
                                                               {"p0002.CR2", "p0002.CR2"},
                                                               {"p0002.JPG", "p0002.JPG"},
                                                               {"z.txt", "z.txt"}}));
+}
+
+// A run killed at any move inside a group (the kill standing for a crash or
+// a pulled plug): the record holds the moves made, and the undo brings every
+// member back.
+TEST_F(GroupRunTest, AKillInsideAGroupIsUndoneWhole) {
+    const Names names = {"A.CR2", "A.CR2.xmp", "A.JPG", "._A.JPG", "B.HEIC", "B.MOV"};
+    constexpr int kMoves = 6;
+    for (int killAt = 1; killAt <= kMoves; ++killAt) {
+        SCOPED_TRACE("killed at move " + std::to_string(killAt));
+        for (const std::string& name : folder_.Names())
+            ASSERT_EQ(unlink((folder_ / name).c_str()), 0);
+        Make(names);
+        const auto before = Contents();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int moves = 0;
+            const testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+                if (point == platform::FaultPoint::Move && ++moves == killAt)
+                    raise(SIGKILL);
+                return 0;
+            });
+            ListedWithGroups listed(folder_.path(), {});
+            RunJournal journal(listed.dir, nullptr, state_.path());
+            (void)ExecuteRun(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+        (void)FinishInterruptedMove(dir, state_.path());
+        const UndoOutcome undo = UndoLastRun(dir, true, nullptr, state_.path());
+        EXPECT_TRUE(undo.ending == UndoEnding::Done || undo.ending == UndoEnding::NothingToUndo)
+            << static_cast<int>(undo.ending);
+        EXPECT_EQ(Contents(), before);
+    }
 }
 
 // Undo brings every member of every group back.
