@@ -30,10 +30,14 @@ constexpr std::array<std::uint64_t, 8> kCompanionExtensions = [] {
 
 }  // namespace
 
+bool IsCompanionExtension(std::uint64_t packedLowerCase) {
+    return packedLowerCase != 0 &&
+           std::find(kCompanionExtensions.begin(), kCompanionExtensions.end(), packedLowerCase) !=
+               kCompanionExtensions.end();
+}
+
 bool IsCompanionExtension(std::string_view extension) {
-    const std::uint64_t packed = ShortLowerCase(extension).packed();
-    return packed != 0 && std::find(kCompanionExtensions.begin(), kCompanionExtensions.end(),
-                                    packed) != kCompanionExtensions.end();
+    return IsCompanionExtension(ShortLowerCase(extension).packed());
 }
 
 bool HasCompanionExtension(std::string_view name) {

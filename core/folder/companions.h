@@ -5,6 +5,7 @@
 // XMP may record a time): the capture-time order leaves them undated.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace korimba {
@@ -13,6 +14,8 @@ namespace korimba {
 // .xmp, .pp3, .dop, .aae, .thm, .lrv, .lrf, .srt, its ASCII letters in any
 // case.
 bool IsCompanionExtension(std::string_view extension);
+// The same, of an extension already in lower case and packed (name_parts.h).
+bool IsCompanionExtension(std::uint64_t packedLowerCase);
 
 // Whether the file `name` is a companion by its extension.
 bool HasCompanionExtension(std::string_view name);

@@ -103,7 +103,7 @@ Kind KindOf(std::string_view name, std::string_view stem, const ShortLowerCase& 
         return Kind::Litter;
     if (name.size() > kAppleDouble.size() && name.starts_with(kAppleDouble))
         return Kind::AppleDouble;
-    if (IsCompanionExtension(lower.view()))
+    if (IsCompanionExtension(lower.packed()))
         return Kind::Companion;
     // A Sony clip's metadata: <S>M<2 digits>.XML.
     if (lower == ".xml" && stem.size() >= 4 &&

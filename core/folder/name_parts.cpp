@@ -10,14 +10,16 @@ std::string_view ExtensionOf(std::string_view name) {
 }
 
 ShortLowerCase::ShortLowerCase(std::string_view text) {
-    if (text.size() > kMaxBytes || text.find('\0') != std::string_view::npos)
+    if (text.size() > kMaxBytes)
         return;
-    for (const char c : text)
+    for (const char c : text) {
+        if (c == '\0') {
+            size_ = 0;
+            return;
+        }
         bytes_[size_++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::uint64_t ShortLowerCase::packed() const {
-    return Packed(view());
+    }
+    packed_ = Packed(view());
 }
 
 }  // namespace korimba

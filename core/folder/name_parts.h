@@ -23,11 +23,12 @@ class ShortLowerCase {
     bool operator==(std::string_view lower) const { return view() == lower; }
     // The text packed into one number (Packed below), for comparing with
     // many short texts at once: 0 where it is longer than 7 bytes.
-    std::uint64_t packed() const;
+    std::uint64_t packed() const { return packed_; }
 
   private:
     char bytes_[kMaxBytes] = {};
     std::size_t size_ = 0;
+    std::uint64_t packed_ = 0;
 };
 
 // `lower` (at most 7 bytes, in lower case) packed into one number: its
