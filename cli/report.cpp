@@ -393,22 +393,14 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
     json.BeginArray();
     std::size_t leader = 0;  // the list row of the group's first main file
     const std::size_t count = outcome.RowCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const RowOutcome row = outcome.RowAt(i);
+    std::size_t i = 0;  // the row's place in the outcome
+    outcome.ForEachRow([&](const RowOutcome& row) {
         const bool skipped = row.action == RowAction::Skip;  // no new name, no number
         json.LineBreak();
         json.BeginObject();
         json.NumberMember("row", row.row + 1);
-        if (row.member) {
-            json.NumberMember("companion_of", leader + 1);
-        } else {
-            leader = row.row;
-            std::size_t companions = 0;
-            while (i + 1 + companions < count && outcome.RowAt(i + 1 + companions).member)
-                ++companions;
-            if (companions > 0)
-                json.NumberMember("companions", companions);
-        }
+        GroupMembers(json, i, count, row.row, leader,
+                     [&](std::size_t j) { return outcome.MemberAt(j); });
         json.NameMember("old_name", row.oldName);
         if (!skipped)
             json.NameMember("new_name", row.newName);
@@ -420,7 +412,8 @@ void AppendRunJson(std::string& out, const RunOutcome& outcome, const RunContext
         TakenMember(json, context, row.oldName);
         json.EndObject();
         MaybeSpill(out, spill);
-    }
+        ++i;
+    });
     json.EndArray();
     json.LineBreak();
     json.Key("counts");

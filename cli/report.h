@@ -127,6 +127,26 @@ class UndatedFiles {
     std::size_t undated_ = 0;
     std::size_t couldNotRead_ = 0;
 };
+// Row `i`'s (of `count`, list row `listRow`) place in its group, in JSON:
+// "companion_of" (the `row` of its group's first main file) on a further
+// member, "companions" (how many follow) on that first main file. `leader`
+// carries the list row of the last first main file from row to row;
+// `memberAt(j)` tells whether row `j` is a further member.
+template <typename MemberAt>
+void GroupMembers(JsonWriter& json, std::size_t i, std::size_t count, std::size_t listRow,
+                  std::size_t& leader, MemberAt&& memberAt) {
+    if (memberAt(i)) {
+        json.NumberMember("companion_of", leader + 1);
+        return;
+    }
+    leader = listRow;
+    std::size_t companions = 0;
+    while (i + 1 + companions < count && memberAt(i + 1 + companions))
+        ++companions;
+    if (companions > 0)
+        json.NumberMember("companions", companions);
+}
+
 // The row's "taken" member in JSON (its ISO 8601 time, or null), and
 // "taken_unreadable": true where its file could not be read.
 void TakenMember(JsonWriter& json, const RunContext& context, std::string_view name);

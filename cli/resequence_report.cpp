@@ -127,15 +127,9 @@ ExitStatus ExitStatusOf(const ResequenceOutcome& outcome) {
     }
     // System files are passed over by design; any other file passed over
     // (gone, a folder now) could not be renamed.
-    std::size_t systemFiles = 0;
-    for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
-        systemFiles += outcome.rows.ActionAt(i) == ResequenceAction::Skip &&
-                               outcome.rows.ErrorAt(i) == kSystemFileSkipped
-                           ? 1
-                           : 0;
-    }
-    return outcome.Count(ResequenceAction::Skip) > systemFiles ? ExitStatus::SomeFailed
-                                                               : ExitStatus::Done;
+    return outcome.Count(ResequenceAction::Skip) > outcome.SystemFilesSkipped()
+               ? ExitStatus::SomeFailed
+               : ExitStatus::Done;
 }
 
 void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
@@ -215,17 +209,8 @@ void AppendResequenceJson(std::string& out, const ResequenceOutcome& outcome,
         json.LineBreak();
         json.BeginObject();
         json.NumberMember("row", row.row + 1);
-        if (row.member) {
-            json.NumberMember("companion_of", leader + 1);
-        } else {
-            leader = row.row;
-            std::size_t companions = 0;
-            while (i + 1 + companions < outcome.rows.size() &&
-                   outcome.rows[i + 1 + companions].member)
-                ++companions;
-            if (companions > 0)
-                json.NumberMember("companions", companions);
-        }
+        GroupMembers(json, i, outcome.rows.size(), row.row, leader,
+                     [&](std::size_t j) { return outcome.rows.MemberAt(j); });
         json.NameMember("old_name", row.oldName);
         if (!skipped) {
             json.NameMember("new_name", row.newName);

@@ -97,7 +97,7 @@ std::string_view StemOf(std::string_view name) {
 // What a file is, by its name alone.
 enum class Kind : std::uint8_t { Main, Companion, AppleDouble, Litter };
 
-// `stem` and `extension` are the name's; `lower` its extension in lower case.
+// `stem` is the name's stem; `lower` its extension in lower case.
 Kind KindOf(std::string_view name, std::string_view stem, const ShortLowerCase& lower) {
     if (IsLitterName(name))
         return Kind::Litter;
@@ -191,7 +191,8 @@ class GroupFinder {
     void IndexNames() {
         byName_.Reserve(count_);
         nextOfStem_.assign(count_, kNoRow);
-        std::vector<std::uint32_t> lastOfStem;
+        // The last main file of each stem so far, by its first one's row.
+        std::vector<std::uint32_t> lastOfStem(count_, kNoRow);
         for (std::size_t row = 0; row < count_; ++row) {
             const std::string_view name = list_.Name(row);
             if (kinds_[row] == Kind::Litter)
@@ -200,14 +201,14 @@ class GroupFinder {
             const std::string_view stem = StemOf(name);
             if (kinds_[row] != Kind::Main || stem.empty())
                 continue;
-            const std::uint32_t* first = byStem_.Find(Key(stem));
-            if (first == nullptr) {
-                byStem_.Set(Key(stem), static_cast<std::uint32_t>(row));
-                stemTail_.Set(Key(stem), static_cast<std::uint32_t>(row));
+            const std::string_view key = Key(stem);
+            const auto index = static_cast<std::uint32_t>(row);
+            if (const std::uint32_t* first = byStem_.Find(key)) {
+                nextOfStem_[lastOfStem[*first]] = index;
+                lastOfStem[*first] = index;
             } else {
-                const std::uint32_t tail = *stemTail_.Find(Key(stem));
-                nextOfStem_[tail] = static_cast<std::uint32_t>(row);
-                stemTail_.Set(Key(stem), static_cast<std::uint32_t>(row));
+                byStem_.Set(key, index);
+                lastOfStem[row] = index;
             }
         }
     }
@@ -368,7 +369,6 @@ class GroupFinder {
     std::vector<std::uint32_t> nextOfStem_;  // the next main file of the same stem
     NameTable<std::uint32_t> byName_;
     NameTable<std::uint32_t> byStem_;
-    NameTable<std::uint32_t> stemTail_;
     std::string folded_;
 };
 

@@ -174,6 +174,10 @@ std::size_t ResequenceOutcome::Count(ResequenceAction action) const {
     return CountAction(rows, action);
 }
 
+std::size_t ResequenceOutcome::SystemFilesSkipped() const {
+    return CountAction(rows, ResequenceAction::Skip, kSystemFileSkipped);
+}
+
 std::size_t ResequenceOutcome::Count(ResequenceState state) const {
     std::size_t count = 0;
     for (std::size_t i = 0; i < rows.size(); ++i)

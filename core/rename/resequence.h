@@ -79,7 +79,8 @@ struct ResequenceRow {
     std::string heldBy;  // Conflict by EEXIST or EISDIR: the entry holding the target
     ResequenceState state = ResequenceState::Planned;
     KnownFile file{};     // what its row holds of its file
-    bool member = false;  // a further member of the group of the row before it that is not
+    bool member = false;  // a further member of a group: of the nearest row before it
+                          // that is not one
 
     // The file as listed, or nullptr where its row knows no inode.
     const KnownFile* Listed() const { return file.inode != 0 ? &file : nullptr; }
@@ -125,6 +126,7 @@ class ResequenceRows {
         return static_cast<ResequenceState>(rows_[i].state);
     }
     int ErrorAt(std::size_t i) const { return rows_[i].error; }
+    bool MemberAt(std::size_t i) const { return selection_.ContinuesGroup(rows_[i].item); }
     std::string_view OldNameAt(std::size_t i) const { return selection_.Name(rows_[i].item); }
     // Row `i`'s place in the selection it was planned from.
     std::size_t ItemAt(std::size_t i) const { return rows_[i].item; }
@@ -224,6 +226,8 @@ struct ResequenceOutcome {
 
     std::size_t Count(ResequenceAction action) const;
     std::size_t Count(ResequenceState state) const;
+    // The system files passed over (Skip rows of kSystemFileSkipped).
+    std::size_t SystemFilesSkipped() const;
 };
 
 // Carries `plan` out through `view`, step by step (see the top of this file).

@@ -33,15 +33,8 @@ std::size_t RunOutcome::Count(RowAction action) const {
 }
 
 std::size_t RunOutcome::SystemFilesSkipped() const {
-    std::size_t count = 0;
-    for (const RowOutcome& row : rows)
-        count += row.action == RowAction::Skip && row.error == kSystemFileSkipped ? 1 : 0;
-    for (std::size_t i = 0; i < compact.size(); ++i) {
-        count += compact.ActionAt(i) == RowAction::Skip && compact.ErrorAt(i) == kSystemFileSkipped
-                     ? 1
-                     : 0;
-    }
-    return count;
+    return CountAction(rows, RowAction::Skip, kSystemFileSkipped) +
+           CountAction(compact, RowAction::Skip, kSystemFileSkipped);
 }
 
 RowSelection::RowSelection(const FileList& list) : list_(&list) {

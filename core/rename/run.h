@@ -57,7 +57,8 @@ struct RowOutcome {
     RowAction action;
     int error;            // errno (or one of the reasons above) for Fail and Skip, else 0
     std::int64_t number;  // the counter for this row; 0 for Skip
-    bool member = false;  // a further member of the group of the row before it that is not
+    bool member = false;  // a further member of a group: of the nearest row before it
+                          // that is not one
 };
 
 // How the run names the files: the added name, the number's digits (1 to
@@ -185,6 +186,7 @@ class CompactRows {
     bool empty() const { return rows_.empty(); }
     RowAction ActionAt(std::size_t i) const { return static_cast<RowAction>(rows_[i].action); }
     int ErrorAt(std::size_t i) const { return rows_[i].error; }
+    bool MemberAt(std::size_t i) const { return walked_->ContinuesGroup(rows_[i].item); }
     RowOutcome At(std::size_t i) const;
 
   private:
@@ -232,6 +234,10 @@ struct RunOutcome {
     // The rows looked at, kept whole or compact.
     std::size_t RowCount() const { return rows.size() + compact.size(); }
     RowOutcome RowAt(std::size_t i) const { return compact.empty() ? rows[i] : compact.At(i); }
+    // Whether row `i` is a further member of a group, without making the row.
+    bool MemberAt(std::size_t i) const {
+        return compact.empty() ? rows[i].member : compact.MemberAt(i);
+    }
     template <typename Visit>
     void ForEachRow(Visit&& visit) const {
         for (const RowOutcome& row : rows)

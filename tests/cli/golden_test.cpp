@@ -190,6 +190,8 @@ TEST_F(GoldenTest, CompanionFiles) {
     Expect("companions_plan.txt", {"--name", "photo", "--sort", "name"}, 0);
     Expect("companions_plan.json", {"--name", "photo", "--sort", "name", "--json"}, 0);
     Expect("no_companions_plan.txt", {"--name", "photo", "--sort", "name", "--no-companions"}, 0);
+    Expect("companions_renumber.json",
+           {"--renumber", "--name", "photo", "--sort", "name", "--json"}, 0);
 }
 
 }  // namespace
