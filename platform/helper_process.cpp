@@ -18,16 +18,6 @@ namespace {
 // short enough that a stop ends an exchange well within half a second.
 constexpr std::chrono::milliseconds kStopLook{50};
 
-// `strings` as the null-ended array that posix_spawn takes.
-std::vector<char*> PointersOf(const std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const std::string& each : strings)
-        pointers.push_back(const_cast<char*>(each.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // posix_spawn's file actions and attributes, released however Start ends.
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
@@ -45,6 +35,15 @@ struct SpawnSetup {
 };
 
 }  // namespace
+
+std::vector<char*> ExecArray(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& each : strings)
+        pointers.push_back(const_cast<char*>(each.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 Result<HelperProcess> HelperProcess::Start(const std::string& program,
                                            const std::vector<std::string>& arguments,
@@ -75,8 +74,8 @@ Result<HelperProcess> HelperProcess::Start(const std::string& program,
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers = PointersOf(argv);
-    std::vector<char*> envPointers = PointersOf(environment);
+    std::vector<char*> argvPointers = ExecArray(argv);
+    std::vector<char*> envPointers = ExecArray(environment);
     pid_t pid = -1;
     if (const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
                                       argvPointers.data(), envPointers.data());

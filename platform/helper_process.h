@@ -21,6 +21,10 @@
 
 namespace korimba::platform {
 
+// `strings` as the null-ended array of pointers that execve and posix_spawn
+// take; valid while `strings` lives unchanged.
+std::vector<char*> ExecArray(const std::vector<std::string>& strings);
+
 class HelperProcess {
   public:
     using Clock = std::chrono::steady_clock;

@@ -74,6 +74,12 @@ bool IsStillImageForExiv2(std::string_view head) {
            holds(0, "PGF"sv);
 }
 
+// The bytes of `range` in `file`, no more than one read may hold.
+std::optional<std::string_view> BytesOf(FileBytes& file, const ByteRange& range) {
+    return file.Bytes(range.offset, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        range.length, FileBytes::kMaxRangeBytes)));
+}
+
 // An ISO base media file. A movie's time is its header's, never exiv2's.
 // A still image's (HEIF, AVIF, CR3) is its Exif: the HEIF Exif item or the
 // CR3's Exif box through our own reader, else exiv2's reader of such files
@@ -85,9 +91,7 @@ CaptureReading TimeOfMediaBoxes(FileBytes& file, std::string_view head, ExifDeco
         return {MovieCaptureTime(boxes)};
     bool exifFound = false;
     if (boxes.exifItem) {
-        const std::size_t length = static_cast<std::size_t>(
-            std::min<std::uint64_t>(boxes.exifItem->length, FileBytes::kMaxRangeBytes));
-        if (const auto item = file.Bytes(boxes.exifItem->offset, length)) {
+        if (const auto item = BytesOf(file, *boxes.exifItem)) {
             if (const auto tiff = ExifItemTiff(*item)) {
                 exifFound = true;
                 CaptureReading reading = TimeOfTiff(exif, *tiff);
@@ -97,9 +101,7 @@ CaptureReading TimeOfMediaBoxes(FileBytes& file, std::string_view head, ExifDeco
         }
     }
     if (boxes.canonExif && !exifFound) {
-        const std::size_t length = static_cast<std::size_t>(
-            std::min<std::uint64_t>(boxes.canonExif->length, FileBytes::kMaxRangeBytes));
-        if (const auto box = file.Bytes(boxes.canonExif->offset, length)) {
+        if (const auto box = BytesOf(file, *boxes.canonExif)) {
             if (const auto fields = ReadTiffTimeFields(*box, /*firstIfdIsExif=*/true)) {
                 exifFound = true;
                 if (std::optional<CaptureTime> time = TimeOfFields(*fields))

@@ -27,6 +27,7 @@
 
 #include "cli/command.h"
 #include "core/folder/exif_helper.h"
+#include "platform/helper_process.h"
 #include "tests/support/sample_media.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -444,12 +445,9 @@ TEST(TakenOrderTest, ASignalEndsAReadingTheHelperSpinsOn) {
 
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        std::vector<char*> argv;
         const std::vector<std::string> args = {
             tree / "bin/korimba-cli", "--sort", "taken", "--name", "p", "--execute", folder.path()};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = korimba::platform::ExecArray(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (io / "out").c_str(),

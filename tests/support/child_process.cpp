@@ -78,15 +78,6 @@ bool DropTo(Account to) {
 
 }  // namespace
 
-std::vector<char*> ExecArray(const std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const std::string& s : strings)
-        pointers.push_back(const_cast<char*>(s.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 std::optional<std::string> RunInChild(const std::function<std::string()>& body,
                                       Privileges privileges, const std::string& ownTree) {
     const bool drop = privileges == Privileges::DropRoot && geteuid() == 0;

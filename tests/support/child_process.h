@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/helper_process.h"
+
 namespace korimba::testing {
 
 enum class Privileges {
@@ -17,9 +19,8 @@ enum class Privileges {
     DropRoot,
 };
 
-// `strings` as the null-ended array of pointers that execve and posix_spawn
-// take; valid while `strings` lives unchanged.
-std::vector<char*> ExecArray(const std::vector<std::string>& strings);
+// `strings` as the null-ended array that execve and posix_spawn take.
+using platform::ExecArray;
 
 // Runs `body` in a forked child and returns what it returned: empty when all
 // held, else a description of what did not. Returns nullopt where the child
