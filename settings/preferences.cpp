@@ -2,7 +2,6 @@
 
 #include "platform/durable_file.h"
 #include "platform/read_only_file.h"
-#include "platform/user_folders.h"
 #include "settings/text_lines.h"
 
 namespace korimba {
@@ -70,8 +69,7 @@ void Preferences::Load(const settings::SettingsLocation& location) {
 platform::Result<void> Preferences::Save(const settings::SettingsLocation& location) const {
     if (location.path.empty())
         return {};
-    if (!location.createFolder.empty())
-        (void)platform::MakePrivateFolders(location.createFolder);
+    settings::MakeConfigFolder(location);
     return Save(PathBeside(location.path));
 }
 

@@ -140,10 +140,7 @@ Result<void> CRenameSettings::Save() {
 Result<void> CRenameSettings::Save(const settings::SettingsLocation& location) {
     if (location.path.empty())
         return {};
-    // The config folder is made only when there is something to write in it.
-    // One that cannot be made shows as the file not being written.
-    if (!location.createFolder.empty())
-        (void)platform::MakePrivateFolders(location.createFolder);
+    settings::MakeConfigFolder(location);
     return Save(location.path);
 }
 

@@ -1,6 +1,7 @@
 #include "settings/settings_location.h"
 
 #include "platform/file_system.h"
+#include "platform/user_folders.h"
 
 namespace korimba::settings {
 
@@ -34,6 +35,11 @@ SettingsLocation LocateSettingsFile(const std::optional<std::string>& exeDir,
         folder += '/';
     folder += kConfigSubfolder;
     return {folder + "/" + std::string(kSettingsFileName), folder};
+}
+
+void MakeConfigFolder(const SettingsLocation& location) {
+    if (!location.createFolder.empty())
+        (void)platform::MakePrivateFolders(location.createFolder);
 }
 
 }  // namespace korimba::settings

@@ -31,4 +31,9 @@ struct SettingsLocation {
 SettingsLocation LocateSettingsFile(const std::optional<std::string>& exeDir,
                                     const std::string& configHome);
 
+// Makes `location`'s config folder (where it has one) before a file is
+// written there. It is made only when there is something to write in it; one
+// that cannot be made shows as the file not being written.
+void MakeConfigFolder(const SettingsLocation& location);
+
 }  // namespace korimba::settings
