@@ -64,7 +64,7 @@ inline constexpr char kReasonTooMany[] =
     QT_TRANSLATE_NOOP("korimba", "開いているファイルが多すぎます");
 // a member of a group that did not move because another member could not
 inline constexpr char kReasonGroupHeldBack[] =
-    QT_TRANSLATE_NOOP("korimba", "同じ番号の関連ファイルを移動できません");
+    QT_TRANSLATE_NOOP("korimba", "関連ファイルが移動できないため、移動しませんでした");
 // a member of a group that moved and could not be moved back (%1 is why)
 inline constexpr char kReasonNotMovedBack[] =
     QT_TRANSLATE_NOOP("korimba", "元の名前に戻せませんでした（%1）");

@@ -200,14 +200,33 @@ TEST_F(ScreenshotTest, ThePhotoWorkflowsMenusAndBoxes) {
     ASSERT_EQ(prompter.messages.size(), 1u);
     SaveBox(*dlg, prompter.messages[0], "renumber-done");
 
-    // The box of the capture-time order where the Exif module cannot be
-    // loaded (an install broken by hand), worded as the window words it.
+    // The box of the capture-time order where the Exif helper cannot be
+    // run (an install broken by hand), worded as the window words it.
     SaveBox(*dlg,
             {RecordingPrompter::Message::Warning,
              ui::CRenameDlg::ApplicationTitle(),
              ui::text::Q(ui::text::kTakenUnreadable).arg(ui::ReasonText(ENOENT)),
              {}},
             "taken-unreadable");
+}
+
+// A raw, its JPEG and its sidecar that could not move together: one target
+// is held, so the whole group stays, each member with its reason.
+TEST_F(ScreenshotTest, TheBoxOfAGroupThatCouldNotMove) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
+    for (const char* name :
+         {"IMG_2001_夏休み.CR2", "IMG_2001_夏休み.JPG", "IMG_2001_夏休み.CR2.xmp"})
+        files.MakeFile(name, "x");
+    files.MakeFile("p1.JPG", "someone else's");
+    WriteIni("p", 1, true);
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->OnColumnClickFileList(0);
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    SaveBox(*dlg, prompter.messages[0], "group-failed");
 }
 
 TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {

@@ -519,8 +519,8 @@ renumbering stopped there.</translation>
         <translation>left under the temporary name “%1”</translation>
     </message>
     <message>
-        <source>同じ番号の関連ファイルを移動できません</source>
-        <translation>another file of its group cannot move</translation>
+        <source>関連ファイルが移動できないため、移動しませんでした</source>
+        <translation>not moved, as another file of its group cannot move</translation>
     </message>
     <message>
         <source>元の名前に戻せませんでした（%1）</source>

@@ -462,7 +462,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>同じ番号の関連ファイルを移動できません</source>
+        <source>関連ファイルが移動できないため、移動しませんでした</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
