@@ -153,6 +153,10 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string GroupsText(std::uint64_t groups) {
+    return groups == 0 ? std::string() : " (" + Plural(groups, "group", "groups") + ")";
+}
+
 std::string Reason(int error) {
     switch (error) {
         case kSystemFileSkipped:
@@ -351,6 +355,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     } else {
         out += execute ? Plural(moved, "file renamed", "files renamed")
                        : Plural(moved, "file to rename", "files to rename");
+        out += GroupsText(outcome.Tally().groups);
         if (failed > 0)
             out += ", " + std::to_string(failed) + (execute ? " failed" : " to fail");
         if (skipped > 0)
@@ -452,12 +457,13 @@ void AppendUndoText(std::string& out, const UndoOutcome& outcome, bool execute) 
             StepText(step) +
                 (step.unconfirmed ? " (the run ended before this move was confirmed)" : ""));
     }
-    const std::size_t back = outcome.Count(UndoAction::MoveBack);
+    const RunTally back = outcome.Back();
     const std::size_t failed = outcome.Count(UndoAction::Fail);
     const std::size_t left =
         failed + outcome.Count(UndoAction::Gone) + outcome.Count(UndoAction::NotTheFile);
-    out += execute ? Plural(back, "file moved back", "files moved back")
-                   : Plural(back, "file to move back", "files to move back");
+    out += execute ? Plural(back.files, "file moved back", "files moved back")
+                   : Plural(back.files, "file to move back", "files to move back");
+    out += GroupsText(back.groups);
     if (left > 0)
         out += ", " + std::to_string(left) + (execute ? " could not be" : " cannot be");
     if (outcome.ending == UndoEnding::Cancelled)
@@ -522,8 +528,13 @@ void AppendHistoryText(std::string& out, const std::string& folderPath,
 
 std::string RunText(const RecordedRun& run) {
     const RecordSummary& s = run.summary;
-    const std::uint64_t moves = s.MovesKnown();
-    return LocalTime(s.time) + " (" + Plural(moves, "move", "moves") + ")";
+    const platform::Result<RunTally> tally = TallyOf(run);
+    if (!tally)  // the record cannot be read again: its moves, as first read
+        return LocalTime(s.time) + " (" + Plural(s.MovesKnown(), "move", "moves") + ")";
+    std::string counts = Plural(tally->files, "file", "files");
+    if (tally->groups > 0)
+        counts += ", " + Plural(tally->groups, "group", "groups");
+    return LocalTime(s.time) + " (" + counts + ")";
 }
 
 std::string DamageText(const RecordedRun& run) {
@@ -565,6 +576,8 @@ void AppendUndoJson(std::string& out, const UndoOutcome& outcome, bool execute) 
         if (step.error != 0)
             ErrorMembers(json, step.error, Reason(step.error));
         json.BoolMember("unconfirmed", step.unconfirmed);
+        if (step.group != 0)
+            json.NumberMember("group", step.group);
         json.EndObject();
     }
     json.EndArray();

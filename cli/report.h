@@ -65,6 +65,9 @@ std::string FolderText(const std::string& path);
 std::string ErrorName(int error);       // "EEXIST"
 const char* SortName(SortOrder order);  // "date"
 std::string Plural(std::size_t n, const char* one, const char* many);
+// " (N groups)" after a count of files, where `groups` of them were groups
+// (a photo with its companion files); nothing where none were.
+std::string GroupsText(std::uint64_t groups);
 
 void AppendHistoryText(std::string& out, const std::string& folderPath,
                        const std::vector<RecordedRun>& runs);

@@ -173,6 +173,7 @@ void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
             out += execute ? Plural(moving, "file renamed", "files renamed")
                            : Plural(moving, "file to rename", "files to rename");
         }
+        out += GroupsText(outcome.Tally().groups);
         out += ", " + std::to_string(stay) + " already in place";
         if (const std::size_t skipped = outcome.Count(ResequenceAction::Skip); skipped > 0)
             out += ", " + std::to_string(skipped) + (execute ? " skipped" : " to skip");

@@ -577,7 +577,8 @@ void CRenameDlg::RenumberSelectedFiles() {
 }
 
 void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
-    const std::size_t moved = outcome.Count(RowAction::Move);
+    const RunTally tally = outcome.Tally();
+    const std::uint64_t moved = tally.files;
     // 元に戻す is offered only where the run was recorded.
     const QString undoHint =
         moved > 0 && outcome.recordError == 0 ? u'\n' + text::Q(text::kRunCanBeUndone) : QString();
@@ -588,11 +589,14 @@ void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
         case RunEnding::Cancelled:
             prompter_->Information(this, ApplicationTitle(),
                                    moved == 0 ? text::Q(text::kRunCancelledNothing)
-                                              : text::N(text::kRunCancelled, moved) + undoHint);
+                                              : text::N(text::kRunCancelled, moved) +
+                                                    text::GroupsLine(tally.groups) + undoHint);
             return;
         case RunEnding::FolderLost:
-            prompter_->Warning(this, ApplicationTitle(),
-                               text::N(text::kRunFolderLost, moved) + undoHint, {});
+            prompter_->Warning(
+                this, ApplicationTitle(),
+                text::N(text::kRunFolderLost, moved) + text::GroupsLine(tally.groups) + undoHint,
+                {});
             return;
         case RunEnding::AddedNameRefused:
         case RunEnding::Completed:
@@ -650,9 +654,10 @@ bool CRenameDlg::AskToUndo(const RecordedRun& run) {
     const QString when =
         QDateTime::fromSecsSinceEpoch(summary.time).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     const auto moved = static_cast<qulonglong>(summary.MovesKnown());
-    const platform::Result<std::uint64_t> files = FilesMovedBy(run);
+    const platform::Result<RunTally> tally = TallyOf(run);
     QString question =
-        text::N(text::kUndoAsk, files ? static_cast<qulonglong>(*files) : moved).arg(when);
+        text::N(text::kUndoAsk, tally ? static_cast<qulonglong>(tally->files) : moved).arg(when) +
+        text::GroupsLine(tally ? tally->groups : 0);
     if (summary.state == RecordState::Partial) {
         question +=
             u'\n' +
@@ -662,13 +667,16 @@ bool CRenameDlg::AskToUndo(const RecordedRun& run) {
 }
 
 void CRenameDlg::ShowUndoOutcome(const UndoOutcome& outcome, bool listingCancelled) {
+    const RunTally back = outcome.Back();
     if (outcome.ending == UndoEnding::Cancelled) {
-        prompter_->Information(this, ApplicationTitle(),
-                               text::N(text::kUndoCancelled, outcome.Count(UndoAction::MoveBack)));
+        prompter_->Information(
+            this, ApplicationTitle(),
+            text::N(text::kUndoCancelled, back.files) + text::GroupsLine(back.groups));
     }
     if (outcome.ending == UndoEnding::FolderLost) {
-        prompter_->Warning(this, ApplicationTitle(),
-                           text::N(text::kUndoFolderLost, outcome.Count(UndoAction::MoveBack)), {});
+        prompter_->Warning(
+            this, ApplicationTitle(),
+            text::N(text::kUndoFolderLost, back.files) + text::GroupsLine(back.groups), {});
     }
     if (outcome.ending == UndoEnding::RecordUnreadable) {
         prompter_->Warning(this, ApplicationTitle(), text::Q(text::kUndoUnreadable), {});

@@ -99,6 +99,13 @@ BoxText OutcomeBox(const ResequenceOutcome& outcome) {
         const std::size_t count = outcome.Count(state);
         if (count > 0 || state == ResequenceState::Done)
             summary += u'\n' + text::N(line, count);
+        if (state == ResequenceState::Done) {
+            // The groups among them, those that already carried their names included.
+            const RunTally done = TallyRows(
+                rows.size(), [&](std::size_t i) { return rows.StateAt(i) == state; },
+                [&](std::size_t i) { return rows.MemberAt(i); });
+            summary += text::GroupsLine(done.groups);
+        }
     }
     if (outcome.moves > 0 && outcome.recordError == 0)
         summary += u'\n' + text::Q(text::kRunCanBeUndone);

@@ -116,6 +116,10 @@ inline constexpr char kTakenUnreadable[] =
 // beside a raw, a Live Photo's movie, AppleDouble twins) keep its number
 inline constexpr char kMenuCompanions[] =
     QT_TRANSLATE_NOOP("korimba", "関連ファイルも同じ番号にする");
+// Under a count of files renamed or moved back: how many of them were
+// groups (a photo with its companion files, one number)
+inline constexpr char kGroupsAmong[] =
+    QT_TRANSLATE_N_NOOP("korimba", "（写真と関連ファイルのまとまり %Ln 組を含みます）");
 
 // 番号を振り直す: the window menu's renumbering of the selected rows.
 // The confirmation: the count is how many files are selected; %1 how many
@@ -280,6 +284,12 @@ inline QString N(const char* source, qulonglong count) {
     // tr() counts in int; no folder holds more files than that.
     const int n = count > 0x7fffffffULL ? 0x7fffffff : static_cast<int>(count);
     return QCoreApplication::translate(kContext, source, nullptr, n);
+}
+
+// The line said under a count of files where `groups` of them were groups
+// (a newline first); nothing where none were.
+inline QString GroupsLine(std::uint64_t groups) {
+    return groups == 0 ? QString() : u'\n' + N(kGroupsAmong, groups);
 }
 
 }  // namespace korimba::ui::text

@@ -178,6 +178,17 @@ std::size_t ResequenceOutcome::SystemFilesSkipped() const {
     return CountAction(rows, ResequenceAction::Skip, kSystemFileSkipped);
 }
 
+RunTally ResequenceOutcome::Tally() const {
+    return TallyRows(
+        rows.size(),
+        [&](std::size_t i) {
+            const ResequenceState state = rows.StateAt(i);
+            return (state == ResequenceState::Done && rows.ActionAt(i) != ResequenceAction::Stay) ||
+                   state == ResequenceState::Temporary;
+        },
+        [&](std::size_t i) { return rows.MemberAt(i); });
+}
+
 std::size_t ResequenceOutcome::Count(ResequenceState state) const {
     std::size_t count = 0;
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -314,9 +325,19 @@ ResequenceOutcome CarryOutResequence(ResequencePlan plan, FolderView& view, RunC
                                  : ResequenceState::Unchanged);
     }
 
+    // The group of a file of the plan, for the record: its first row's
+    // place + 1, or 0 for a file on its own.
+    const auto groupOf = [&](std::size_t item) -> std::uint64_t {
+        std::size_t first = item;
+        while (first > 0 && rows.MemberAt(first))
+            --first;
+        const bool grouped = first != item || (item + 1 < rows.size() && rows.MemberAt(item + 1));
+        return grouped ? first + 1 : 0;
+    };
     // Moves a file of the plan, telling the view what its row listed.
     auto move = [&](const std::string& from, const std::string& to, std::size_t item) {
         const KnownFile file = rows.FileAt(item);
+        view.MovesOfGroup(groupOf(item));
         return view.Move(from, to, file.inode != 0 ? &file : nullptr);
     };
     const std::string& temporary = outcome.temporaryName;
@@ -423,7 +444,7 @@ ResequenceOutcome ExecuteResequence(ResequencePlan plan, const platform::Directo
         (void)journal.Open(RecordRoom(plan));  // BeforeRun tells the failure
     RealFolderView view(dir, std::move(snapshot), &journal);
     ResequenceOutcome outcome = CarryOutResequence(std::move(plan), view, control);
-    outcome.recordError = platform::ErrnoOf(journal.Close());
+    outcome.recordError = platform::ErrnoOf(journal.Close(outcome.Tally()));
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

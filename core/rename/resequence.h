@@ -228,6 +228,9 @@ struct ResequenceOutcome {
     std::size_t Count(ResequenceState state) const;
     // The system files passed over (Skip rows of kSystemFileSkipped).
     std::size_t SystemFilesSkipped() const;
+    // The files the run renamed (moved to their targets, or left under the
+    // temporary name), and the groups among them.
+    RunTally Tally() const;
 };
 
 // Carries `plan` out through `view`, step by step (see the top of this file).

@@ -37,6 +37,12 @@ std::size_t RunOutcome::SystemFilesSkipped() const {
            CountAction(compact, RowAction::Skip, kSystemFileSkipped);
 }
 
+RunTally RunOutcome::Tally() const {
+    return TallyRows(
+        RowCount(), [&](std::size_t i) { return ActionAt(i) == RowAction::Move; },
+        [&](std::size_t i) { return MemberAt(i); });
+}
+
 RowSelection::RowSelection(const FileList& list) : list_(&list) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < list.Count(); ++i)
@@ -336,6 +342,7 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
         }
     }
     GroupEnding ending = GroupEnding::Walked;
+    view.MovesOfGroup(first + 1);  // the record keeps the members together
     for (std::size_t i = 0; i < members.size(); ++i) {
         Member& member = members[i];
         if (member.action == RowAction::Skip)
@@ -371,6 +378,7 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
             ending = GroupEnding::FolderLost;
         break;
     }
+    view.MovesOfGroup(0);
     keepAll();
     ++counter;
     if (ending == GroupEnding::FolderLost)
@@ -518,7 +526,7 @@ RunOutcome ExecuteRun(const RowSelection& rows, const platform::Directory& dir,
         (void)journal.Open(RecordRoom(rows, naming));  // BeforeRun tells the failure
     RealFolderView view(dir, std::move(snapshot), &journal);
     RunOutcome outcome = WalkRun(view, rows, naming, control, kept);
-    outcome.recordError = platform::ErrnoOf(journal.Close());
+    outcome.recordError = platform::ErrnoOf(journal.Close(outcome.Tally()));
     outcome.folderPath = dir.AbsolutePath();
     return outcome;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/action_count.h"
 #include "core/folder/file_list.h"
 #include "core/folder/folder_snapshot.h"
 #include "core/folder/groups.h"
@@ -238,6 +239,11 @@ struct RunOutcome {
     bool MemberAt(std::size_t i) const {
         return compact.empty() ? rows[i].member : compact.MemberAt(i);
     }
+    RowAction ActionAt(std::size_t i) const {
+        return compact.empty() ? rows[i].action : compact.ActionAt(i);
+    }
+    // The files the run renamed (rows of Move), and the groups among them.
+    RunTally Tally() const;
     template <typename Visit>
     void ForEachRow(Visit&& visit) const {
         for (const RowOutcome& row : rows)
@@ -264,6 +270,9 @@ class FolderView {
     // any move (the target held by another file, a name too long), or 0: a
     // group's members are all looked at before any of them moves.
     virtual int Refusal(const std::string& from, const std::string& to) = 0;
+    // The moves that follow are of the group `group` (a number the run gives
+    // each group, the same for all its members), or of no group (0).
+    virtual void MovesOfGroup(std::uint64_t /*group*/) {}
 };
 
 // Told about each move of a real run, before and after it happens.
@@ -279,6 +288,9 @@ class MoveObserver {
     virtual void BeforeMove(const std::string& from, const std::string& to,
                             const KnownFile* listed) = 0;
     virtual void AfterMove(const std::string& from, const std::string& to, int error) = 0;
+    // The moves that follow are of the group `group`, or of none (0): see
+    // FolderView::MovesOfGroup.
+    virtual void MovesOfGroup(std::uint64_t /*group*/) {}
 };
 
 // The real folder: what is there comes from a snapshot taken when the run
@@ -300,6 +312,10 @@ class RealFolderView final : public FolderView {
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
     int Refusal(const std::string& from, const std::string& to) override;
+    void MovesOfGroup(std::uint64_t group) override {
+        if (observer_)
+            observer_->MovesOfGroup(group);
+    }
     platform::MoveWay way() const { return mover_.way(); }
 
   private:

@@ -39,7 +39,7 @@ platform::Result<void> RunJournal::Open(std::size_t reserve) {
     }
     if (made) {
         const std::string header = RecordHeader(recorded, std::time(nullptr));
-        made = file_.Reserve(header.size() + reserve + EndLine(~0ull).size());
+        made = file_.Reserve(header.size() + reserve + EndLineRoom());
         if (made)
             made = Append(header);
     }
@@ -93,7 +93,7 @@ void RunJournal::BeforeMove(const std::string& from, const std::string& to,
         // zeros: its move fails too, or undo takes it for another file and
         // leaves it where it is; it never moves a file the run did not.
         line_.clear();
-        AppendMoveLine(line_, from, to, file);
+        AppendMoveLine(line_, from, to, file, kRecordVersion, group_);
         if (const platform::Result<void> written = Append(line_); !written)
             Fail(written.error());
         else
@@ -123,7 +123,7 @@ platform::Result<void> RunJournal::Closed() const {
     return {};
 }
 
-platform::Result<void> RunJournal::Close() {
+platform::Result<void> RunJournal::Close(const std::optional<RunTally>& tally) {
     if (closed_ || !file_.mapped()) {
         closed_ = true;
         return Closed();
@@ -140,7 +140,7 @@ platform::Result<void> RunJournal::Close() {
     }
     // One sync, when the run ends: the record's bytes and length reach the
     // disk together (its name was made before the first move).
-    platform::Result<void> finished = Append(EndLine(made_));
+    platform::Result<void> finished = Append(EndLine(made_, kRecordVersion, tally));
     if (finished)
         finished = file_.Finish();
     file_ = platform::MappedFile();

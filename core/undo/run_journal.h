@@ -43,13 +43,16 @@ class RunJournal final : public MoveObserver {
     void BeforeMove(const std::string& from, const std::string& to,
                     const KnownFile* listed) override;
     void AfterMove(const std::string& from, const std::string& to, int error) override;
+    // The moves that follow are recorded with the group `group` (0: none).
+    void MovesOfGroup(std::uint64_t group) override { group_ = group; }
 
-    // Closes the record: writes how many moves the run made, cuts the file to
-    // what was written and syncs it, once (fdatasync). A run that moved nothing leaves no
-    // record. Prunes the folder's history. Fails where some or all of the
-    // run's moves were kept out of the record. Called by the destructor
-    // where not called before.
-    platform::Result<void> Close();
+    // Closes the record: writes how many moves the run made (and `tally`,
+    // what they renamed, where the run tells), cuts the file to what was
+    // written and syncs it, once (fdatasync). A run that moved nothing
+    // leaves no record. Prunes the folder's history. Fails where some or all
+    // of the run's moves were kept out of the record. Called by the
+    // destructor where not called before.
+    platform::Result<void> Close(const std::optional<RunTally>& tally = std::nullopt);
 
     // The record being written; empty where there is none.
     const std::string& recordPath() const { return recordPath_; }
@@ -72,6 +75,7 @@ class RunJournal final : public MoveObserver {
     std::size_t moveLineLength_ = 0;        // of the move being made
     std::string line_;                      // the line being written, kept for its room
     std::uint64_t made_ = 0;                // moves that succeeded
+    std::uint64_t group_ = 0;               // of the moves being made
     std::optional<platform::Error> error_;  // why the record lacks moves, or none
 };
 

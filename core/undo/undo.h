@@ -40,11 +40,12 @@ struct UndoStep {
     std::string name;     // the name the run gave the file
     std::string oldName;  // the name it had before, and gets back
     UndoAction action;
-    int error;         // errno for Gone and Fail, else 0
-    bool unconfirmed;  // the run (or an earlier undo) ended before this move's result
-                       // was written; the folder shows that it happened. A Fail with
-                       // EEXIST then may be one file under both names: a move cut off
-                       // between its link and its unlink where the folder cannot tell
+    int error;                // errno for Gone and Fail, else 0
+    bool unconfirmed;         // the run (or an earlier undo) ended before this move's result
+                              // was written; the folder shows that it happened. A Fail with
+                              // EEXIST then may be one file under both names: a move cut off
+                              // between its link and its unlink where the folder cannot tell
+    std::uint64_t group = 0;  // the group the run moved it with (0: none); see RecordedMove
 };
 
 enum class UndoEnding {
@@ -80,6 +81,8 @@ struct UndoOutcome {
                                   // (the undo then stops before its next move)
 
     std::size_t Count(UndoAction action) const;
+    // The files moved back (MoveBack), and the groups they were moved with.
+    RunTally Back() const;
 };
 
 // The undo verbs take the folder open; front ends run a FolderJob
@@ -107,11 +110,13 @@ std::vector<RecordedRun> RunHistory(const platform::Directory& dir,
 std::optional<RecordedRun> RunToUndo(const platform::Directory& dir,
                                      const std::string& stateFolder = UndoStateFolder());
 
-// How many files the moves of `run` renamed, as its record tells: a file
-// that moved more than once (a renumbering's cycles park one file under a
-// temporary name first; a cycle that could not be finished moves its files
-// back) counts once. Fails where the record cannot be read.
-platform::Result<std::uint64_t> FilesMovedBy(const RecordedRun& run);
+// How many files the moves of `run` renamed, and how many groups among
+// them, as its record tells: from its end line where the run counted them
+// there, else from its moves, where a file that moved more than once (a
+// renumbering's cycles park one file under a temporary name first; a cycle
+// that could not be finished moves its files back) counts once. Fails where
+// the record cannot be read.
+platform::Result<RunTally> TallyOf(const RecordedRun& run);
 
 // True where the folder's history may hold a run to undo, judged from the
 // first lines of its records and the last line of their undo progress only,

@@ -39,7 +39,9 @@ std::optional<RecordedRun> RunToUndo(const platform::Directory& dir,
     return found;
 }
 
-platform::Result<std::uint64_t> FilesMovedBy(const RecordedRun& run) {
+platform::Result<RunTally> TallyOf(const RecordedRun& run) {
+    if (run.summary.tally)
+        return *run.summary.tally;
     platform::Result<RecordFile> file = RecordFile::Open(run.recordPath);
     if (!file)
         return file.error();
@@ -49,18 +51,23 @@ platform::Result<std::uint64_t> FilesMovedBy(const RecordedRun& run) {
     // move only. No file is ever replaced, so the name a move gives is that
     // file's until a move takes it away.
     std::unordered_set<std::string> movedOnFrom;
-    std::uint64_t files = 0;
+    std::unordered_set<std::uint64_t> groups;
+    RunTally tally;
     const platform::Result<void> read = view.ForEachLastFirst([&](const RecordedMove& move) {
         if (move.result != std::optional<int>(0))
             return true;  // not made, or not known to be
-        if (!movedOnFrom.contains(move.to))
-            ++files;
+        if (!movedOnFrom.contains(move.to)) {
+            ++tally.files;
+            if (move.group != 0)
+                groups.insert(move.group);
+        }
         movedOnFrom.insert(move.from);
         return true;
     });
     if (!read)
         return read.error();
-    return files;
+    tally.groups = groups.size();
+    return tally;
 }
 
 bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder) {

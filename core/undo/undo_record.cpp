@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kMagic2 = "korimba-undo 2\n";
 constexpr std::string_view kMagic3 = "korimba-undo 3";
+constexpr std::string_view kMagic4 = "korimba-undo 4";
 // No line is longer: a header's path is at most 64 KiB, a move's names
 // kMaxRecordedName each.
 constexpr std::size_t kLineWindow = (1 << 16) + 2 * kMaxRecordedName + 512;
@@ -173,10 +174,11 @@ LineRead ReadMoveLine(std::string_view bytes, int version, RecordedMove& move,
                       std::size_t& length) {
     Reader in(bytes, 0);
     move.file.birthTime = 0;
-    if (!in.Literal("m ") || !in.Number(move.file.size) || !in.Literal(" ") ||
-        !in.Number(move.file.mtimeSeconds) || !in.Literal(" ") ||
-        !in.Number(move.file.mtimeNanoseconds) || !in.Literal(" ") || !in.Number(move.file.inode) ||
-        !in.Literal(" ") ||
+    move.group = 0;
+    if (!in.Literal("m ") || (version >= 4 && (!in.Number(move.group) || !in.Literal(" "))) ||
+        !in.Number(move.file.size) || !in.Literal(" ") || !in.Number(move.file.mtimeSeconds) ||
+        !in.Literal(" ") || !in.Number(move.file.mtimeNanoseconds) || !in.Literal(" ") ||
+        !in.Number(move.file.inode) || !in.Literal(" ") ||
         (version >= 3 && (!in.Number(move.file.birthTime) || !in.Literal(" "))) ||
         !in.Field(move.from, kMaxRecordedName) || !in.Literal(" ") ||
         !in.Field(move.to, kMaxRecordedName) || !in.EndOfLine(0, version))
@@ -214,6 +216,29 @@ LineRead ReadResultLine(std::string_view bytes, int version, int& error, std::si
     return LineRead::Whole;
 }
 
+// Reads the rest of an end line after its "end ": the moves made and, from
+// version 4, what the run renamed where it told; then the line's end.
+bool ReadEndCounts(Reader& in, std::size_t lineStart, int version, std::uint64_t& made,
+                   std::optional<RunTally>& tally) {
+    if (!in.Number(made))
+        return false;
+    if (version >= 4) {
+        Reader counts = in;
+        RunTally told;
+        if (counts.Literal(" ") && counts.Number(told.files) && counts.Literal(" ") &&
+            counts.Number(told.groups) && counts.EndOfLine(lineStart, version)) {
+            in = counts;
+            tally = told;
+            return true;
+        }
+        if (counts.ranOut() || counts.badChecksum()) {
+            in = counts;  // cut short while written, or damaged: as the line says
+            return false;
+        }
+    }
+    return in.EndOfLine(lineStart, version);
+}
+
 std::string MoveNumber(std::uint64_t index) {
     return "move " + std::to_string(index + 1);
 }
@@ -230,6 +255,7 @@ LineRead ReadHeader(std::string_view bytes, RecordSummary& s, std::size_t& end,
     line = 1;
     Reader two(bytes, 0);
     Reader three(bytes, 0);
+    Reader four(bytes, 0);
     Reader* matched = nullptr;
     if (two.Literal(kMagic2)) {
         s.version = 2;
@@ -237,14 +263,19 @@ LineRead ReadHeader(std::string_view bytes, RecordSummary& s, std::size_t& end,
     } else if (three.Literal(kMagic3) && three.EndOfLine(0, 3)) {
         s.version = 3;
         matched = &three;
+    } else if (four.Literal(kMagic4) && four.EndOfLine(0, 4)) {
+        s.version = 4;
+        matched = &four;
     } else {
-        s.problem =
-            bytes.substr(0, kMagic3.size()) == kMagic3 || bytes.substr(0, kMagic2.size()) == kMagic2
-                ? "its header is damaged"
-                : "it is not an undo record of this version";
-        if (three.badChecksum())
+        s.problem = bytes.substr(0, kMagic4.size()) == kMagic4 ||
+                            bytes.substr(0, kMagic3.size()) == kMagic3 ||
+                            bytes.substr(0, kMagic2.size()) == kMagic2
+                        ? "its header is damaged"
+                        : "it is not an undo record of this version";
+        if (three.badChecksum() || four.badChecksum())
             return LineRead::BadChecksum;
-        return two.ranOut() || three.ranOut() ? LineRead::RanOut : LineRead::Damaged;
+        return two.ranOut() || three.ranOut() || four.ranOut() ? LineRead::RanOut
+                                                               : LineRead::Damaged;
     }
     Reader& in = *matched;
     const int version = s.version;
@@ -398,7 +429,7 @@ std::string RecordHeader(const RecordedFolder& folder, std::int64_t time, int ve
     if (version < 3) {
         out = kMagic2;
     } else {
-        out = kMagic3;
+        out = version == 3 ? kMagic3 : kMagic4;
         EndLine(out, 0, version);
     }
     std::size_t line = out.size();
@@ -435,15 +466,17 @@ char* PutNumber(char* at, Number value) {
 }
 
 void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
-                    const FileIdentity& file, int version) {
-    // "m SIZE SECONDS NANOSECONDS INODE [BIRTH] LENGTH FROM LENGTH TO", the
-    // numbers written in place and each piece appended once: a run writes
-    // one a file.
+                    const FileIdentity& file, int version, std::uint64_t group) {
+    // "m [GROUP] SIZE SECONDS NANOSECONDS INODE [BIRTH] LENGTH FROM LENGTH
+    // TO", the numbers written in place and each piece appended once: a run
+    // writes one a file.
     const std::size_t line = out.size();
-    std::array<char, 160> numbers;
+    std::array<char, 192> numbers;
     char* at = numbers.data();
     *at++ = 'm';
     *at++ = ' ';
+    if (version >= 4)
+        at = PutNumber(at, group);
     at = PutNumber(at, file.size);
     at = PutNumber(at, file.mtimeSeconds);
     at = PutNumber(at, file.mtimeNanoseconds);
@@ -463,10 +496,10 @@ void AppendMoveLine(std::string& out, std::string_view from, std::string_view to
 }
 
 std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file,
-                     int version) {
+                     int version, std::uint64_t group) {
     std::string out;
     out.reserve(MoveRoom(from.size(), to.size()));
-    AppendMoveLine(out, from, to, file, version);
+    AppendMoveLine(out, from, to, file, version, group);
     return out;
 }
 
@@ -496,11 +529,21 @@ std::string ResultLine(int error, std::size_t moveLineLength, int version) {
     return out;
 }
 
-std::string EndLine(std::uint64_t movesMade, int version) {
+std::string EndLine(std::uint64_t movesMade, int version, const std::optional<RunTally>& tally) {
     std::string out = "end ";
     AppendNumber(out, movesMade);
+    if (version >= 4 && tally) {
+        out += ' ';
+        AppendNumber(out, tally->files);
+        out += ' ';
+        AppendNumber(out, tally->groups);
+    }
     EndLine(out, 0, version);
     return out;
+}
+
+std::size_t EndLineRoom() {
+    return EndLine(~0ull, kRecordVersion, RunTally{~0ull, ~0ull}).size();
 }
 
 platform::Result<std::string_view> RecordString::At(std::uint64_t offset, std::size_t length) {
@@ -575,7 +618,8 @@ bool EndsClosed(std::string_view rest, bool fromHeader, int version) {
     const std::size_t endStart = newline == std::string_view::npos ? 0 : newline + 1;
     Reader end(rest, endStart);
     std::uint64_t made = 0;
-    if (!end.Literal("end ") || !end.Number(made) || !end.EndOfLine(endStart, version) ||
+    std::optional<RunTally> tally;
+    if (!end.Literal("end ") || !ReadEndCounts(end, endStart, version, made, tally) ||
         end.pos() != rest.size())
         return false;
     // The last move's name could end in what looks like an end line; the
@@ -733,7 +777,8 @@ void RecordView::Summarise() {
         Reader end(*here, 0);
         if (end.Literal("end ")) {
             std::uint64_t made = 0;
-            if (!end.Number(made) || !end.EndOfLine(0, version) || pos + end.pos() != written ||
+            std::optional<RunTally> tally;
+            if (!ReadEndCounts(end, 0, version, made, tally) || pos + end.pos() != written ||
                 !restIsRoom) {
                 if (cutShort(Outcome(end))) {
                     s.state = RecordState::Cut;
@@ -743,9 +788,15 @@ void RecordView::Summarise() {
                 return;
             }
             s.made = made;
+            s.tally = tally;
             if (made < s.covered) {
                 s.state = RecordState::Damaged;
                 s.problem = "it counts fewer moves than it holds";
+                return;
+            }
+            if (tally && (tally->files > made || tally->groups > tally->files)) {
+                s.state = RecordState::Damaged;
+                s.problem = "its last line counts more files than moves";
                 return;
             }
             s.state = made == s.covered ? RecordState::Complete : RecordState::Partial;

@@ -2,22 +2,27 @@
 // began, each move with the identity of the file it moved, and how many
 // moves the run made, written when the run closes its record.
 //
-// The text of version 3, line by line (a name is "<length> <bytes>", so it
+// The text of version 4, line by line (a name is "<length> <bytes>", so it
 // may hold any byte, a newline included; every line ends in the CRC-32 of
 // what comes before it on the line, as 8 hex digits, so that a flipped byte
 // is found before undo acts on it):
 //
-//   korimba-undo 3 C
+//   korimba-undo 4 C
 //   folder <length> <absolute path> C
 //   fs <type> <fsid> <device> <inode> <inodes stable: 0|1> <birth times kept: 0|1> C
 //   time <seconds since 1970> C
-//   m <size> <mtime s> <mtime ns> <inode> <birth time ns> <length> <old> <length> <new> C
+//   m <group> <size> <mtime s> <mtime ns> <inode> <birth time ns> <length> <old> <length> <new> C
 //   r <errno, 4 digits> <length of the m line, 8 hex digits> C
 //   ...
-//   end <moves made> C
+//   end <moves made> [<files renamed> <groups renamed>] C
 //
-// Version 2 had no checksums, no birth times and no "kept" flag; its records
-// are still read and undone by the rules they were written under.
+// A move's group is 0 for a file on its own, else a number the run gave the
+// group (a photo and its companion files) that the file moved with. The
+// end line counts the files and groups where the run told them.
+//
+// Version 3 had no groups and no counts; version 2 no checksums, no birth
+// times and no "kept" flag either. Their records are still read and undone
+// by the rules they were written under.
 //
 // Each "m" line is written before its move and its "r" line right after, so
 // a run that is killed leaves every move it made. The "r" line has a fixed
@@ -34,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/action_count.h"
 #include "platform/read_only_file.h"
 #include "platform/result.h"
 
@@ -46,7 +52,7 @@ class Directory;
 }
 
 // The version new records are written in.
-inline constexpr int kRecordVersion = 3;
+inline constexpr int kRecordVersion = 4;
 
 // What tells a file from another one of the same name (see IdentityRule).
 struct FileIdentity {
@@ -129,16 +135,23 @@ std::optional<std::string_view> CheckedLine(std::string_view line);
 // which tests use to write records of an earlier version).
 std::string RecordHeader(const RecordedFolder& folder, std::int64_t time,
                          int version = kRecordVersion);
-// The "m" line of a move.
+// The "m" line of a move (of the group `group`, 0 for none; versions
+// before 4 keep no groups).
 std::string MoveLine(std::string_view from, std::string_view to, const FileIdentity& file,
-                     int version = kRecordVersion);
+                     int version = kRecordVersion, std::uint64_t group = 0);
 void AppendMoveLine(std::string& out, std::string_view from, std::string_view to,
-                    const FileIdentity& file, int version = kRecordVersion);
+                    const FileIdentity& file, int version = kRecordVersion,
+                    std::uint64_t group = 0);
 // The "r" line of a move whose "m" line was `moveLineLength` bytes long.
 std::string ResultLine(int error, std::size_t moveLineLength, int version = kRecordVersion);
 void AppendResultLine(std::string& out, int error, std::size_t moveLineLength,
                       int version = kRecordVersion);
-std::string EndLine(std::uint64_t movesMade, int version = kRecordVersion);
+// The end line: how many moves the run made, and from version 4 what it
+// renamed, where the run tells.
+std::string EndLine(std::uint64_t movesMade, int version = kRecordVersion,
+                    const std::optional<RunTally>& tally = std::nullopt);
+// The longest end line.
+std::size_t EndLineRoom();
 // The room the lines of one move take at most: its two names and 200 bytes.
 constexpr std::size_t MoveRoom(std::size_t fromLength, std::size_t toLength) {
     return 200 + fromLength + toLength;
@@ -151,6 +164,7 @@ struct RecordedMove {
     std::string to;           // the name the run gave it
     FileIdentity file;
     std::optional<int> result;  // 0 or errno; none where the run ended before it was known
+    std::uint64_t group = 0;    // the group it moved with; 0 for none (and before version 4)
 };
 
 enum class RecordState {
@@ -169,6 +183,7 @@ struct RecordSummary {
     std::uint64_t recorded = 0;         // moves in the record
     std::uint64_t covered = 0;          // of them: moves made, or whose result is not known
     std::optional<std::uint64_t> made;  // as the run closed the record with
+    std::optional<RunTally> tally;      // the files and groups renamed, where the run told
     bool lastUnconfirmed = false;       // the last move was begun, its result never written
 
     // The moves the run is known to have made: as it closed the record

@@ -17,7 +17,7 @@ bool LookFailed(const platform::Result<FileIdentity>& look) {
 std::optional<UndoStep> StepFor(UndoFolder& folder, const IdentityRule& rule,
                                 const RecordedMove& move, bool begun) {
     const platform::Result<FileIdentity> atNew = folder.Identity(move.to);
-    UndoStep step{move.to, move.from, UndoAction::MoveBack, 0, !move.result || begun};
+    UndoStep step{move.to, move.from, UndoAction::MoveBack, 0, !move.result || begun, move.group};
     if (LookFailed(atNew)) {
         // Not knowing is no answer: the move stays to be undone.
         step.action = UndoAction::Fail;

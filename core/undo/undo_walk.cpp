@@ -3,6 +3,7 @@
 // folder (undo_folder.h), its progress written as it goes (undo_progress.h).
 #include <algorithm>
 #include <cerrno>
+#include <unordered_set>
 
 #include "core/action_count.h"
 #include "core/undo/undo.h"
@@ -16,6 +17,20 @@ namespace korimba {
 
 std::size_t UndoOutcome::Count(UndoAction action) const {
     return CountAction(steps, action);
+}
+
+RunTally UndoOutcome::Back() const {
+    RunTally back;
+    std::unordered_set<std::uint64_t> groups;
+    for (const UndoStep& step : steps) {
+        if (step.action != UndoAction::MoveBack)
+            continue;
+        ++back.files;
+        if (step.group != 0)
+            groups.insert(step.group);
+    }
+    back.groups = groups.size();
+    return back;
 }
 
 UndoOutcome UndoLastRun(const platform::Directory& dir, bool execute, RunControl* control,

@@ -192,6 +192,10 @@ TEST_F(GoldenTest, CompanionFiles) {
     Expect("no_companions_plan.txt", {"--name", "photo", "--sort", "name", "--no-companions"}, 0);
     Expect("companions_renumber.json",
            {"--renumber", "--name", "photo", "--sort", "name", "--json"}, 0);
+    // The run, its history and its undo count files and groups.
+    Expect("companions_run.txt", {"--name", "photo", "--sort", "name", "--execute"}, 0);
+    Expect("companions_history.txt", {"--history"}, 0);
+    Expect("companions_undo.txt", {"--undo", "--execute"}, 0);
 }
 
 }  // namespace

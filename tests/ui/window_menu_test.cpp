@@ -85,6 +85,20 @@ TEST_F(WindowMenuTest, TheCompanionsSwitchIsRememberedAndDecidesTheNumbers) {
     dlg->OnClickSelectAll();
     dlg->RenumberSelectedFiles();
     EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.CR2", "p01.JPG", "p02.JPG"}));
+    {
+        // Undo asks about the files and the groups among them ("No").
+        QMenu menu;
+        dlg->BuildWindowMenu(menu);
+        prompter.questionAnswers = {false};
+        ActionNamed(menu, "元に戻す")->trigger();
+        ASSERT_EQ(prompter.questions.size(), 1u);
+        const QString& asked = prompter.questions[0].text;
+        EXPECT_TRUE(asked.contains(QString::fromUtf8("3 個のファイルを元に戻しますか")))
+            << asked.toStdString();
+        EXPECT_TRUE(
+            asked.endsWith(QString::fromUtf8("\n（写真と関連ファイルのまとまり 1 組を含みます）")))
+            << asked.toStdString();
+    }
 
     {
         QMenu menu;

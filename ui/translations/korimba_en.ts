@@ -530,5 +530,12 @@ renumbering stopped there.</translation>
         <source>関連ファイルも同じ番号にする</source>
         <translation>Keep companion files with their photo</translation>
     </message>
+    <message numerus="yes">
+        <source>（写真と関連ファイルのまとまり %Ln 組を含みます）</source>
+        <translation>
+            <numerusform>(among them %Ln photo with its companion files)</numerusform>
+            <numerusform>(among them %Ln photos with their companion files)</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

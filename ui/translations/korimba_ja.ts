@@ -473,5 +473,11 @@
         <source>関連ファイルも同じ番号にする</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>（写真と関連ファイルのまとまり %Ln 組を含みます）</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -81,6 +81,18 @@ class GroupRunTest : public ::testing::Test {
 
     const Naming kNaming{"p", 4};
 
+    // What the folder's newest record says the run renamed.
+    RunTally Recorded() const {
+        const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
+        const std::vector<RecordedRun> runs = RunHistory(dir, state_.path());
+        EXPECT_FALSE(runs.empty());
+        if (runs.empty())
+            return {};
+        const platform::Result<RunTally> tally = TallyOf(runs.front());
+        EXPECT_TRUE(tally);
+        return tally ? *tally : RunTally{};
+    }
+
     // Each row as "old -> new action error member", for comparing.
     static std::vector<std::string> Summary(const RunOutcome& outcome) {
         std::vector<std::string> lines;
@@ -194,6 +206,9 @@ TEST_F(GroupRunTest, AMoveFailingInsideAGroupTakesBackItsMembers) {
                                                               {"A.CR2.xmp", "A.CR2.xmp"},
                                                               {"A.JPG", "A.JPG"},
                                                               {"p0002.JPG", "B.JPG"}}));
+    // The group's moves there and back renamed nothing.
+    EXPECT_EQ(run.Tally(), (RunTally{1, 0}));
+    EXPECT_EQ(Recorded(), (RunTally{1, 0}));
 }
 
 // A member that would keep its name stops the run before any member moves.
@@ -248,14 +263,29 @@ TEST_F(GroupRunTest, AKillInsideAGroupIsUndoneWhole) {
 
 // Undo brings every member of every group back.
 TEST_F(GroupRunTest, UndoBringsEveryMemberBack) {
-    Make({"A.CR2", "A.CR2.xmp", "A.JPG", "._A.JPG", "B.HEIC", "B.MOV", "B.AAE"});
+    Make({"A.CR2", "A.CR2.xmp", "A.JPG", "._A.JPG", "B.HEIC", "B.MOV", "B.AAE", "C.txt"});
     const auto before = Contents();
-    Run();
+    EXPECT_EQ(Run().Tally(), (RunTally{8, 2}));
     ASSERT_NE(Contents(), before);
+    EXPECT_EQ(Recorded(), (RunTally{8, 2}));
     const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
     const UndoOutcome undo = UndoLastRun(dir, true, nullptr, state_.path());
     EXPECT_EQ(undo.ending, UndoEnding::Done);
     EXPECT_EQ(Contents(), before);
+    // Each step names the group its file moved with: the members of one
+    // group share it, a file on its own has none.
+    EXPECT_EQ(undo.Back(), (RunTally{8, 2}));
+    std::map<std::string, std::uint64_t> groupOf;
+    for (const UndoStep& step : undo.steps)
+        groupOf[step.oldName] = step.group;
+    EXPECT_NE(groupOf["A.CR2"], 0u);
+    EXPECT_NE(groupOf["B.HEIC"], 0u);
+    EXPECT_NE(groupOf["A.CR2"], groupOf["B.HEIC"]);
+    for (const char* member : {"A.CR2.xmp", "A.JPG", "._A.JPG"})
+        EXPECT_EQ(groupOf[member], groupOf["A.CR2"]) << member;
+    for (const char* member : {"B.MOV", "B.AAE"})
+        EXPECT_EQ(groupOf[member], groupOf["B.HEIC"]) << member;
+    EXPECT_EQ(groupOf["C.txt"], 0u);
 }
 
 // Renumbering a numbered folder of groups: the groups shift together, a
@@ -272,6 +302,8 @@ TEST_F(GroupRunTest, RenumberingMovesGroupsTogether) {
         ExecuteResequence(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
     EXPECT_EQ(run.ending, ResequenceEnding::Completed);
     EXPECT_EQ(run.cycles, 2u);
+    EXPECT_EQ(run.Tally(), (RunTally{5, 2}));
+    EXPECT_EQ(Recorded(), (RunTally{5, 2}));
     EXPECT_EQ(Contents(), (std::map<std::string, std::string>{
                               {"p0001.CR2", "p0002.CR2"},
                               {"p0001.JPG", "p0002.JPG"},

@@ -41,20 +41,22 @@ struct Move {
     int result;
 };
 
-// A record as a run writes it; without `made` it is left unclosed.
+// A record as a run writes it; without `made` it is left unclosed. From
+// version 4 its moves are of groups 0, 1 and 2 in turn, and it ends with
+// `tally` where given.
 std::string Record(const std::vector<Move>& moves, std::optional<std::uint64_t> made,
-                   int version = kRecordVersion) {
+                   int version = kRecordVersion, std::optional<RunTally> tally = std::nullopt) {
     std::string bytes = RecordHeader(Folder(), 1700000000, version);
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const FileIdentity file{100 + i, 1700000000 + static_cast<std::int64_t>(i),
                                 static_cast<std::uint32_t>(i), 5000 + i,
                                 version >= 3 ? 1600000000 + static_cast<std::int64_t>(i) : 0};
-        const std::string line = MoveLine(moves[i].from, moves[i].to, file, version);
+        const std::string line = MoveLine(moves[i].from, moves[i].to, file, version, i % 3);
         bytes += line;
         bytes += ResultLine(moves[i].result, line.size(), version);
     }
     if (made)
-        bytes += EndLine(*made, version);
+        bytes += EndLine(*made, version, tally);
     return bytes;
 }
 
@@ -100,17 +102,20 @@ std::vector<Move> AwkwardMoves() {
 
 // Records of the version before keep being read, by their own rules.
 class RunRecordVersionTest : public ::testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Versions, RunRecordVersionTest, ::testing::Values(2, kRecordVersion));
+INSTANTIATE_TEST_SUITE_P(Versions, RunRecordVersionTest, ::testing::Values(2, 3, kRecordVersion));
 
 TEST_P(RunRecordVersionTest, AClosedRecordReadsBackExactlyLastMoveFirst) {
     const std::vector<Move> moves = AwkwardMoves();
     const auto made = static_cast<std::uint64_t>(
         std::count_if(moves.begin(), moves.end(), [](const Move& m) { return m.result == 0; }));
-    const std::string bytes = Record(moves, made, GetParam());
+    const RunTally tally{made - 1, 2};
+    const std::string bytes = Record(moves, made, GetParam(), tally);
     const ReadRecord view(bytes);
     const RecordSummary& s = view.summary();
     ASSERT_EQ(s.state, RecordState::Complete) << s.problem;
     EXPECT_EQ(s.version, GetParam());
+    // What the run renamed is told from version 4 on.
+    EXPECT_EQ(s.tally, GetParam() >= 4 ? std::optional<RunTally>(tally) : std::nullopt);
     EXPECT_EQ(s.folder, Folder());
     EXPECT_EQ(s.time, 1700000000);
     EXPECT_EQ(s.recorded, moves.size());
@@ -132,6 +137,7 @@ TEST_P(RunRecordVersionTest, AClosedRecordReadsBackExactlyLastMoveFirst) {
         if (GetParam() >= 3) {
             EXPECT_EQ(read[k].file.birthTime, 1600000000 + static_cast<std::int64_t>(i));
         }
+        EXPECT_EQ(read[k].group, GetParam() >= 4 ? i % 3 : 0);
     }
 }
 
@@ -140,7 +146,7 @@ TEST_P(RunRecordVersionTest, AClosedRecordReadsBackExactlyLastMoveFirst) {
 // never taken for damaged, and reads as the moves written before the cut.
 TEST_P(RunRecordVersionTest, ACutRecordReadsAsTheMovesWrittenBeforeTheCut) {
     const std::vector<Move> moves = AwkwardMoves();
-    const std::string full = Record(moves, 9, GetParam());
+    const std::string full = Record(moves, 9, GetParam(), RunTally{8, 3});
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         SCOPED_TRACE(cut);
         for (const std::size_t room : {std::size_t{0}, std::size_t{64}}) {
@@ -201,7 +207,7 @@ TEST(RunRecordTest, DamageIsNamedAndNoMoveIsGiven) {
         {"garbage after the header", RecordHeader(Folder(), 1) + "garbage\n", "move 1 is damaged"},
         {"a time beyond its range",
          Record({{"a.jpg", "p1.jpg", 0}}, 1)
-             .replace(RecordHeader(Folder(), 1700000000).size() + 2, 3, "999"),
+             .replace(RecordHeader(Folder(), 1700000000).size() + 4, 3, "999"),
          "fails its checksum"},
         {"a number too big for its field",
          RecordHeader(Folder(), 1) + "m 99999999999999999999999 1 1 1 1 5 a.jpg 6 p1.jpg 0\n",
@@ -221,6 +227,12 @@ TEST(RunRecordTest, DamageIsNamedAndNoMoveIsGiven) {
         {"fewer moves made than held", Record({{"a.jpg", "p1.jpg", 0}, {"b.jpg", "p2.jpg", 0}}, 1),
          "counts fewer moves"},
         {"something after the end", Record({{"a.jpg", "p1.jpg", 0}}, 1) + "m 1", "last line"},
+        {"more files than moves",
+         Record({{"a.jpg", "p1.jpg", 0}}, 1, kRecordVersion, RunTally{2, 0}),
+         "more files than moves"},
+        {"more groups than files",
+         Record({{"a.jpg", "p1.jpg", 0}}, 1, kRecordVersion, RunTally{1, 2}),
+         "more files than moves"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,6 +413,10 @@ TEST(RunRecordTest, TheTailShowsARecordClosedByItsRun) {
     std::string badResult = Record({{"a.jpg", "p1.jpg", 0}}, std::nullopt, 3);
     badResult[badResult.size() - 3] ^= 1;  // in the result line's checksum
     badResult += EndLine(1, 3);
+    // The end line of version 4, with what the run renamed.
+    const std::string closed4 = Record(moves, 9, 4, RunTally{8, 3});
+    std::string endLine4 = EndLine(1, 4, RunTally{1, 0});
+    endLine4.pop_back();
     const struct {
         const char* what;
         std::string bytes;
@@ -428,6 +444,14 @@ TEST(RunRecordTest, TheTailShowsARecordClosedByItsRun) {
         {"an end line right after the header", RecordHeader(Folder(), 1, 3) + EndLine(0, 3), true,
          false},
         {"a damaged header", "korimba-undo 9\n" + closed3.substr(20), false, false},
+        {"a closed record with its counts", closed4, true, true},
+        {"a closed record without its counts", Record(moves, 9, 4), true, true},
+        {"an end line with counts cut short", closed4.substr(0, closed4.size() - 1), true, false},
+        {"an end line whose counts fail its checksum",
+         closed4.substr(0, closed4.size() - 11) + "4" + closed4.substr(closed4.size() - 10), true,
+         false},
+        {"a last move named like an end line with counts", unconfirmed("x\n" + endLine4, 4), true,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -520,45 +520,71 @@ TEST_F(UndoTest, APartialRecordSaysHowManyMovesItCovers) {
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
 }
 
-// Undo's question counts files: a file that moved on from the name an
-// earlier move gave it (a renumbering's cycle through a temporary name, the
-// moves back of a cycle that could not be finished) counts once, and a move
-// that failed not at all.
-TEST_F(UndoTest, FilesMovedByCountsEachFileOnce) {
-    using Move = std::pair<const char*, const char*>;
+// Undo's question counts files and groups: a file that moved on from the
+// name an earlier move gave it (a renumbering's cycle through a temporary
+// name, the moves back of a cycle that could not be finished) counts once,
+// a move that failed not at all, and a group once however many of its files
+// moved. Records whose run did not count them (killed, or written before
+// groups) are counted from their moves; a run's own count is taken as told.
+TEST_F(UndoTest, TallyOfCountsEachFileAndGroupOnce) {
+    struct Move {
+        const char* from;
+        const char* to;
+        std::uint64_t group = 0;
+    };
     const struct {
         const char* what;
         std::vector<Move> made;
-        std::size_t files;
+        RunTally tally;
     } cases[] = {
-        {"a plain run", {{"a", "p1"}, {"b", "p2"}}, 2},
-        {"a swap", {{"x", "T"}, {"y", "x"}, {"T", "y"}}, 2},
+        {"a plain run", {{"a", "p1"}, {"b", "p2"}}, {2, 0}},
+        {"a swap", {{"x", "T"}, {"y", "x"}, {"T", "y"}}, {2, 0}},
         {"two cycles through one temporary name",
          {{"a", "T"}, {"b", "a"}, {"T", "b"}, {"c", "T"}, {"d", "c"}, {"T", "d"}},
-         4},
+         {4, 0}},
         {"a chain, then a cycle moved back",
          {{"c", "d"}, {"x", "T"}, {"y", "x"}, {"x", "y"}, {"T", "x"}},
-         3},
+         {3, 0}},
+        {"two groups and a file on its own",
+         {{"a.CR2", "p1.CR2", 1},
+          {"a.JPG", "p1.JPG", 1},
+          {"a.CR2.xmp", "p1.CR2.xmp", 1},
+          {"b.jpg", "p2.jpg"},
+          {"c.HEIC", "p3.HEIC", 5},
+          {"c.MOV", "p3.MOV", 5}},
+         {6, 2}},
+        {"a group's swap through a temporary name",
+         {{"p2.CR2", "T", 1}, {"p1.CR2", "p2.CR2", 3}, {"T", "p1.CR2", 1}},
+         {2, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string bytes = RecordHeader(ThisFolder(), 1);
-        for (const auto& [from, to] : c.made) {
-            const std::string line = MoveLine(from, to, {});
-            bytes += line + ResultLine(0, line.size());
+        for (const bool killed : {false, true}) {
+            std::string bytes = RecordHeader(ThisFolder(), 1);
+            for (const Move& move : c.made) {
+                const std::string line =
+                    MoveLine(move.from, move.to, {}, kRecordVersion, move.group);
+                bytes += line + ResultLine(0, line.size());
+            }
+            // A move that failed is no file moved.
+            const std::string failed = MoveLine("z", "p9", {}, kRecordVersion, 9);
+            bytes += failed + ResultLine(EEXIST, failed.size());
+            if (!killed)
+                bytes += EndLine(c.made.size());
+            RecordedRun run;
+            run.recordPath = AddRecord(bytes);
+            const platform::Result<RunTally> tally = TallyOf(run);
+            ASSERT_TRUE(tally);
+            EXPECT_EQ(*tally, c.tally);
         }
-        // A move that failed is no file moved.
-        const std::string failed = MoveLine("z", "p9", {});
-        bytes += failed + ResultLine(EEXIST, failed.size()) + EndLine(c.made.size());
-        RecordedRun run;
-        run.recordPath = AddRecord(bytes);
-        const platform::Result<std::uint64_t> files = FilesMovedBy(run);
-        ASSERT_TRUE(files);
-        EXPECT_EQ(*files, c.files);
     }
     RecordedRun gone;
     gone.recordPath = state_ / "no such record";
-    EXPECT_FALSE(FilesMovedBy(gone));
+    EXPECT_FALSE(TallyOf(gone));
+    gone.summary.tally = RunTally{7, 2};
+    const platform::Result<RunTally> told = TallyOf(gone);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, (RunTally{7, 2}));
 }
 
 TEST_F(UndoTest, AnotherFoldersRecordIsNeverApplied) {
@@ -1124,11 +1150,13 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
     } cases[] = {
         {"a run killed in its last move",
          "p1",
-         {[&](const std::string& to) { AddRecord(record(to, 3, false)); }},
+         {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); }},
          true},
         {"a run killed in its last move, then room set aside",
          "p1",
-         {[&](const std::string& to) { AddRecord(record(to, 3, false) + std::string(100, '\0')); }},
+         {[&](const std::string& to) {
+             AddRecord(record(to, kRecordVersion, false) + std::string(100, '\0'));
+         }},
          true},
         {"a run of version 2 killed in a move to a name like an end line",
          "p\nend 2",
@@ -1136,22 +1164,22 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
          true},
         {"a run killed in a move to a name like a checked end line",
          "p\n" + endLike,
-         {[&](const std::string& to) { AddRecord(record(to, 3, false)); }},
+         {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); }},
          true},
         {"a killed run under a newer record of another folder",
          "p1",
-         {[&](const std::string& to) { AddRecord(record(to, 3, false)); },
+         {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); },
           [&](const std::string& to) {
               RecordedFolder elsewhere = ThisFolder();
               elsewhere.path = "/elsewhere";
-              std::string bytes = record(to, 3, true);
+              std::string bytes = record(to, kRecordVersion, true);
               AddRecord(RecordHeader(elsewhere, 1) +
                         bytes.substr(RecordHeader(ThisFolder(), 1700000000).size()));
           }},
          true},
         {"a closed run",
          "p1",
-         {[&](const std::string& to) { AddRecord(record(to, 3, true)); }},
+         {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, true)); }},
          false},
         {"a closed run of version 2",
          "p1",
@@ -1159,20 +1187,20 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
          false},
         {"a closed run whose undo is under way",
          "p1",
-         {[&](const std::string& to) { undoBegun(AddRecord(record(to, 3, true))); }},
+         {[&](const std::string& to) { undoBegun(AddRecord(record(to, kRecordVersion, true))); }},
          false},
         {"a closed run whose end line is damaged",
          "p1",
          {[&](const std::string& to) {
-             std::string bytes = record(to, 3, true);
+             std::string bytes = record(to, kRecordVersion, true);
              bytes[bytes.size() - 2] = bytes[bytes.size() - 2] == '0' ? '1' : '0';
              AddRecord(bytes);
          }},
          false},
         {"a killed run under a newer closed one",
          "p1",
-         {[&](const std::string& to) { AddRecord(record(to, 3, false)); },
-          [&](const std::string& to) { AddRecord(record(to, 3, true)); }},
+         {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); },
+          [&](const std::string& to) { AddRecord(record(to, kRecordVersion, true)); }},
          false},
     };
     for (const auto& c : cases) {
@@ -1199,31 +1227,42 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
     }
 }
 
-// A record written by the version before (no checksums, no birth times) is
-// still undone, by the rules it was written under.
-TEST_F(UndoTest, ARecordOfTheVersionBeforeIsStillUndone) {
-    tmp_.MakeFile("p0001.jpg", "a.jpg");
-    tmp_.MakeFile("p0002.jpg", "b.jpg");
-    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
-    RecordedFolder folder = ThisFolder();
-    folder.birthTimesKept = false;
-    std::string bytes = RecordHeader(folder, 1700000000, 2);
-    const std::pair<const char*, const char*> moves[] = {{"a.jpg", "p0001.jpg"},
-                                                         {"b.jpg", "p0002.jpg"}};
-    for (const auto& [from, to] : moves) {
-        FileIdentity file = IdentityOfName(dir, to, true).value();
-        file.birthTime = 0;
-        const std::string line = MoveLine(from, to, file, 2);
-        bytes += line + ResultLine(0, line.size(), 2);
+// Records written by earlier versions (version 2: no checksums, no birth
+// times; version 3: no groups, no counts) are still undone, by the rules
+// they were written under, and counted from their moves.
+TEST_F(UndoTest, RecordsOfEarlierVersionsAreStillUndone) {
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        tmp_.MakeFile("p0001.jpg", "a.jpg");
+        tmp_.MakeFile("p0002.jpg", "b.jpg");
+        const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+        RecordedFolder folder = ThisFolder();
+        folder.birthTimesKept = folder.birthTimesKept && version >= 3;
+        std::string bytes = RecordHeader(folder, 1700000000, version);
+        const std::pair<const char*, const char*> moves[] = {{"a.jpg", "p0001.jpg"},
+                                                             {"b.jpg", "p0002.jpg"}};
+        for (const auto& [from, to] : moves) {
+            FileIdentity file = IdentityOfName(dir, to, true).value();
+            if (version < 3)
+                file.birthTime = 0;
+            const std::string line = MoveLine(from, to, file, version);
+            bytes += line + ResultLine(0, line.size(), version);
+        }
+        AddRecord(bytes + EndLine(2, version));
+        const RecordedRun run = History().front();
+        ASSERT_EQ(run.summary.version, version);
+        const platform::Result<RunTally> tally = TallyOf(run);
+        ASSERT_TRUE(tally);
+        EXPECT_EQ(*tally, (RunTally{2, 0}));
+        const UndoOutcome undo = Undo();
+        EXPECT_EQ(undo.ending, UndoEnding::Done);
+        EXPECT_EQ(undo.Back(), (RunTally{2, 0}));
+        ExpectFile("a.jpg", "a.jpg");
+        ExpectFile("b.jpg", "b.jpg");
+        EXPECT_TRUE(History().front().undone);
+        ASSERT_EQ(unlink((tmp_ / "a.jpg").c_str()), 0);
+        ASSERT_EQ(unlink((tmp_ / "b.jpg").c_str()), 0);
     }
-    AddRecord(bytes + EndLine(2, 2));
-    ASSERT_EQ(History().front().summary.version, 2);
-    const UndoOutcome undo = Undo();
-    EXPECT_EQ(undo.ending, UndoEnding::Done);
-    EXPECT_EQ(undo.Count(UndoAction::MoveBack), 2u);
-    ExpectFile("a.jpg", "a.jpg");
-    ExpectFile("b.jpg", "b.jpg");
-    EXPECT_TRUE(History().front().undone);
 }
 
 }  // namespace
