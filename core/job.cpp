@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/case_fold.h"
-
 namespace korimba {
 
 JobOutcome& FolderJob::Run() {
@@ -89,7 +87,8 @@ bool FolderJob::Rows() {
             outcome_.ending = JobEnding::FolderReplaced;
             return false;
         }
-        SelectRows(*request_.handed, request_.companions && platform::FileSystemIgnoresCase(*dir_),
+        SelectRows(*request_.handed,
+                   request_.companions && ListedFolderIgnoresCase(*dir_, *request_.handed),
                    request_.taken);
         return true;
     }

@@ -14,7 +14,41 @@ bool HasAsciiLetter(std::string_view name) {
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
+// Whether `dir` ignores case, told by the first of `probes` (names with
+// letters) that answers: a name whose other spelling `holds` too lives
+// beside it (the folder heeds case); else the folder is asked for that
+// spelling. Nullopt where none answers.
+template <typename Holds>
+std::optional<bool> CaseOf(const platform::Directory& dir, const std::vector<std::string>& probes,
+                           Holds&& holds) {
+    for (const std::string& name : probes) {
+        if (!holds(name))
+            continue;  // renamed or gone since
+        if (holds(platform::SwapAsciiCase(name)))
+            return false;  // both spellings live side by side
+        if (const std::optional<bool> ignores = platform::FindsWithCaseSwapped(dir, name))
+            return ignores;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool ListedFolderIgnoresCase(const platform::Directory& dir, const FileList& list) {
+    std::vector<std::string> probes;
+    for (std::size_t i = 0; i < list.Count() && probes.size() < FolderSnapshot::kProbes; ++i) {
+        if (HasAsciiLetter(list.Name(i)))
+            probes.emplace_back(list.Name(i));
+    }
+    const std::optional<bool> ignores = CaseOf(dir, probes, [&](std::string_view name) {
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            if (list.Name(i) == name)
+                return true;
+        }
+        return false;
+    });
+    return ignores ? *ignores : platform::FileSystemIgnoresCase(dir);
+}
 
 FolderSnapshot::FolderSnapshot(
     std::initializer_list<std::pair<std::string_view, EntryKind>> entries) {
@@ -48,19 +82,8 @@ FolderSnapshot FolderSnapshot::Take(const platform::Directory& dir) {
 }
 
 void FolderSnapshot::LearnCase(const platform::Directory& dir) {
-    std::optional<bool> ignores;
-    for (const std::string& name : probes_) {
-        if (!Contains(name))
-            continue;  // renamed or gone since
-        const std::string swapped = platform::SwapAsciiCase(name);
-        if (Contains(swapped)) {
-            ignores = false;  // both spellings live side by side
-            break;
-        }
-        ignores = platform::FindsWithCaseSwapped(dir, name);
-        if (ignores)
-            break;
-    }
+    const std::optional<bool> ignores =
+        CaseOf(dir, probes_, [this](std::string_view name) { return Contains(name); });
     probes_.clear();
     probes_.shrink_to_fit();
     SetIgnoresCase(ignores ? *ignores : platform::FileSystemIgnoresCase(dir));

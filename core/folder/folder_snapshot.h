@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/folder/file_list.h"
 #include "core/folder/name_table.h"
 #include "platform/directory.h"
 
@@ -42,6 +43,8 @@ class FolderSnapshot {
     // Finds out whether `dir`, whose names this snapshot holds, ignores case:
     // one of its names is looked up with the case of its letters swapped.
     void LearnCase(const platform::Directory& dir);
+    // How many names with letters may be looked up to find that out.
+    static constexpr std::size_t kProbes = 4;
     bool IgnoresCase() const { return ignoresCase_; }
     void SetIgnoresCase(bool ignoresCase);
 
@@ -87,8 +90,6 @@ class FolderSnapshot {
   private:
     void CountFolded(std::string_view name, int change);
 
-    static constexpr std::size_t kProbes = 4;
-
     // 12 bytes, kept once a slot of the table: the inode in two halves, so
     // that nothing pads the entry to 16.
     struct Entry {
@@ -120,5 +121,10 @@ class FolderSnapshot {
     };
     NameTable<Folded> folded_;
 };
+
+// Whether the folder `dir` ignores case, found out as a snapshot finds it,
+// from the names of `list`, a listing of it: for rows handed in from a list,
+// before the folder is read again.
+bool ListedFolderIgnoresCase(const platform::Directory& dir, const FileList& list);
 
 }  // namespace korimba

@@ -17,6 +17,7 @@
 
 #include "core/folder/listing.h"
 #include "core/folder/ordering.h"
+#include "core/job.h"
 #include "core/rename/run.h"
 #include "core/undo/undo.h"
 #include "platform/directory.h"
@@ -201,6 +202,51 @@ TEST_P(RealFileSystemTest, AFileChangesOnlyTheCaseOfItsName) {
     EXPECT_EQ(NamesOnDisk(), Shown({renamed, "x.jpg"}));
     EXPECT_EQ(Read(renamed), "one");
     EXPECT_EQ(Read("x.jpg"), "x");
+}
+
+// A raw, its JPEG and its sidecar, their names spelt in other cases: where
+// the folder ignores case they are one group and take one number (each
+// keeping its own spelling of what follows the stem); where it heeds case
+// they are three files. Undo brings every member back either way.
+TEST_P(RealFileSystemTest, CompanionsCompareAsTheFolderDoes) {
+    const Names before = {"IMG_1234.CR2", "IMG_1234.cr2.XMP", "img_1234.jpg", "notes.txt"};
+    for (const std::string& name : before)
+        MakeFile(name, name);
+    ListAndSelect();
+    const JobOutcome outcome = [&] {
+        korimba::testing::TestJobObserver hooks(nullptr, nullptr);
+        JobRequest request;
+        request.folder = folder_;
+        request.execute = true;
+        request.naming = Naming{"photo", 4};
+        request.handed = &list_;
+        request.listedFrom = korimba::testing::ListedFrom(folder_);
+        request.companions = true;
+        FolderJob job(std::move(request), hooks);  // holds the folder's turn while it lives
+        return std::move(job.Run());
+    }();
+    ASSERT_EQ(outcome.run.ending, RunEnding::Completed);
+
+    const bool lower = GetParam().showsLowerCase;
+    if (GetParam().ignoresCase) {
+        EXPECT_EQ(outcome.run.Tally(), (RunTally{4, 1}));
+        EXPECT_EQ(NamesOnDisk(), Shown({lower ? "photo0001.cr2" : "photo0001.CR2",
+                                        lower ? "photo0001.cr2.xmp" : "photo0001.cr2.XMP",
+                                        "photo0001.jpg", "photo0002.txt"}));
+        EXPECT_EQ(Read("photo0001.jpg"), "img_1234.jpg");
+    } else {
+        EXPECT_EQ(outcome.run.Tally(), (RunTally{4, 0}));
+        EXPECT_EQ(NamesOnDisk(),
+                  Shown({"photo0001.CR2", "photo0002.XMP", "photo0003.jpg", "photo0004.txt"}));
+        EXPECT_EQ(Read("photo0003.jpg"), "img_1234.jpg");
+    }
+
+    const UndoOutcome undo = korimba::testing::UndoInFolder(folder_, true);
+    EXPECT_EQ(undo.ending, UndoEnding::Done);
+    EXPECT_EQ(undo.Back(), outcome.run.Tally());
+    EXPECT_EQ(NamesOnDisk(), Shown(before));
+    for (const std::string& name : before)
+        EXPECT_EQ(Read(name), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
