@@ -174,8 +174,8 @@ std::string Reason(int error) {
     }
 }
 
-std::string_view UndatedFiles::Mark(std::string_view name) {
-    if (context_.taken == nullptr || context_.taken->Find(name) != nullptr)
+std::string_view UndatedFiles::Mark(std::string_view name, bool member) {
+    if (context_.taken == nullptr || member || context_.taken->Find(name) != nullptr)
         return {};
     ++undated_;
     if (context_.taken->CouldNotRead(name)) {
@@ -337,7 +337,7 @@ void AppendRunText(std::string& out, const RunOutcome& outcome, const RunContext
     UndatedFiles undated(context);
     outcome.ForEachRow([&](const RowOutcome& row) {
         const ActionWords<RowAction>& names = EntryOf(kRowActions, row.action);
-        const std::string_view mark = undated.Mark(row.oldName);
+        const std::string_view mark = undated.Mark(row.oldName, row.member);
         AppendRowWord(out, execute ? names.done : names.planned, kRowWordWidth);
         if (row.member)
             out += "  ";  // under its group's first main file

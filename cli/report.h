@@ -120,8 +120,9 @@ class UndatedFiles {
   public:
     explicit UndatedFiles(const RunContext& context) : context_(context) {}
     // The mark for the row of `name` (nothing where it has a capture time,
-    // or the list is not ordered by them), counting it.
-    std::string_view Mark(std::string_view name);
+    // or the list is not ordered by them), counting it. A further `member`
+    // of a group takes its group's place, whatever its own time: no mark.
+    std::string_view Mark(std::string_view name, bool member);
     // The line under the rows (nothing where every file has a time).
     std::string Line() const;
 

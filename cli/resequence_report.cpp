@@ -139,9 +139,10 @@ void AppendResequenceText(std::string& out, const ResequenceOutcome& outcome,
                      true);
     UndatedFiles undated(context);
     for (const ResequenceRow& row : outcome.rows) {
-        AppendRowLine(out, RowWord(row, execute), kWordWidth,
-                      (row.member ? "  " : "") +  // under its group's first main file
-                          RowText(row, outcome, execute).append(undated.Mark(row.oldName)));
+        AppendRowLine(
+            out, RowWord(row, execute), kWordWidth,
+            (row.member ? "  " : "") +  // under its group's first main file
+                RowText(row, outcome, execute).append(undated.Mark(row.oldName, row.member)));
         MaybeSpill(out, spill);
     }
 

@@ -177,6 +177,24 @@ TEST_F(GoldenTest, TakenOrder) {
            {"--renumber", "--name", "photo", "--sort", "taken", "--descending", "--json"}, 0);
 }
 
+// Groups in the order their photos were taken: a group takes the place of
+// its earliest main file (a Live Photo's movie here), and its sidecars,
+// never dated, follow it rather than go last with the undated files.
+TEST_F(GoldenTest, CompanionFilesInTakenOrder) {
+    const auto photo = [](const char* date) {
+        return korimba::testing::Jpeg(
+            korimba::testing::ExifTiff({{"Exif.Photo.DateTimeOriginal", date}}));
+    };
+    folder_.MakeFile("IMG_0001.JPG", photo("2023:05:01 11:00:00"), 100);
+    folder_.MakeFile("IMG_0001.MOV",
+                     korimba::testing::Movie(korimba::testing::MovieHeader(3'765'747'600)), 200);
+    folder_.MakeFile("IMG_0001.AAE", "edits", 300);
+    folder_.MakeFile("IMG_0002.JPG", photo("2023:05:01 10:00:00"), 400);
+    folder_.MakeFile("IMG_0002.JPG.xmp", "<x:xmpmeta/>", 500);
+    folder_.MakeFile("notes.txt", "no time here", 50);
+    Expect("companions_taken_plan.txt", {"--name", "photo", "--sort", "taken"}, 0);
+}
+
 // A folder of photos with their companion files, by name: each group takes
 // one number, its further members under its first main file; system files
 // take none; --no-companions gives every file its own number.

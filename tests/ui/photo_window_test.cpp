@@ -243,6 +243,28 @@ TEST_F(ListOrderMenuTest, InCaptureTimeOrderTheTooltipShowsTheTime) {
     }
 }
 
+// In capture-time order the sidecars, never dated, are listed last; run,
+// each still takes its photo's number, and only the file on its own that
+// has no time comes last.
+TEST_F(ListOrderMenuTest, InCaptureTimeOrderSidecarsKeepTheirPhotosNumber) {
+    files.MakeFile("IMG_0001.JPG", PhotoTakenAt("2023:05:01 11:00:00"), 100);
+    files.MakeFile("IMG_0001.xmp", "<x:xmpmeta/>", 200);
+    files.MakeFile("IMG_0002.JPG", PhotoTakenAt("2023:05:01 10:00:00"), 300);
+    files.MakeFile("IMG_0002.JPG.xmp", "<x:xmpmeta/>", 400);
+    files.MakeFile("notes.txt", "notes", 50);
+    WriteIni("p", 2);
+    auto dlg = Open();
+    ChooseOrder(*dlg, "撮影日時");
+    EXPECT_EQ(RowNames(*dlg), (Names{"IMG_0002.JPG", "IMG_0001.JPG", "notes.txt", "IMG_0001.xmp",
+                                     "IMG_0002.JPG.xmp"}));
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(files.Names(), (Names{"p01.JPG", "p01.JPG.xmp", "p02.JPG", "p02.xmp", "p03.txt"}));
+    EXPECT_EQ(files.Read("p01.JPG.xmp"), "<x:xmpmeta/>");
+    EXPECT_EQ(files.Read("p03.txt"), "notes");
+}
+
 // Reading the capture times is long work: the progress window shows it, and
 // 中止 leaves the list as it was, its selection included.
 TEST_F(ListOrderMenuTest, CancelWhileReadingCaptureTimesLeavesTheList) {
