@@ -66,16 +66,20 @@ Result<void> ConfineToStandardStreams() {
     const auto allow = [&](int call) {
         failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0);
     };
+    // A call allowed where its argument `arg` compares so (the comparison
+    // written out: libseccomp's own macros are C compound literals).
+    const auto allowWhere = [&](int call, unsigned arg, scmp_compare op, scmp_datum_t a,
+                                scmp_datum_t b) {
+        failed |=
+            seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 1, scmp_arg_cmp{arg, op, a, b});
+    };
     // Reading the requests, writing the answers.
-    failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(read), 1,
-                               SCMP_A0(SCMP_CMP_EQ, STDIN_FILENO));
-    failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, SCMP_SYS(write), 1,
-                               SCMP_A0(SCMP_CMP_EQ, STDOUT_FILENO));
-    // Memory, never executable.
-    for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)}) {
-        failed |= seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 1,
-                                   SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-    }
+    allowWhere(SCMP_SYS(read), 0, SCMP_CMP_EQ, STDIN_FILENO, 0);
+    allowWhere(SCMP_SYS(write), 0, SCMP_CMP_EQ, STDOUT_FILENO, 0);
+    // Memory, never executable: the protection (argument 2) masked with
+    // PROT_EXEC is 0.
+    for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
+        allowWhere(call, 2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
     for (const int call :
          {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise), SCMP_SYS(futex),
           SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(rt_sigreturn),

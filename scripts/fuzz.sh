@@ -2,8 +2,9 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for a bounded time (default 60 s)
 # on its committed seed corpus: korimba.ini's reader, our own readers of
-# capture times (boxes, Exif blocks and IFDs, times, the taken order), and
-# the side that reads what the Exif helper says. New inputs it
+# capture times (boxes, Exif blocks and IFDs, times, the taken order), the
+# side that reads what the Exif helper says, and the grouping of a folder's
+# names with the runs walked over its groups. New inputs it
 # finds stay in the build folder.
 # Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
@@ -17,6 +18,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORIMBA_SANITIZE=address,undefined \
     -DKORIMBA_BUILD_GUI=OFF -DKORIMBA_BUILD_TESTS=OFF -DKORIMBA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target korimba_fuzz_settings korimba_fuzz_capture korimba_fuzz_exif_helper \
+    korimba_fuzz_groups \
     -j"$(nproc)"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
@@ -35,3 +37,4 @@ fuzz() {
 fuzz settings fuzz/settings.dict
 fuzz capture fuzz/capture.dict
 fuzz exif_helper
+fuzz groups fuzz/groups.dict

@@ -294,6 +294,15 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
     };
     std::vector<Member> members;
     members.reserve(end - first);
+    // Keeps the rows of the first `count` members as they stand.
+    const auto keepMembers = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Member& member = members[i];
+            const bool skipped = member.action == RowAction::Skip;
+            keep(member.item, member.action, member.error, skipped ? 0 : counter,
+                 skipped ? std::string() : std::move(member.newName));
+        }
+    };
     bool anyFile = false;
     for (std::size_t item = first; item < end; ++item) {
         Member& member = members.emplace_back();
@@ -311,20 +320,17 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
         member.newName = NewNameOf(rows, item, member.row.name, naming, counter);
         if (member.newName == member.oldName) {
             // A member that would keep its name stops the run before any
-            // member moves.
+            // member moves; the members before it are held back, so that
+            // the stop shows in its group.
+            std::string sameName = std::move(member.newName);
+            keepMembers(members.size() - 1);
             outcome.stop = outcome.RowCount();
-            keep(item, RowAction::Stop, 0, counter, std::move(member.newName));
+            keep(item, RowAction::Stop, 0, counter, std::move(sameName));
             outcome.ending = RunEnding::StoppedAtSameName;
             return GroupEnding::Stopped;
         }
     }
-    const auto keepAll = [&] {
-        for (Member& member : members) {
-            const bool skipped = member.action == RowAction::Skip;
-            keep(member.item, member.action, member.error, skipped ? 0 : counter,
-                 skipped ? std::string() : std::move(member.newName));
-        }
-    };
+    const auto keepAll = [&] { keepMembers(members.size()); };
     if (!anyFile) {
         keepAll();  // the number stays free for the next file
         return GroupEnding::Walked;

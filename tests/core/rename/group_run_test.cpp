@@ -37,16 +37,17 @@ using Names = std::vector<std::string>;
 using Select = std::function<bool(std::string_view)>;
 
 // A folder listed by name in `direction`, the rows `select` chooses (all
-// without one) selected and walked with their groups.
+// without one) selected and walked with their groups (found as in a folder
+// that ignores case where told).
 struct ListedWithGroups {
     ListedWithGroups(const std::string& path, const Select& select,
-                     SortDirection direction = SortDirection::Ascending)
+                     SortDirection direction = SortDirection::Ascending, bool ignoresCase = false)
         : dir(platform::Directory::Open(path).value()) {
         EXPECT_TRUE(ListFolder(list, dir, {SortDirection::Ascending, &snapshot}).ok());
         SortListBy(list, SortOrder::Name, direction);
         for (std::size_t i = 0; i < list.Count(); ++i)
             list.SetSelected(i, !select || select(list.Name(i)));
-        groups = FileGroups::Find(list);
+        groups = FileGroups::Find(list, {ignoresCase, nullptr});
         rows = RowSelection(list, groups);
     }
     ListedWithGroups(const ListedWithGroups&) = delete;  // the rows refer to the list
@@ -220,6 +221,23 @@ TEST_F(GroupRunTest, AMemberThatKeepsItsNameStopsTheRunFirst) {
                                                               {"p0002.CR2", "p0002.CR2"},
                                                               {"p0002.JPG", "p0002.JPG"},
                                                               {"z.txt", "z.txt"}}));
+
+    // A further member that would keep its name (in a folder that ignores
+    // case, P0001.CR2 pairs with p0001.jpg, and only the raw's name would
+    // change): the members before it are held back, and the stop shows in
+    // its group.
+    for (const std::string& name : folder_.Names())
+        ASSERT_EQ(unlink((folder_ / name).c_str()), 0);
+    Make({"P0001.CR2", "p0001.jpg", "z.txt"});
+    ListedWithGroups listed(folder_.path(), {}, SortDirection::Ascending, true);
+    const RunOutcome preview = PreviewRun(listed.rows, listed.dir, listed.snapshot, kNaming);
+    EXPECT_EQ(preview.ending, RunEnding::StoppedAtSameName);
+    EXPECT_EQ(Summary(preview), (std::vector<std::string>{
+                                    "P0001.CR2 -> p0001.CR2 1 " + std::to_string(kGroupHeldBack),
+                                    "p0001.jpg -> p0001.jpg 2 0 member",
+                                }));
+    ASSERT_TRUE(preview.stop);
+    EXPECT_EQ(*preview.stop, 1u);
 }
 
 // A run killed at any move inside a group (the kill standing for a crash or
