@@ -436,6 +436,13 @@ void BM_CliPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_CliPreview)->Apply(Sizes);
 
+// The same preview giving every file a number of its own: what grouping
+// companion files costs.
+void BM_CliPreviewNoCompanions(benchmark::State& state) {
+    CliCase(state, {"--name", "p", "--no-companions"}, false);
+}
+BENCHMARK(BM_CliPreviewNoCompanions)->Apply(Sizes);
+
 void BM_CliRenumber(benchmark::State& state) {
     CliCase(state, {"--renumber", "--name", "p"}, false);
 }
