@@ -93,12 +93,9 @@ std::size_t CommonPrefix(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const CodePage& CodePage::Process() {
-    static const CodePage page = [] {
-        std::setlocale(LC_ALL, "");
-        return CodePage(KindForCharset(nl_langinfo(CODESET)));
-    }();
-    return page;
+CodePage::Kind CodePage::ProcessKind() {
+    std::setlocale(LC_ALL, "");
+    return KindForCharset(nl_langinfo(CODESET));
 }
 
 CodePage::Kind CodePage::KindForCharset(std::string_view charset) {
@@ -136,12 +133,7 @@ std::size_t CodePage::CharLength(std::string_view s, std::size_t pos) const {
     return 1;
 }
 
-std::size_t CodePage::FindLast(std::string_view s, char c) const {
-    if (kind_ != Kind::Cp932) {
-        // In UTF-8 no byte of a multibyte sequence is ASCII, and single-byte
-        // pages have no trail bytes, so a plain search is exact.
-        return s.rfind(c);
-    }
+std::size_t CodePage::FindLastByCharacter(std::string_view s, char c) const {
     std::size_t found = std::string_view::npos;
     for (std::size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) {
         if (s[pos] == c)

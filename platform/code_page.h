@@ -2,8 +2,10 @@
 // that file names and settings values are kept in.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korimba::platform {
@@ -20,7 +22,10 @@ class CodePage {
 
     // The code page of the process's locale (setlocale(LC_ALL, "") and
     // nl_langinfo(CODESET)). Decided once, the first time it is asked for.
-    static const CodePage& Process();
+    static const CodePage& Process() {
+        static const CodePage page(ProcessKind());
+        return page;
+    }
 
     // Picks the kind for a charset name as nl_langinfo(CODESET) reports it.
     static Kind KindForCharset(std::string_view charset);
@@ -38,7 +43,11 @@ class CodePage {
     // Position of the last `c` (an ASCII byte) that stands on a character
     // boundary, or npos. The trail byte of a double-byte character is never
     // taken for `c`.
-    std::size_t FindLast(std::string_view s, char c) const;
+    std::size_t FindLast(std::string_view s, char c) const {
+        // In UTF-8 no byte of a multibyte sequence is ASCII, and single-byte
+        // pages have no trail bytes, so a plain search is exact.
+        return kind_ == Kind::Cp932 ? FindLastByCharacter(s, c) : FindLastByte(s, c);
+    }
 
     // Case-insensitive comparison of two names, character by character:
     // ASCII letters fold to lower case, double-byte and multibyte characters to
@@ -65,6 +74,37 @@ class CodePage {
     static bool IsValidUtf8(std::string_view s);
 
   private:
+    // The kind of the process's locale, set from the environment.
+    static Kind ProcessKind();
+
+    // FindLast stepping character by character from the start.
+    std::size_t FindLastByCharacter(std::string_view s, char c) const;
+
+    // The position of the last byte `c` in `s`, or npos: eight bytes at a
+    // time from the end, so that a name's extension is mostly found at the
+    // first look.
+    static std::size_t FindLastByte(std::string_view s, char c) {
+        std::size_t end = s.size();
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kEach = 0x0101010101010101ull;
+            constexpr std::uint64_t kLow = 0x7F * kEach;
+            for (; end >= 8; end -= 8) {
+                std::uint64_t bytes;
+                std::memcpy(&bytes, s.data() + end - 8, sizeof bytes);
+                const std::uint64_t other = bytes ^ (static_cast<unsigned char>(c) * kEach);
+                // The top bit of each byte of `other` that is 0, of no other.
+                const std::uint64_t found = ~(((other & kLow) + kLow) | other | kLow);
+                if (found != 0)
+                    return end - 8 + static_cast<std::size_t>(63 - std::countl_zero(found)) / 8;
+            }
+        }
+        while (end > 0) {
+            if (s[--end] == c)
+                return end;
+        }
+        return std::string_view::npos;
+    }
+
     Kind kind_;
 };
 

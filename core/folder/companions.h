@@ -5,17 +5,26 @@
 // XMP may record a time): the capture-time order leaves them undated.
 #pragma once
 
-#include <cstdint>
+#include <array>
 #include <string_view>
 
 namespace korimba {
 
-// Whether `extension` (ExtensionOf's, the dot included) is a companion's:
-// .xmp, .pp3, .dop, .aae, .thm, .lrv, .lrf, .srt, its ASCII letters in any
-// case.
+// The companions' extensions, in lower case.
+inline constexpr std::array<std::string_view, 8> kCompanionExtensions = {
+    ".xmp",  // XMP sidecars (darktable, Lightroom, Camera Raw, ...)
+    ".pp3",  // RawTherapee
+    ".dop",  // DxO
+    ".aae",  // a phone's edits of a photo
+    ".thm",  // a camera's thumbnail of a movie
+    ".lrv",  // a low-resolution proxy of a movie
+    ".lrf",  // the same, of other makers
+    ".srt",  // a drone's flight record as subtitles
+};
+
+// Whether `extension` (ExtensionOf's, the dot included) is a companion's,
+// its ASCII letters in any case.
 bool IsCompanionExtension(std::string_view extension);
-// The same, of an extension already in lower case and packed (name_parts.h).
-bool IsCompanionExtension(std::uint64_t packedLowerCase);
 
 // Whether the file `name` is a companion by its extension.
 bool HasCompanionExtension(std::string_view name);

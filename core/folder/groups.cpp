@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "core/folder/capture_time.h"
 #include "core/folder/companions.h"
 #include "core/folder/name_parts.h"
 #include "core/folder/name_table.h"
 #include "platform/case_fold.h"
+#include "platform/code_page.h"
 
 namespace korimba {
 namespace {
@@ -18,16 +23,14 @@ namespace {
 // be one photo.
 constexpr std::int64_t kPairSeconds = 30;
 
-// Extensions in lower case, packed (name_parts.h) for comparing at once.
-constexpr std::array<std::uint64_t, 21> kRawExtensions = {
-    Packed(".cr2"), Packed(".cr3"), Packed(".crw"), Packed(".nef"), Packed(".nrw"), Packed(".arw"),
-    Packed(".srf"), Packed(".sr2"), Packed(".dng"), Packed(".raf"), Packed(".orf"), Packed(".rw2"),
-    Packed(".pef"), Packed(".srw"), Packed(".x3f"), Packed(".iiq"), Packed(".3fr"), Packed(".erf"),
-    Packed(".mrw"), Packed(".kdc"), Packed(".mos")};
-constexpr std::array<std::uint64_t, 4> kStillExtensions = {Packed(".jpg"), Packed(".jpeg"),
-                                                           Packed(".heic"), Packed(".heif")};
-constexpr std::array<std::uint64_t, 2> kTiffExtensions = {Packed(".tif"), Packed(".tiff")};
-constexpr std::array<std::uint64_t, 2> kMovieExtensions = {Packed(".mov"), Packed(".mp4")};
+// Extensions in lower case.
+constexpr std::array<std::string_view, 21> kRawExtensions = {
+    ".cr2", ".cr3", ".crw", ".nef", ".nrw", ".arw", ".srf", ".sr2", ".dng", ".raf", ".orf",
+    ".rw2", ".pef", ".srw", ".x3f", ".iiq", ".3fr", ".erf", ".mrw", ".kdc", ".mos"};
+constexpr std::array<std::string_view, 4> kStillExtensions = {".jpg", ".jpeg", ".heic", ".heif"};
+constexpr std::array<std::string_view, 2> kTiffExtensions = {".tif", ".tiff"};
+constexpr std::array<std::string_view, 2> kMovieExtensions = {".mov", ".mp4"};
+constexpr std::array<std::string_view, 1> kXmlExtension = {".xml"};
 
 // In lower case, as every list here: names compare without regard to the
 // case of their ASCII letters.
@@ -36,38 +39,71 @@ constexpr std::array<std::string_view, 5> kLitterNames = {".ds_store", "thumbs.d
 
 constexpr std::string_view kAppleDouble = "._";
 
-// What a main file may pair with, by its extension.
-enum PairClass : std::uint8_t {
+// What a file's extension tells of it: a main file's PairClass (what it may
+// pair with), a companion, or the XML of a Sony clip where its stem says so.
+enum ExtensionClass : std::uint8_t {
     kRaw = 1,         // a camera's raw photo
     kRawPartner = 2,  // what a raw pairs with: a JPEG, HEIF or TIFF
     kStill = 4,       // the photo of a Live Photo: HEIC, HEIF, JPG, JPEG
     kMovie = 8,       // the movie of a Live Photo: MOV, MP4
+    kCompanion = 16,  // a companion's extension (companions.h)
+    kXml = 32,        // .xml
+};
+constexpr std::uint8_t kPairClasses = kRaw | kRawPartner | kStill | kMovie;
+
+// Every extension named above with its class, in a small table of packed
+// extensions (name_parts.h, open addressing): one multiplication and
+// mostly one comparison find any extension's class.
+class ExtensionClasses {
+  public:
+    constexpr ExtensionClasses() {
+        Add(kRawExtensions, kRaw);
+        Add(kStillExtensions, kRawPartner | kStill);
+        Add(kTiffExtensions, kRawPartner);
+        Add(kMovieExtensions, kMovie);
+        Add(kCompanionExtensions, kCompanion);
+        Add(kXmlExtension, kXml);
+    }
+
+    // The class of `packed`, an extension packed in lower case: 0 for any
+    // other extension, a longer one or none.
+    constexpr std::uint8_t Of(std::uint64_t packed) const {
+        for (std::size_t i = SlotOf(packed);; i = (i + 1) % kSlots) {
+            if (keys_[i] == packed || keys_[i] == 0)
+                return classes_[i];
+        }
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 128;
+
+    static constexpr std::size_t SlotOf(std::uint64_t packed) {
+        return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ull) >> 57);
+    }
+
+    template <std::size_t N>
+    constexpr void Add(const std::array<std::string_view, N>& extensions, std::uint8_t kind) {
+        for (const std::string_view extension : extensions) {
+            const std::uint64_t packed = PackedLowerCase(extension);
+            std::size_t i = SlotOf(packed);
+            while (keys_[i] != 0 && keys_[i] != packed)
+                i = (i + 1) % kSlots;
+            keys_[i] = packed;
+            classes_[i] |= kind;
+        }
+    }
+
+    std::array<std::uint64_t, kSlots> keys_{};  // 0: an empty slot
+    std::array<std::uint8_t, kSlots> classes_{};
 };
 
-// Whether `text` is `lower` (a text in lower case) without regard to the case
-// of its ASCII letters.
-bool Is(std::string_view text, std::string_view lower) {
-    return ShortLowerCase(text) == lower;
-}
+constexpr ExtensionClasses kExtensionClasses;
 
-// `lower`: the extension in lower case.
-std::uint8_t PairClassOf(const ShortLowerCase& lower) {
-    const std::uint64_t packed = lower.packed();
-    const auto in = [packed](const auto& list) {
-        return std::find(list.begin(), list.end(), packed) != list.end();
-    };
-    if (packed == 0)
-        return 0;
-    if (in(kRawExtensions))
-        return kRaw;
-    if (in(kStillExtensions))
-        return kRawPartner | kStill;
-    if (in(kTiffExtensions))
-        return kRawPartner;
-    if (in(kMovieExtensions))
-        return kMovie;
-    return 0;
-}
+static_assert(kExtensionClasses.Of(PackedLowerCase(".CR2")) == kRaw);
+static_assert(kExtensionClasses.Of(PackedLowerCase(".jpeg")) == (kRawPartner | kStill));
+static_assert(kExtensionClasses.Of(PackedLowerCase(".Xmp")) == kCompanion);
+static_assert(kExtensionClasses.Of(PackedLowerCase(".txt")) == 0);
+static_assert(kExtensionClasses.Of(PackedLowerCase("")) == 0);
 
 bool MayPair(std::uint8_t a, std::uint8_t b) {
     return ((a & kRaw) && (b & kRawPartner)) || ((b & kRaw) && (a & kRawPartner)) ||
@@ -78,11 +114,9 @@ bool MayPair(std::uint8_t a, std::uint8_t b) {
 constexpr std::size_t kLongestLitterName = 11;
 
 bool IsLitterName(std::string_view name) {
-    if (name.size() > kLongestLitterName)
-        return false;
-    const ShortLowerCase lower(name);
-    return std::any_of(kLitterNames.begin(), kLitterNames.end(),
-                       [&](std::string_view litter) { return lower == litter; });
+    return name.size() <= kLongestLitterName &&
+           std::any_of(kLitterNames.begin(), kLitterNames.end(),
+                       [name](std::string_view litter) { return IsLowerCaseOf(name, litter); });
 }
 
 bool AllDigits(std::string_view text) {
@@ -94,24 +128,94 @@ std::string_view StemOf(std::string_view name) {
     return name.substr(0, name.size() - ExtensionOf(name).size());
 }
 
+// The file a darktable duplicate S_NN.E.xmp stands for: S.E, and the size
+// of S.
+struct Original {
+    std::string name;
+    std::size_t stem;
+};
+
+// `tied` is a companion's X (of X.ext), `extension` its .ext.
+std::optional<Original> DarktableOriginal(std::string_view extension, std::string_view tied) {
+    if (!IsLowerCaseOf(extension, ".xmp"))
+        return std::nullopt;
+    const std::string_view duplicate = StemOf(tied);  // S_NN
+    const std::size_t underscore = duplicate.rfind('_');
+    if (underscore == std::string_view::npos || underscore == 0 ||
+        duplicate.size() - underscore - 1 < 2 || !AllDigits(duplicate.substr(underscore + 1)))
+        return std::nullopt;
+    const std::string_view stem = duplicate.substr(0, underscore);
+    std::string name(stem);
+    name += ExtensionOf(tied);
+    return Original{std::move(name), stem.size()};
+}
+
 // What a file is, by its name alone.
 enum class Kind : std::uint8_t { Main, Companion, AppleDouble, Litter };
 
-// `stem` is the name's stem; `lower` its extension in lower case.
-Kind KindOf(std::string_view name, std::string_view stem, const ShortLowerCase& lower) {
+// `stem` is the name's stem; `known` its extension's class.
+Kind KindOf(std::string_view name, std::string_view stem, std::uint8_t known) {
     if (IsLitterName(name))
         return Kind::Litter;
-    if (name.size() > kAppleDouble.size() && name.starts_with(kAppleDouble))
+    if (name.size() > kAppleDouble.size() && name[0] == kAppleDouble[0] &&
+        name[1] == kAppleDouble[1])  // starts with "._", byte by byte: no call
         return Kind::AppleDouble;
-    if (IsCompanionExtension(lower.packed()))
+    if ((known & kCompanion) != 0)
         return Kind::Companion;
     // A Sony clip's metadata: <S>M<2 digits>.XML.
-    if (lower == ".xml" && stem.size() >= 4 &&
+    if ((known & kXml) != 0 && stem.size() >= 4 &&
         (stem[stem.size() - 3] == 'M' || stem[stem.size() - 3] == 'm') &&
         AllDigits(stem.substr(stem.size() - 2)))
         return Kind::Companion;
     return Kind::Main;
 }
+
+// What a file's name tells at first sight.
+struct Look {
+    Kind kind;
+    std::uint8_t known;  // its extension's class
+    std::size_t stem;    // its stem's size
+};
+
+// Looks at the names of a list in turn. Most files of a folder share their
+// extension: a name that ends in the bytes of the extension looked up last
+// has that extension, whose class is then not looked up again. That holds
+// where a dot is always a character of its own; in CP932 it may be the
+// second byte of a double-byte character, and there each name's extension
+// is looked for.
+class NameLooks {
+  public:
+    Look At(std::string_view name) {
+        // The name's last eight bytes, its last byte at the top.
+        std::uint64_t last = 0;
+        const bool word = std::endian::native == std::endian::little && name.size() >= sizeof last;
+        if (word)
+            std::memcpy(&last, name.data() + name.size() - sizeof last, sizeof last);
+        if (!remembered_ || !word || (last >> shift_) != extension_) {
+            const std::string_view extension = ExtensionOf(name);
+            size_ = extension.size();
+            known_ = kExtensionClasses.Of(PackedLowerCase(extension));
+            remembered_ = bytewise_ && word && size_ > 0 && size_ < sizeof last;
+            if (remembered_) {
+                shift_ = 8 * (sizeof last - size_);
+                extension_ = last >> shift_;
+            }
+        }
+        const std::size_t stem = name.size() - size_;
+        return {KindOf(name, name.substr(0, stem), known_), known_, stem};
+    }
+
+  private:
+    const bool bytewise_ = platform::CodePage::Process().kind() != platform::CodePage::Kind::Cp932;
+    // The extension looked up last: its size and class, and where it is
+    // remembered, its bytes as a name's last eight bytes hold them shifted
+    // down by `shift_`.
+    std::size_t size_ = 0;
+    std::uint8_t known_ = 0;
+    bool remembered_ = false;
+    unsigned shift_ = 0;
+    std::uint64_t extension_ = 0;
+};
 
 }  // namespace
 
@@ -123,34 +227,31 @@ class GroupFinder {
 
     FileGroups Find() {
         FileGroups groups;
+        if (!MayGroup())
+            return groups;  // every file on its own
         groups.slots_.resize(count_);
         kinds_.resize(count_);
         pairClasses_.resize(count_);
-        std::uint8_t classes = 0;  // of every main file
-        bool companions = false;   // or litter
+        bool companions = false;  // companions or AppleDouble twins
+        NameLooks looks;
         for (std::size_t row = 0; row < count_; ++row) {
-            const std::string_view name = list_.Name(row);
-            const std::string_view stem = StemOf(name);
-            const ShortLowerCase extension(name.substr(stem.size()));
-            kinds_[row] = KindOf(name, stem, extension);
-            groups.slots_[row].keepFrom = static_cast<std::uint8_t>(stem.size());
-            groups.slots_[row].companion =
-                kinds_[row] == Kind::Companion || kinds_[row] == Kind::AppleDouble;
-            if (kinds_[row] == Kind::Main) {
-                pairClasses_[row] = PairClassOf(extension);
-                classes |= pairClasses_[row];
-            } else {
+            const Look look = looks.At(list_.Name(row));
+            kinds_[row] = look.kind;
+            FileGroups::Slot& slot = groups.slots_[row];
+            slot.keepFrom = static_cast<std::uint8_t>(look.stem);
+            if (look.kind == Kind::Main) {
+                pairClasses_[row] = look.known & kPairClasses;
+            } else if (look.kind != Kind::Litter) {
+                slot.companion = 1;
                 companions = true;
             }
         }
-        // Most folders hold no companion, no litter and no kind of main file
-        // that pairs with another kind there: every file is on its own.
-        if (!companions && !MayPair(classes, classes))
-            return groups;
         owner_.resize(count_);
         for (std::size_t row = 0; row < count_; ++row)
             owner_[row] = static_cast<std::uint32_t>(row);
-        IndexNames();
+        IndexStems(groups);
+        if (companions)
+            IndexSoughtNames(groups);
         PairMainFiles();
         for (std::size_t row = 0; row < count_; ++row) {
             if (kinds_[row] == Kind::Companion)
@@ -167,6 +268,25 @@ class GroupFinder {
   private:
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
 
+    // Whether any file may group with another, or is litter: most folders
+    // hold no companion, no litter and no kind of main file that pairs with
+    // another kind there. Looks no further than the first that tells.
+    bool MayGroup() const {
+        NameLooks looks;
+        std::uint8_t classes = 0;  // of the main files so far
+        for (std::size_t row = 0; row < count_; ++row) {
+            const Look look = looks.At(list_.Name(row));
+            if (look.kind != Kind::Main)
+                return true;
+            if ((look.known & ~classes) != 0) {
+                classes |= look.known;
+                if (MayPair(classes, classes))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // The key a name or stem is found by: its bytes, or where the folder
     // ignores case, its folded form.
     std::string_view Key(std::string_view text) {
@@ -176,8 +296,9 @@ class GroupFinder {
         return folded_;
     }
 
+    // The last file but litter named `name`, one of the names sought.
     std::uint32_t RowNamed(std::string_view name) {
-        const std::uint32_t* row = byName_.Find(Key(name));
+        const std::uint32_t* row = sought_.Find(Key(name));
         return row ? *row : kNoRow;
     }
     // The first main file (in the list's order) whose stem is `stem`.
@@ -188,18 +309,29 @@ class GroupFinder {
         return row ? *row : kNoRow;
     }
 
-    void IndexNames() {
-        byName_.Reserve(count_);
+    // The stem of the file at `row`, named `name`, as the first look at the
+    // names found it (until the row joins a group).
+    static std::string_view StemAt(std::size_t row, std::string_view name,
+                                   const FileGroups& groups) {
+        // keepFrom holds the stem's size as one byte: a longer name (never
+        // one a file system gives) is looked at again.
+        if (name.size() > UINT8_MAX)
+            return StemOf(name);
+        return name.substr(0, groups.slots_[row].keepFrom);
+    }
+
+    // The main files by stem: each stem's first, and the next of each. (The
+    // table grows with the stems: the files of a pair share one, and room
+    // for every main file would be twice what such a folder needs.)
+    void IndexStems(const FileGroups& groups) {
         nextOfStem_.assign(count_, kNoRow);
         // The last main file of each stem so far, by its first one's row.
         std::vector<std::uint32_t> lastOfStem(count_, kNoRow);
         for (std::size_t row = 0; row < count_; ++row) {
-            const std::string_view name = list_.Name(row);
-            if (kinds_[row] == Kind::Litter)
+            if (kinds_[row] != Kind::Main)
                 continue;
-            byName_.Set(Key(name), static_cast<std::uint32_t>(row));
-            const std::string_view stem = StemOf(name);
-            if (kinds_[row] != Kind::Main || stem.empty())
+            const std::string_view stem = StemAt(row, list_.Name(row), groups);
+            if (stem.empty())
                 continue;
             const std::string_view key = Key(stem);
             const auto index = static_cast<std::uint32_t>(row);
@@ -212,6 +344,56 @@ class GroupFinder {
             }
         }
     }
+
+    // The names companions and twins look for (RowNamed), each with the
+    // last file but litter of that name: far fewer than the files.
+    void IndexSoughtNames(const FileGroups& groups) {
+        for (std::size_t row = 0; row < count_; ++row) {
+            const std::string_view name = list_.Name(row);
+            if (kinds_[row] == Kind::Companion) {
+                if (const std::string_view tied = StemAt(row, name, groups); !tied.empty())
+                    Seek(tied);
+            } else if (kinds_[row] == Kind::AppleDouble) {
+                if (const std::string_view doubled = name.substr(kAppleDouble.size());
+                    !IsLitterName(doubled))
+                    Seek(doubled);
+            }
+        }
+        FindSought();
+        // A darktable duplicate's original, sought where its X is no main
+        // file (most sidecars look like duplicates: IMG_0001.CR2.xmp).
+        bool originals = false;
+        for (std::size_t row = 0; row < count_; ++row) {
+            if (kinds_[row] != Kind::Companion)
+                continue;
+            const std::string_view name = list_.Name(row);
+            const std::string_view tied = StemAt(row, name, groups);
+            if (tied.empty() || IsMain(RowNamed(tied)))
+                continue;
+            if (const auto original = DarktableOriginal(name.substr(tied.size()), tied)) {
+                Seek(original->name);
+                originals = true;
+            }
+        }
+        if (originals)
+            FindSought();
+    }
+    void Seek(std::string_view name) {
+        const std::string_view key = Key(name);
+        if (sought_.Find(key) == nullptr)
+            sought_.Set(key, kNoRow);
+    }
+    // Each name sought with the last file but litter of that name.
+    void FindSought() {
+        for (std::size_t row = 0; row < count_ && !sought_.empty(); ++row) {
+            if (kinds_[row] == Kind::Litter)
+                continue;
+            const std::string_view key = Key(list_.Name(row));
+            if (sought_.Find(key) != nullptr)
+                sought_.Set(key, static_cast<std::uint32_t>(row));
+        }
+    }
+    bool IsMain(std::uint32_t row) const { return row != kNoRow && kinds_[row] == Kind::Main; }
 
     // The group a main file belongs to: its first main file's row.
     std::uint32_t Root(std::uint32_t row) {
@@ -266,43 +448,33 @@ class GroupFinder {
 
     void JoinCompanion(std::size_t row, FileGroups& groups) {
         const std::string_view name = list_.Name(row);
-        const std::string_view tied = StemOf(name);  // X of X.ext
+        const std::string_view tied = StemAt(row, name, groups);  // X of X.ext
         if (tied.empty())
             return;
+        const std::string_view extension = name.substr(tied.size());
         // The file named exactly X.
-        if (const std::uint32_t file = RowNamed(tied);
-            file != kNoRow && kinds_[file] == Kind::Main) {
+        if (const std::uint32_t file = RowNamed(tied); IsMain(file)) {
             Join(row, file, StemOf(tied).size(), groups);
             return;
         }
         // A darktable duplicate S_NN.E.xmp of S.E.
-        if (Is(ExtensionOf(name), ".xmp")) {
-            const std::string_view duplicate = StemOf(tied);  // S_NN
-            const std::size_t underscore = duplicate.rfind('_');
-            if (underscore != std::string_view::npos && underscore > 0 &&
-                duplicate.size() - underscore - 1 >= 2 &&
-                AllDigits(duplicate.substr(underscore + 1))) {
-                const std::string_view stem = duplicate.substr(0, underscore);
-                std::string original(stem);
-                original += ExtensionOf(tied);
-                if (const std::uint32_t file = RowNamed(original);
-                    file != kNoRow && kinds_[file] == Kind::Main) {
-                    Join(row, file, stem.size(), groups);
-                    return;
-                }
+        if (const auto original = DarktableOriginal(extension, tied)) {
+            if (const std::uint32_t file = RowNamed(original->name); IsMain(file)) {
+                Join(row, file, original->stem, groups);
+                return;
             }
         }
         // The first group or main file whose stem is X (a Sony XML's: S).
         std::string_view stem = tied;
-        if (Is(ExtensionOf(name), ".xml"))
+        if (IsLowerCaseOf(extension, ".xml"))
             stem = tied.substr(0, tied.size() - 3);
         if (const std::uint32_t file = FirstMainOfStem(stem); file != kNoRow) {
             Join(row, file, stem.size(), groups);
             return;
         }
         // A GoPro proxy GL<digits>.LRV of GX<digits> or GH<digits>.
-        if (Is(ExtensionOf(name), ".lrv") && tied.size() > 2 && Is(tied.substr(0, 2), "gl") &&
-            AllDigits(tied.substr(2))) {
+        if (IsLowerCaseOf(extension, ".lrv") && tied.size() > 2 &&
+            IsLowerCaseOf(tied.substr(0, 2), "gl") && AllDigits(tied.substr(2))) {
             const bool lower = tied[0] == 'g';
             for (const char* prefix : {lower ? "gx" : "GX", lower ? "gh" : "GH"}) {
                 const std::string device = prefix + std::string(tied.substr(2));
@@ -367,7 +539,7 @@ class GroupFinder {
     // companion's group (that first main file), or itself.
     std::vector<std::uint32_t> owner_;
     std::vector<std::uint32_t> nextOfStem_;  // the next main file of the same stem
-    NameTable<std::uint32_t> byName_;
+    NameTable<std::uint32_t> sought_;
     NameTable<std::uint32_t> byStem_;
     std::string folded_;
 };
@@ -378,12 +550,13 @@ FileGroups FileGroups::Find(const FileList& list, const GroupingOptions& options
 
 std::string FileGroups::NewName(std::size_t row, std::string_view name,
                                 std::string_view base) const {
-    const Slot& slot = slots_[row];
+    const std::string_view before = KeptBefore(row, name);
+    const std::string_view after = KeptAfter(row, name);
     std::string newName;
-    newName.reserve(slot.prefix + base.size() + name.size() - slot.keepFrom);
-    newName.append(name.substr(0, slot.prefix));
+    newName.reserve(before.size() + base.size() + after.size());
+    newName.append(before);
     newName.append(base);
-    newName.append(name.substr(slot.keepFrom));
+    newName.append(after);
     return newName;
 }
 

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "core/folder/file_list.h"
+#include "core/folder/name_parts.h"
 
 namespace korimba {
 
@@ -73,24 +74,35 @@ class FileGroups {
     // The groups of `list`'s files, in its order.
     static FileGroups Find(const FileList& list, const GroupingOptions& options = {});
 
-    GroupRole Role(std::size_t row) const { return static_cast<GroupRole>(slots_[row].role); }
+    GroupRole Role(std::size_t row) const {
+        return slots_.empty() ? GroupRole::Alone : static_cast<GroupRole>(slots_[row].role);
+    }
     // Whether the file at `row` is a companion (a sidecar, a twin, a proxy)
     // rather than a main file.
-    bool IsCompanion(std::size_t row) const { return slots_[row].companion != 0; }
+    bool IsCompanion(std::size_t row) const {
+        return !slots_.empty() && slots_[row].companion != 0;
+    }
     // The next member of the group after `row` in the list's order (after a
     // leader, its first further member), or kNone.
     std::size_t NextMember(std::size_t row) const {
-        return slots_[row].next == kEnd ? kNone : slots_[row].next;
+        return slots_.empty() || slots_[row].next == kEnd ? kNone : slots_[row].next;
     }
-    // What the file at `row`, named `name`, is renamed to where its group
-    // (or it alone) takes the base `base` (added name and number): its
-    // prefix ("._" for an AppleDouble twin), the base, then what follows the
-    // stem it is tied to (".CR2.xmp", "_01.CR2.xmp", "M01.XML", or its
-    // extension).
+    // What the file at `row`, named `name`, keeps of its name where its
+    // group (or it alone) takes the base `base` (added name and number): its
+    // prefix ("._" for an AppleDouble twin) before the base, and after it
+    // what follows the stem it is tied to (".CR2.xmp", "_01.CR2.xmp",
+    // "M01.XML", or its extension).
+    std::string_view KeptBefore(std::size_t row, std::string_view name) const {
+        return name.substr(0, slots_.empty() ? 0 : slots_[row].prefix);
+    }
+    std::string_view KeptAfter(std::size_t row, std::string_view name) const {
+        return slots_.empty() ? ExtensionOf(name) : name.substr(slots_[row].keepFrom);
+    }
+    // Its new name: KeptBefore, the base, KeptAfter.
     std::string NewName(std::size_t row, std::string_view name, std::string_view base) const;
     // How many bytes of the new name are not the base.
     std::size_t KeptBytes(std::size_t row, std::string_view name) const {
-        return slots_[row].prefix + name.size() - slots_[row].keepFrom;
+        return KeptBefore(row, name).size() + KeptAfter(row, name).size();
     }
 
     std::size_t groups() const { return groups_; }    // groups of two or more files
@@ -110,6 +122,7 @@ class FileGroups {
     static_assert(sizeof(Slot) == 8);
     friend class GroupFinder;
 
+    // A slot a row; none where every file is on its own (most folders).
     std::vector<Slot> slots_;
     std::size_t groups_ = 0;
     std::size_t members_ = 0;

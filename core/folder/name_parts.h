@@ -6,38 +6,47 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace korimba {
 
 // The extension of a name: from its last dot to the end, the dot included;
 // empty without a dot. The dot is found character by character.
-std::string_view ExtensionOf(std::string_view name);
+inline std::string_view ExtensionOf(std::string_view name) {
+    const std::size_t dot = platform::CodePage::Process().FindLast(name, '.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
 
-// A short text (an extension, a system file's name) with its ASCII letters
-// in lower case, for comparing with lists of such texts without regard to
-// case; a longer text (or one with a NUL) stays empty, matching none of them.
-class ShortLowerCase {
-  public:
-    static constexpr std::size_t kMaxBytes = 16;
-    explicit ShortLowerCase(std::string_view text);
-    std::string_view view() const { return {bytes_, size_}; }
-    bool operator==(std::string_view lower) const { return view() == lower; }
-    // The text packed into one number (Packed below), for comparing with
-    // many short texts at once: 0 where it is longer than 7 bytes.
-    std::uint64_t packed() const { return packed_; }
+// `c`, an ASCII capital letter, in lower case.
+constexpr char AsciiLowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-  private:
-    char bytes_[kMaxBytes] = {};
-    std::size_t size_ = 0;
-    std::uint64_t packed_ = 0;
-};
+// Whether `text` is `lower` (a text in lower case) without regard to the
+// case of its ASCII letters.
+constexpr bool IsLowerCaseOf(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (AsciiLowerCase(text[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
 
-// `lower` (at most 7 bytes, in lower case) packed into one number: its
-// bytes and its length. Two texts pack alike only where they are equal.
-constexpr std::uint64_t Packed(std::string_view lower) {
-    std::uint64_t value = std::uint64_t{lower.size()} << 56;
-    for (std::size_t i = 0; i < lower.size() && i < 7; ++i)
-        value |= std::uint64_t{static_cast<unsigned char>(lower[i])} << (8 * i);
-    return lower.size() > 7 ? 0 : value;
+// A short text (an extension) with its ASCII letters in lower case, packed
+// into one number, its bytes and its length, for comparing with many such
+// texts at once: two texts pack alike only where they are equal without
+// regard to case. A text longer than 7 bytes packs to 0, as the empty text
+// does, and matches none of them.
+constexpr std::uint64_t PackedLowerCase(std::string_view text) {
+    const std::size_t size = text.size();
+    if (size > 7)
+        return 0;
+    std::uint64_t packed = std::uint64_t{size} << 56;
+    for (std::size_t i = 0; i < size; ++i)
+        packed |= std::uint64_t{static_cast<unsigned char>(AsciiLowerCase(text[i]))} << (8 * i);
+    return packed;
 }
 
 }  // namespace korimba

@@ -26,6 +26,10 @@ constexpr std::size_t kNamesAhead = 16;
 constexpr std::size_t kLookupsAhead = 8;
 constexpr std::size_t kEntriesAhead = 4;
 
+// The base of `counter`'s names followed by `rest` (below).
+std::string Numbered(std::string_view addedName, int digits, std::int64_t counter,
+                     std::string_view rest);
+
 }  // namespace
 
 std::size_t RunOutcome::Count(RowAction action) const {
@@ -54,23 +58,38 @@ RowSelection::RowSelection(const FileList& list) : list_(&list) {
     }
 }
 
-RowSelection::RowSelection(const FileList& list, const FileGroups& groups)
-    : list_(&list), groups_(&groups) {
+RowSelection::RowSelection(const FileList& list, const FileGroups& groups) {
+    if (groups.groups() == 0 && groups.litter() == 0) {
+        // Every file on its own, as without groups.
+        *this = RowSelection(list);
+        return;
+    }
+    list_ = &list;
+    groups_ = &groups;
     const std::size_t count = list.Count();
     // The groups walked: those with a selected main file (the first main
-    // file counts as one, whatever it is).
-    std::vector<std::uint32_t> leaderOf(count);
-    std::vector<bool> walked(count, false);
-    for (std::size_t row = 0; row < count; ++row) {
-        if (groups.Role(row) != GroupRole::Leader)
-            continue;
-        for (std::size_t member = row; member != FileGroups::kNone;
-             member = groups.NextMember(member)) {
-            leaderOf[member] = static_cast<std::uint32_t>(row);
-            if (list.IsSelected(member) && (member == row || !groups.IsCompanion(member)))
-                walked[row] = true;
+    // file counts as one, whatever it is). Every file of such a group is
+    // marked; most folders have no group to mark.
+    std::vector<bool> walked;
+    if (groups.groups() != 0) {
+        walked.assign(count, false);
+        for (std::size_t row = 0; row < count; ++row) {
+            if (groups.Role(row) != GroupRole::Leader)
+                continue;
+            bool walk = false;
+            for (std::size_t member = row; member != FileGroups::kNone && !walk;
+                 member = groups.NextMember(member))
+                walk = list.IsSelected(member) && (member == row || !groups.IsCompanion(member));
+            for (std::size_t member = row; walk && member != FileGroups::kNone;
+                 member = groups.NextMember(member))
+                walked[member] = true;
         }
     }
+    // The selected files and at most every further member of a group.
+    std::size_t selected = 0;
+    for (std::size_t row = 0; row < count; ++row)
+        selected += list.IsSelected(row) ? 1 : 0;
+    rows_.reserve(std::min(count, selected + groups.members()));
     for (std::size_t row = 0; row < count; ++row) {
         const auto index = static_cast<std::uint32_t>(row);
         switch (groups.Role(row)) {
@@ -91,7 +110,7 @@ RowSelection::RowSelection(const FileList& list, const FileGroups& groups)
                     rows_.push_back(static_cast<std::uint32_t>(member) | kMember);
                 break;
             case GroupRole::Member:
-                if (!walked[leaderOf[row]] && list.IsSelected(row))
+                if (!walked[row] && list.IsSelected(row))
                     rows_.push_back(index | kOnItsOwn);
                 break;
         }
@@ -111,8 +130,13 @@ SelectedRow RowSelection::operator[](std::size_t i) const {
 
 std::string RowSelection::MemberNewName(std::size_t i, std::string_view name, const Naming& naming,
                                         std::int64_t counter) const {
-    return groups_->NewName(rows_[i] & kRowBits, name,
-                            NumberedBase(naming.addedName, naming.digits, counter));
+    // The base and what the name keeps after it made at once.
+    const std::size_t row = rows_[i] & kRowBits;
+    std::string newName =
+        Numbered(naming.addedName, naming.digits, counter, groups_->KeptAfter(row, name));
+    if (const std::string_view before = groups_->KeptBefore(row, name); !before.empty())
+        newName.insert(0, before);
+    return newName;
 }
 
 std::size_t RowSelection::KeptBytes(std::size_t i, std::string_view name) const {

@@ -91,6 +91,33 @@ TEST(CodePageStepping, FindsSeparatorsOnlyOnCharacterBoundaries) {
     EXPECT_EQ(utf8.FindLast("a.b.c", '.'), 3u);
 }
 
+// Outside CP932 the last separator is the last such byte, wherever it lies
+// in a name of any length (the search goes eight bytes at a time), next to
+// bytes of any value.
+TEST(CodePageStepping, FindsTheLastByteInNamesOfAnyLength) {
+    const std::string neighbours = {'a', '\x2F', '\x2D', '\x6E', '\xAE', '\xEE', '\0', '\xFF'};
+    for (const Kind kind : {Kind::Utf8, Kind::SingleByte}) {
+        const CodePage page(kind);
+        for (std::size_t size = 0; size <= 40; ++size) {
+            for (const char fill : neighbours) {
+                std::string name(size, fill);
+                SCOPED_TRACE(testing::Message() << "size " << size << " fill " << int(fill));
+                EXPECT_EQ(page.FindLast(name, '.'), std::string::npos);
+                for (std::size_t first = 0; first < size; ++first) {
+                    name[first] = '.';
+                    EXPECT_EQ(page.FindLast(name, '.'), first);
+                    for (std::size_t second = first + 1; second < size; ++second) {
+                        name[second] = '.';
+                        EXPECT_EQ(page.FindLast(name, '.'), second);
+                        name[second] = fill;
+                    }
+                    name[first] = fill;
+                }
+            }
+        }
+    }
+}
+
 TEST(CodePageChoice, FollowsTheLocaleCharset) {
     const struct {
         const char* charset;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,89 @@ TEST(GroupsTest, AFolderWithoutGroupsKeepsItsNames) {
                                                {"x.tar.gz", "photo0004.gz"},
                                                {".hidden", "photo0005.hidden"},
                                                {"IMG_1.JPG", "photo0006.JPG"}}));
+}
+
+// Whatever comes first in the list, a file far down it still groups, or is
+// litter: a raw after many JPEGs pairs with its own, a sidecar or a system
+// file at the very end is one.
+TEST(GroupsTest, AFileAtTheEndOfALongListStillCounts) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+        names.push_back(name);
+    }
+    for (const char* last : {"IMG_0002.CR2", "IMG_0003.JPG.xmp", "Thumbs.db", "._IMG_0004.JPG"}) {
+        SCOPED_TRACE(last);
+        std::vector<std::string> all = names;
+        all.push_back(last);
+        const FileList list = ListOf(all);
+        const FileGroups groups = FileGroups::Find(list);
+        const NewNames renamed = Renamed(list, groups);
+        EXPECT_EQ(renamed.at("IMG_0300.JPG"), "photo0300.JPG");
+        if (std::string_view(last) == "Thumbs.db") {
+            EXPECT_EQ(groups.litter(), 1u);
+            EXPECT_EQ(renamed.at(last), "");
+        } else {
+            EXPECT_EQ(groups.groups(), 1u);
+            EXPECT_EQ(groups.members(), 1u);
+        }
+    }
+    const FileList pair = ListOf([&] {
+        std::vector<std::string> all = names;
+        all.push_back("IMG_0002.CR2");
+        return all;
+    }());
+    EXPECT_EQ(Renamed(pair, FileGroups::Find(pair)).at("IMG_0002.CR2"), "photo0002.CR2");
+}
+
+// Each name's own extension decides, however much its end looks like the
+// names before it: .xJPG is no JPEG, .JPG.JPG is one, a short name is
+// looked at as a long one.
+TEST(GroupsTest, EachNameIsKnownByItsOwnExtension) {
+    const FileList list = ListOf({"DSC01234.JPG", "DSC01234.xJPG", "DSC01234.CR2", "DSC01235.JPG",
+                                  "DSC01235.JPG.JPG", "DSC01235.CR2", "a.JPG", "a.CR2", "b.xmp",
+                                  "c.JPGxmp", "c.CR2", "DSC01236.verylongext", "DSC01236.CR2"});
+    const FileGroups groups = FileGroups::Find(list);
+    EXPECT_EQ(Renamed(list, groups), (NewNames{
+                                         {"DSC01234.JPG", "photo0001.JPG"},
+                                         {"DSC01234.xJPG", "photo0002.xJPG"},
+                                         {"DSC01234.CR2", "photo0001.CR2"},
+                                         {"DSC01235.JPG", "photo0003.JPG"},
+                                         {"DSC01235.JPG.JPG", "photo0004.JPG"},
+                                         {"DSC01235.CR2", "photo0003.CR2"},
+                                         {"a.JPG", "photo0005.JPG"},
+                                         {"a.CR2", "photo0005.CR2"},
+                                         {"b.xmp", "photo0006.xmp"},
+                                         {"c.JPGxmp", "photo0007.JPGxmp"},
+                                         {"c.CR2", "photo0008.CR2"},
+                                         {"DSC01236.verylongext", "photo0009.verylongext"},
+                                         {"DSC01236.CR2", "photo0010.CR2"},
+                                     }));
+}
+
+// What a new name keeps of the old one beyond the base: the extension of a
+// file alone, whether or not the folder has groups; what follows the
+// group's stem, and a twin's prefix, in a group.
+TEST(GroupsTest, KeptBytesAreWhatFollowsTheBase) {
+    const FileList alone = ListOf({"b.jpg", "noext", "x.tar.gz"});
+    const FileGroups none = FileGroups::Find(alone);
+    EXPECT_EQ(none.KeptBytes(0, "b.jpg"), 4u);
+    EXPECT_EQ(none.KeptBytes(1, "noext"), 0u);
+    EXPECT_EQ(none.KeptBytes(2, "x.tar.gz"), 3u);
+
+    const FileList list =
+        ListOf({"IMG_1.CR2", "IMG_1.JPG", "IMG_1.CR2.xmp", "._IMG_1.JPG", "y.tar.gz"});
+    const FileGroups groups = FileGroups::Find(list);
+    ASSERT_EQ(groups.groups(), 1u);
+    for (std::size_t row = 0; row < list.Count(); ++row) {
+        const std::string_view name = list.Name(row);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(groups.KeptBytes(row, name), groups.NewName(row, name, "").size());
+    }
+    EXPECT_EQ(groups.KeptBytes(2, "IMG_1.CR2.xmp"), 8u);  // .CR2.xmp
+    EXPECT_EQ(groups.KeptBytes(3, "._IMG_1.JPG"), 6u);    // ._ and .JPG
+    EXPECT_EQ(groups.KeptBytes(4, "y.tar.gz"), 3u);
 }
 
 }  // namespace

@@ -355,6 +355,43 @@ TEST_F(GroupRunTest, AConflictOnAMemberIsOneOfItsGroup) {
     EXPECT_EQ(Contents(), before);
 }
 
+// A folder without groups or litter (a sidecar of no file at most) walks
+// with its groups as without: the same rows, new names and room.
+TEST_F(GroupRunTest, AFolderWithoutGroupsWalksAsWithout) {
+    for (const bool sidecar : {false, true}) {
+        SCOPED_TRACE(sidecar ? "a lonely sidecar" : "main files only");
+        TempDir folder;
+        for (const char* name : {"b.jpg", "a.png", "noext", "x.tar.gz", "IMG_1.JPG"})
+            folder.MakeFile(name, name);
+        if (sidecar)
+            folder.MakeFile("lonely.xmp", "lonely.xmp");
+        ListedWithGroups listed(folder.path(),
+                                [](std::string_view name) { return name != "a.png"; });
+        EXPECT_EQ(listed.groups.groups(), 0u);
+        const RowSelection plain = SelectedRows(listed.list);
+        ASSERT_EQ(listed.rows.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(listed.rows[i].row, plain[i].row);
+            EXPECT_FALSE(listed.rows.ContinuesGroup(i));
+            EXPECT_EQ(listed.rows.NewNameOf(i, kNaming, 9), plain.NewNameOf(i, kNaming, 9));
+            EXPECT_EQ(listed.rows.KeptBytes(i, plain.Name(i)), plain.KeptBytes(i, plain.Name(i)));
+        }
+        EXPECT_EQ(RecordRoom(listed.rows, kNaming), RecordRoom(plain, kNaming));
+        EXPECT_EQ(Summary(PreviewRun(listed.rows, listed.dir, listed.snapshot, kNaming)),
+                  Summary(PreviewRun(plain, listed.dir, listed.snapshot, kNaming)));
+    }
+}
+
+// Litter in a folder without groups is still passed over, taking no number.
+TEST_F(GroupRunTest, LitterWithoutGroupsIsPassedOver) {
+    Make({"a.jpg", "b.png", "Thumbs.db"});
+    const RunOutcome run = Run();
+    EXPECT_EQ(run.SystemFilesSkipped(), 1u);
+    EXPECT_EQ(Contents(),
+              (std::map<std::string, std::string>{
+                  {"Thumbs.db", "Thumbs.db"}, {"p0001.jpg", "a.jpg"}, {"p0002.png", "b.png"}}));
+}
+
 // The job, as the front ends drive it: the rows the user selected handed in
 // (the window), or listed and chosen by the job (korimba-cli); with
 // companions asked for, the groups go together, and the undo brings them
