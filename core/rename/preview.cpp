@@ -1,0 +1,42 @@
+#include "core/rename/preview.h"
+
+#include <utility>
+
+namespace korimba {
+
+std::unique_ptr<const Preview> Preview::Make(PreviewRequest request, const FolderSnapshot& folder,
+                                             bool writable) {
+    auto preview = std::make_unique<Preview>();
+    Preview& p = *preview;
+    p.kind_ = request.kind;
+    p.list_ = std::move(request.list);
+    p.taken_ = std::move(request.taken);
+    if (request.companions) {
+        p.groups_ = FileGroups::Find(p.list_, {folder.IgnoresCase(), p.taken_.get()});
+        p.rows_ = RowSelection(p.list_, *p.groups_);
+    } else {
+        p.rows_ = RowSelection(p.list_);
+    }
+    const Naming& naming = request.naming;
+    if (p.kind_ == PreviewKind::Run) {
+        SimulatedFolderView view(folder, writable);
+        p.run_ = WalkRun(view, p.rows_, naming, nullptr, KeptRows::Compact);
+    } else if (IsAddedNameRefused(naming.addedName)) {
+        p.renumbering_.ending = ResequenceEnding::AddedNameRefused;
+    } else {
+        SimulatedFolderView view(folder, writable);
+        p.renumbering_ = CarryOutResequence(
+            PlanResequence(folder, p.rows_, naming.addedName, naming.digits, naming.start), view);
+    }
+    return preview;
+}
+
+std::size_t Preview::size() const {
+    return kind_ == PreviewKind::Run ? run_.RowCount() : renumbering_.rows.size();
+}
+
+bool Preview::MemberAt(std::size_t i) const {
+    return kind_ == PreviewKind::Run ? run_.MemberAt(i) : renumbering_.rows.MemberAt(i);
+}
+
+}  // namespace korimba

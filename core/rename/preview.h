@@ -1,0 +1,71 @@
+// A preview of a run or a renumbering of the selected rows of a list, made
+// from copies of all it needs (the list, the capture times it was ordered
+// by, the folder's snapshot), so that it can be made on a thread of its own
+// while the list it came from changes under it: the window's preview.
+//
+// It walks the very same steps as the run it foresees (PreviewRun's walker,
+// the renumbering's planner), against a simulated copy of the folder.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "core/folder/capture_time.h"
+#include "core/folder/file_list.h"
+#include "core/folder/folder_snapshot.h"
+#include "core/folder/groups.h"
+#include "core/rename/resequence.h"
+#include "core/rename/run.h"
+
+namespace korimba {
+
+enum class PreviewKind {
+    Run,       // 実行: the run of the selected rows
+    Renumber,  // 番号を振り直す: the renumbering's plan of them
+};
+
+struct PreviewRequest {
+    FileList list;  // the list, its rows in its order and its selected flags set
+    Naming naming;
+    PreviewKind kind = PreviewKind::Run;
+    bool companions = true;                     // walked with their groups
+    std::shared_ptr<const CaptureTimes> taken;  // what the list was ordered by, or none
+};
+
+// What a preview found. Made once, only read after: one may be shown on one
+// thread while the next is made on another.
+class Preview {
+  public:
+    // The preview of `request` against `folder` (copied: the simulated moves
+    // change the copy), in a folder that `writable` tells whether the
+    // process may change.
+    static std::unique_ptr<const Preview> Make(PreviewRequest request, const FolderSnapshot& folder,
+                                               bool writable);
+
+    PreviewKind kind() const { return kind_; }
+    const FileList& list() const { return list_; }
+    // The run's rows (kind Run), kept compact: each made when asked for.
+    const RunOutcome& run() const { return run_; }
+    // The renumbering's rows (kind Renumber).
+    const ResequenceOutcome& renumbering() const { return renumbering_; }
+    // How many lines the preview has, and whether line `i` is a further
+    // member of the group of the lines before it.
+    std::size_t size() const;
+    bool MemberAt(std::size_t i) const;
+
+    Preview() = default;
+    Preview(const Preview&) = delete;  // the rows refer to the list and the groups
+    Preview& operator=(const Preview&) = delete;
+
+  private:
+    PreviewKind kind_ = PreviewKind::Run;
+    FileList list_;
+    std::shared_ptr<const CaptureTimes> taken_;
+    std::optional<FileGroups> groups_;
+    RowSelection rows_;
+    RunOutcome run_;
+    ResequenceOutcome renumbering_;
+};
+
+}  // namespace korimba
