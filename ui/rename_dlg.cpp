@@ -38,6 +38,7 @@
 #include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
 #include "ui/long_work.h"
+#include "ui/preview_window.h"
 #include "ui/strings.h"
 
 namespace korimba::ui {
@@ -305,6 +306,8 @@ void CRenameDlg::SetTabOrderAndShortcuts() {
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
     connect(menuKey, &QShortcut::activated, this,
             [this] { ShowWindowMenu(mapToGlobal(QPoint(0, 0))); });
+    auto* previewKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(previewKey, &QShortcut::activated, this, &CRenameDlg::OnMenuPreview);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(helpKey, &QShortcut::activated, this, &CRenameDlg::ShowAboutBox);
 }
@@ -516,6 +519,9 @@ void CRenameDlg::OnFolderDropped(int ownerId, const std::string& path) {
 void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     QAction* close = menu.addAction(text::Q(text::kMenuClose));
     connect(close, &QAction::triggered, this, &CRenameDlg::SaveAndClose);
+    QAction* preview = menu.addAction(text::Q(text::kMenuPreview));
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(preview, &QAction::triggered, this, &CRenameDlg::OnMenuPreview);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
     // Only the first lines of the folder's history are looked at, without
     // its lock: the folder is not read, nor a whole record, to open a menu.
@@ -532,10 +538,47 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     connect(companions, &QAction::toggled, this, [this](bool on) {
         preferences_.companions = on;
         (void)preferences_.Save(start_.settings);
+        AskPreview();
     });
     menu.addSeparator();
     QAction* about = menu.addAction(text::Q(text::kMenuAbout));
     connect(about, &QAction::triggered, this, &CRenameDlg::ShowAboutBox);
+}
+
+void CRenameDlg::OnMenuPreview() {
+    if (!preview_) {
+        preview_ = new PreviewWindow(this);
+        preview_->setAttribute(Qt::WA_DeleteOnClose);
+        // Every change the dialog makes asks again, as long as the window lives.
+        const auto ask = [this] { AskPreview(); };
+        connect(preview_, &PreviewWindow::kindChanged, this, ask);
+        connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, preview_, ask);
+        connect(addName_, &QLineEdit::textChanged, preview_, ask);
+        connect(digits_->edit(), &QLineEdit::textChanged, preview_, ask);
+        connect(model_.get(), &QAbstractItemModel::modelReset, preview_, ask);
+        // Beside the dialog, where there is room.
+        preview_->move(frameGeometry().topRight() + QPoint(8, 0));
+        previewFolderChanged_ = true;
+    }
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+    AskPreview();
+}
+
+void CRenameDlg::AskPreview() {
+    if (!preview_)
+        return;
+    PreviewAsk ask;
+    ask.request.list = list_;
+    listView_->StoreSelection(ask.request.list);
+    ask.request.naming = Naming{AddedNameBytes(), std::clamp(digits_->TextValue(), 1, 10)};
+    ask.request.companions = preferences_.companions;
+    ask.request.taken = taken_;
+    ask.folder = settings_.executeFolder;
+    ask.listedFrom = listedFolder_;
+    preview_->Ask(std::move(ask), previewFolderChanged_);
+    previewFolderChanged_ = false;
 }
 
 void CRenameDlg::ShowWindowMenu(const QPoint& globalPos) {

@@ -22,6 +22,7 @@
 #include "settings/preferences.h"
 #include "settings/rename_settings.h"
 #include "ui/failure_text.h"
+#include "ui/preview_window.h"
 #include "ui/prompter.h"
 
 class QLineEdit;
@@ -120,6 +121,11 @@ class CRenameDlg : public QDialog {
     // as `korimba-cli --renumber` does: planned as a whole, confirmed by the
     // user, carried out as long work, recorded for undo, the list rebuilt.
     void OnMenuResequence();
+    // プレビュー (Ctrl+P): opens the preview window beside the dialog, which
+    // then follows every change of the selection, the fields, the order and
+    // the folder.
+    void OnMenuPreview();
+    PreviewWindow* previewWindow() const { return preview_; }
     void ShowWindowMenu(const QPoint& globalPos);
     void ShowAboutBox();
 
@@ -172,6 +178,9 @@ class CRenameDlg : public QDialog {
     // position.
     void ChangeList(const std::function<void()>& change);
     void ShowRunOutcome(const RunOutcome& outcome);
+    // Hands the preview window, where it is open, what it needs to show the
+    // selected rows as they are now.
+    void AskPreview();
     // One warning box: `heading`, the first few failures, all of them in the
     // details (BuildFailureList); none, no box.
     void ShowFailures(const QString& heading, const std::vector<FailedMove>& failures);
@@ -256,8 +265,13 @@ class CRenameDlg : public QDialog {
     FileList list_;
     // The capture times the list is ordered by, while it is (the rows'
     // tooltips show them).
-    std::optional<CaptureTimes> taken_;
+    // (Shared with the preview window, which reads them on its own thread.)
+    std::shared_ptr<const CaptureTimes> taken_;
     std::unique_ptr<FileListModel> model_;  // after list_ and taken_: goes before them
+    // The preview window, while it is open; the folder was listed again
+    // since it was last asked.
+    QPointer<PreviewWindow> preview_;
+    bool previewFolderChanged_ = true;
     // The folder the rows were listed from; empty where none could be.
     std::optional<platform::FolderIdentity> listedFolder_;
     std::string loadedAddedName_;

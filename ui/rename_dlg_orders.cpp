@@ -62,9 +62,9 @@ void CRenameDlg::OnChooseOrder(SortOrder order) {
     if (CloseAfterWork() || !taken)
         return;  // 中止: the list stays as it was
     ChangeList([&] {
-        taken_ = std::move(taken);
-        SortListBy(list_, SortOrder::Taken, direction, &*taken_);
-        model_->SetCaptureTimes(&*taken_);
+        taken_ = std::make_shared<const CaptureTimes>(std::move(*taken));
+        SortListBy(list_, SortOrder::Taken, direction, taken_.get());
+        model_->SetCaptureTimes(taken_.get());
     });
 }
 

@@ -30,6 +30,7 @@ void CRenameDlg::ReplaceList(FileList& fresh) {
     model_->Reset([&] {
         ForgetCaptureTimes();  // a new listing is in Date order
         list_ = std::move(fresh);
+        previewFolderChanged_ = true;
     });
 }
 
@@ -69,7 +70,7 @@ JobRequest CRenameDlg::RequestFor(JobMode mode, Naming naming) const {
         request.handed = &list_;
         request.listedFrom = listedFolder_;
         request.companions = preferences_.companions;
-        request.taken = taken_ ? &*taken_ : nullptr;
+        request.taken = taken_.get();
     }
     request.rebuild = true;
     return request;
@@ -135,6 +136,7 @@ void CRenameDlg::TakeRebuiltList(JobOutcome& outcome) {
     ChangeList([&] {
         ForgetCaptureTimes();
         list_ = std::move(*outcome.rebuilt);
+        previewFolderChanged_ = true;
     });
 }
 

@@ -121,6 +121,40 @@ inline constexpr char kMenuCompanions[] =
 inline constexpr char kGroupsAmong[] =
     QT_TRANSLATE_N_NOOP("korimba", "（写真と関連ファイルのまとまり %Ln 組を含みます）");
 
+// プレビュー: the window menu's preview window, beside the dialog: for each
+// selected row its name, its new name and its fate; a summary under them.
+inline constexpr char kMenuPreview[] = QT_TRANSLATE_NOOP("korimba", "プレビュー");
+inline constexpr char kPreviewColumnName[] = QT_TRANSLATE_NOOP("korimba", "ファイル名");
+inline constexpr char kPreviewColumnNewName[] = QT_TRANSLATE_NOOP("korimba", "新しい名前");
+inline constexpr char kPreviewColumnFate[] = QT_TRANSLATE_NOOP("korimba", "結果");
+// A line's fate (%1 is why, in the words of the failure boxes)
+inline constexpr char kFateMoves[] = QT_TRANSLATE_NOOP("korimba", "名前を変えます");
+inline constexpr char kFateStops[] =
+    QT_TRANSLATE_NOOP("korimba", "名前が変わらないため、ここで止まります");
+inline constexpr char kFateFails[] = QT_TRANSLATE_NOOP("korimba", "変更できません：%1");
+inline constexpr char kFatePassedOver[] = QT_TRANSLATE_NOOP("korimba", "対象外：%1");
+inline constexpr char kFateSystemFile[] = QT_TRANSLATE_NOOP("korimba", "システムファイル");
+inline constexpr char kFateNotReached[] =
+    QT_TRANSLATE_NOOP("korimba", "実行されません（その前で止まります）");
+inline constexpr char kFateStays[] = QT_TRANSLATE_NOOP("korimba", "すでにこの名前です");
+inline constexpr char kFateViaTemporary[] =
+    QT_TRANSLATE_NOOP("korimba", "一時的な名前を経由して名前を変えます");
+// The summary line: the count is how many files; %1 how many of them are
+// renamed, %2 fail
+inline constexpr char kPreviewSummary[] =
+    QT_TRANSLATE_N_NOOP("korimba", "%Ln 個のファイル：\n名前を変える %L1 個、変更できない %L2 個");
+// %1 is the file the run stops at
+inline constexpr char kPreviewStopsAt[] = QT_TRANSLATE_NOOP("korimba", "「%1」で止まります。");
+// The renumbering's summary: the count is how many files; %1 move, %2 of
+// them through a temporary name, %3 already carry their names, %4 conflicts
+inline constexpr char kPreviewRenumberSummary[] =
+    QT_TRANSLATE_N_NOOP("korimba",
+                        "%Ln 個のファイル：\n"
+                        "名前を変える %L1 個（一時的な名前を経由 %L2 個）\n"
+                        "すでにその名前 %L3 個、使えない名前 %L4 個");
+inline constexpr char kPreviewFolderReplaced[] = QT_TRANSLATE_NOOP(
+    "korimba", "一覧を作った後でフォルダが\n移動または置き換えられたため、\n実行できません。");
+
 // 番号を振り直す: the window menu's renumbering of the selected rows.
 // The confirmation: the count is how many files are selected; %1 how many
 // move, %2 of them through a temporary name, %3 already carry their names.

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/folder/capture_time.h"
 #include "core/folder/file_list.h"
@@ -49,10 +51,17 @@ class Preview {
     const RunOutcome& run() const { return run_; }
     // The renumbering's rows (kind Renumber).
     const ResequenceOutcome& renumbering() const { return renumbering_; }
-    // How many lines the preview has, and whether line `i` is a further
-    // member of the group of the lines before it.
+    // How many lines the preview has: one a selected row (and a further
+    // member of a group walked with it). A run's lines past its RowCount()
+    // are not reached (it stops before them).
     std::size_t size() const;
+    // Whether line `i` is a further member of the group of the lines before it.
     bool MemberAt(std::size_t i) const;
+    // Line `i`'s name, without the rest of its line.
+    std::string_view NameAt(std::size_t i) const;
+    // Whether line `i` of a run fails because a folder holds its new name
+    // (the run says only that the name is taken).
+    bool HeldByFolder(std::size_t i) const;
 
     Preview() = default;
     Preview(const Preview&) = delete;  // the rows refer to the list and the groups
@@ -66,6 +75,7 @@ class Preview {
     RowSelection rows_;
     RunOutcome run_;
     ResequenceOutcome renumbering_;
+    std::vector<std::size_t> heldByFolder_;  // the lines of a run, in order
 };
 
 }  // namespace korimba

@@ -242,6 +242,9 @@ struct RunOutcome {
     RowAction ActionAt(std::size_t i) const {
         return compact.empty() ? rows[i].action : compact.ActionAt(i);
     }
+    int ErrorAt(std::size_t i) const {
+        return compact.empty() ? rows[i].error : compact.ErrorAt(i);
+    }
     // The files the run renamed (rows of Move), and the groups among them.
     RunTally Tally() const;
     template <typename Visit>

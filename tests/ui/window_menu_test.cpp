@@ -49,14 +49,14 @@ QAction* ActionNamed(QMenu& menu, const char* text) {
     return nullptr;
 }
 
-TEST_F(WindowMenuTest, HoldsCloseUndoRenumberAndTheCompanionsSwitchThenTheAboutEntry) {
+TEST_F(WindowMenuTest, HoldsClosePreviewUndoRenumberAndTheCompanionsSwitchThenTheAboutEntry) {
     WriteIni();
     auto dlg = Open();
     QMenu menu;
     dlg->BuildWindowMenu(menu);
     EXPECT_EQ(MenuTexts(menu),
-              (QStringList{QString::fromUtf8("閉じる"), QString::fromUtf8("元に戻す"),
-                           QString::fromUtf8("番号を振り直す"),
+              (QStringList{QString::fromUtf8("閉じる"), QString::fromUtf8("プレビュー"),
+                           QString::fromUtf8("元に戻す"), QString::fromUtf8("番号を振り直す"),
                            QString::fromUtf8("関連ファイルも同じ番号にする"), "-",
                            QString::fromUtf8("Korimba のﾊﾞｰｼﾞｮﾝ情報(&A)...")}));
 }

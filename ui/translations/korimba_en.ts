@@ -537,5 +537,88 @@ renumbering stopped there.</translation>
             <numerusform>(among them %Ln photos with their companion files)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>新しい名前</source>
+        <translation>New name</translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>名前を変えます</source>
+        <translation>renamed</translation>
+    </message>
+    <message>
+        <source>名前が変わらないため、ここで止まります</source>
+        <translation>keeps its name: the run stops here</translation>
+    </message>
+    <message>
+        <source>変更できません：%1</source>
+        <translation>fails: %1</translation>
+    </message>
+    <message>
+        <source>対象外：%1</source>
+        <translation>passed over: %1</translation>
+    </message>
+    <message>
+        <source>システムファイル</source>
+        <translation>system file</translation>
+    </message>
+    <message>
+        <source>実行されません（その前で止まります）</source>
+        <translation>not reached: the run stops before it</translation>
+    </message>
+    <message>
+        <source>すでにこの名前です</source>
+        <translation>already has this name</translation>
+    </message>
+    <message>
+        <source>一時的な名前を経由して名前を変えます</source>
+        <translation>renamed through a temporary name</translation>
+    </message>
+    <message>
+        <source>「%1」で止まります。</source>
+        <translation>The run stops at “%1”.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 個のファイル：
+名前を変える %L1 個、変更できない %L2 個</source>
+        <translation>
+            <numerusform>%Ln file:
+%L1 renamed, %L2 failing</numerusform>
+            <numerusform>%Ln files:
+%L1 renamed, %L2 failing</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 個のファイル：
+名前を変える %L1 個（一時的な名前を経由 %L2 個）
+すでにその名前 %L3 個、使えない名前 %L4 個</source>
+        <translation>
+            <numerusform>%Ln file:
+%L1 renamed (%L2 through a temporary name)
+%L3 already so named, %L4 conflicts</numerusform>
+            <numerusform>%Ln files:
+%L1 renamed (%L2 through a temporary name)
+%L3 already so named, %L4 conflicts</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>一覧を作った後でフォルダが
+移動または置き換えられたため、
+実行できません。</source>
+        <translation>The folder was moved or replaced
+since it was listed:
+the run would be refused.</translation>
+    </message>
 </context>
 </TS>

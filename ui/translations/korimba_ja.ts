@@ -479,5 +479,78 @@
             <numerusform></numerusform>
         </translation>
     </message>
+    <message>
+        <source>プレビュー</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新しい名前</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>結果</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名前を変えます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名前が変わらないため、ここで止まります</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>変更できません：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>対象外：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>システムファイル</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>実行されません（その前で止まります）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>すでにこの名前です</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一時的な名前を経由して名前を変えます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>「%1」で止まります。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 個のファイル：
+名前を変える %L1 個、変更できない %L2 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 個のファイル：
+名前を変える %L1 個（一時的な名前を経由 %L2 個）
+すでにその名前 %L3 個、使えない名前 %L4 個</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>一覧を作った後でフォルダが
+移動または置き換えられたため、
+実行できません。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

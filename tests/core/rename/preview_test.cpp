@@ -107,7 +107,10 @@ TEST_F(PreviewTest, EveryLineComesTrue) {
                             "p0006.txt -> p0006.txt 2 0",
                         }));
     EXPECT_EQ(preview->run().ending, RunEnding::StoppedAtSameName);
-    EXPECT_EQ(preview->size(), foreseen.size());
+    // The selected row after the stop is a line not reached.
+    EXPECT_EQ(preview->run().RowCount(), foreseen.size());
+    ASSERT_EQ(preview->size(), foreseen.size() + 1);
+    EXPECT_EQ(preview->NameAt(foreseen.size()), "z.txt");
     EXPECT_TRUE(preview->MemberAt(1));
     EXPECT_FALSE(preview->MemberAt(3));
 
