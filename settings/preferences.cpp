@@ -1,5 +1,8 @@
 #include "settings/preferences.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "platform/durable_file.h"
 #include "platform/read_only_file.h"
 #include "settings/text_lines.h"
@@ -8,6 +11,30 @@ namespace korimba {
 namespace {
 
 constexpr std::string_view kCompanionsKey = "companions";
+constexpr std::string_view kPreviewSizeKey = "preview_size";
+constexpr std::string_view kPreviewAtKey = "preview_at";
+
+// "A<separator>B" as two whole numbers within [low, high]; nullopt for
+// anything else.
+std::optional<std::pair<int, int>> TakePair(std::string_view text, char separator, int low,
+                                            int high) {
+    const std::size_t split = text.find(separator);
+    if (split == std::string_view::npos)
+        return std::nullopt;
+    int a = 0;
+    int b = 0;
+    const std::string_view first = text.substr(0, split);
+    const std::string_view second = text.substr(split + 1);
+    const auto [endA, errorA] = std::from_chars(first.data(), first.data() + first.size(), a);
+    const auto [endB, errorB] = std::from_chars(second.data(), second.data() + second.size(), b);
+    if (errorA != std::errc() || errorB != std::errc() || endA != first.data() + first.size() ||
+        endB != second.data() + second.size() || a < low || a > high || b < low || b > high)
+        return std::nullopt;
+    return std::pair(a, b);
+}
+
+// Bounds that no screen comes near: a value outside them is damage.
+constexpr int kMaxSize = 32767;
 
 // A switch's value: "1" on, "0" off; anything else leaves `value`.
 void TakeSwitch(std::string_view text, bool& value) {
@@ -23,6 +50,7 @@ void Preferences::Load(const std::string& path) {
     *this = Preferences{};
     if (path.empty())
         return;
+    std::optional<std::pair<int, int>> at;  // the place may come before the size
     const platform::Result<platform::ReadOnlyFile> file =
         platform::ReadOnlyFile::Open(path, platform::Links::Follow);
     if (!file)
@@ -36,6 +64,21 @@ void Preferences::Load(const std::string& path) {
         const std::string_view value = line.substr(equals + 1);
         if (key == kCompanionsKey) {
             TakeSwitch(value, companions);
+            return;
+        }
+        if (key == kPreviewSizeKey) {
+            if (const auto size = TakePair(value, 'x', 1, kMaxSize)) {
+                preview.emplace();
+                preview->width = size->first;
+                preview->height = size->second;
+                preview->at = at;
+            }
+            return;
+        }
+        if (key == kPreviewAtKey) {
+            at = TakePair(value, ',', -kMaxSize, kMaxSize);
+            if (preview)
+                preview->at = at;
             return;
         }
         for (auto& [heldKey, heldValue] : kept_) {
@@ -53,6 +96,15 @@ platform::Result<void> Preferences::Save(const std::string& path) const {
         return {};
     std::string text;
     text.append(kCompanionsKey).append(companions ? "=1\n" : "=0\n");
+    if (preview) {
+        text.append(kPreviewSizeKey)
+            .append("=" + std::to_string(preview->width) + "x" + std::to_string(preview->height) +
+                    "\n");
+        if (preview->at)
+            text.append(kPreviewAtKey)
+                .append("=" + std::to_string(preview->at->first) + "," +
+                        std::to_string(preview->at->second) + "\n");
+    }
     for (const auto& [key, value] : kept_)
         text.append(key).append("=").append(value).append("\n");
     if (const platform::Result<platform::DurableWrite> written =

@@ -5,6 +5,7 @@
 // by a later one) are kept as they are when it writes the file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,18 @@ class Preferences {
     // A photo's companion files keep its number (関連ファイルも同じ番号にする):
     // on unless switched off.
     bool companions = true;
+
+    // Where a window was when it was last closed: its size, and its place
+    // where the window system lets a window place itself (X11).
+    struct WindowPlace {
+        int width = 0;
+        int height = 0;
+        std::optional<std::pair<int, int>> at;  // x, y of its frame
+
+        bool operator==(const WindowPlace&) const = default;
+    };
+    // The preview window's (プレビュー); none until it was first closed.
+    std::optional<WindowPlace> preview;
 
     // Takes what `path` says over the defaults; a file that is missing,
     // cannot be read or holds what is not a preference leaves them.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
@@ -285,6 +286,11 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 PreviewWindow::~PreviewWindow() {
     worker_.request_stop();
     wake_.notify_all();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    emit closing();
+    QWidget::closeEvent(event);
 }
 
 PreviewKind PreviewWindow::kind() const {

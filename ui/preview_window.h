@@ -97,6 +97,11 @@ class PreviewWindow final : public QWidget {
   signals:
     // The switch between 実行 and 番号を振り直す: the dialog asks again.
     void kindChanged();
+    // The window is closing: the dialog remembers where it was.
+    void closing();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     struct Pending {

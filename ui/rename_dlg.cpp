@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,12 @@ QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget*
 
 QString Shown(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// Whether the window system places every window itself (Wayland): a
+// window's place is then neither asked for nor remembered.
+bool PlacedBySystem() {
+    return QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 }
 
 // True where `path` names a folder (a link is judged by what it points to).
@@ -556,14 +563,34 @@ void CRenameDlg::OnMenuPreview() {
         connect(addName_, &QLineEdit::textChanged, preview_, ask);
         connect(digits_->edit(), &QLineEdit::textChanged, preview_, ask);
         connect(model_.get(), &QAbstractItemModel::modelReset, preview_, ask);
-        // Beside the dialog, where there is room.
-        preview_->move(frameGeometry().topRight() + QPoint(8, 0));
+        connect(preview_, &PreviewWindow::closing, this, &CRenameDlg::StorePreviewPlace);
+        // Where it was last closed; else beside the dialog. Wayland places
+        // every window itself.
+        const std::optional<Preferences::WindowPlace>& place = preferences_.preview;
+        if (place)
+            preview_->resize(place->width, place->height);
+        if (place && place->at && !PlacedBySystem())
+            preview_->move(place->at->first, place->at->second);
+        else
+            preview_->move(frameGeometry().topRight() + QPoint(8, 0));
         previewFolderChanged_ = true;
     }
     preview_->show();
     preview_->raise();
     preview_->activateWindow();
     AskPreview();
+}
+
+void CRenameDlg::StorePreviewPlace() {
+    if (!preview_)
+        return;
+    Preferences::WindowPlace place{preview_->width(), preview_->height(), std::nullopt};
+    if (!PlacedBySystem())
+        place.at = std::pair(preview_->frameGeometry().x(), preview_->frameGeometry().y());
+    if (preferences_.preview == place)
+        return;
+    preferences_.preview = place;
+    (void)preferences_.Save(start_.settings);
 }
 
 void CRenameDlg::AskPreview() {
@@ -759,6 +786,8 @@ void CRenameDlg::SaveAndClose() {
     }
     closing_ = true;
     boxes_->Close();
+    if (preview_ && preview_->isVisible())
+        StorePreviewPlace();
     settings_.addFileName = AddedNameBytes();
     settings_.dataLength = digits_->TextValue();
     // Settings that cannot be written leave the old file as it was; there is

@@ -181,6 +181,9 @@ class CRenameDlg : public QDialog {
     // Hands the preview window, where it is open, what it needs to show the
     // selected rows as they are now.
     void AskPreview();
+    // Remembers the preview window's size (and its place, where the window
+    // system lets a window place itself) in the preferences.
+    void StorePreviewPlace();
     // One warning box: `heading`, the first few failures, all of them in the
     // details (BuildFailureList); none, no box.
     void ShowFailures(const QString& heading, const std::vector<FailedMove>& failures);

@@ -42,6 +42,45 @@ TEST(PreferencesTest, ASwitchIsReadAsWrittenAndEverythingElseKeepsItsDefault) {
     }
 }
 
+// A window's size and place: read back as written; a value that is no
+// size or place leaves the window where the system puts it.
+TEST(PreferencesTest, AWindowsPlaceIsReadAsWritten) {
+    TempDir dir;
+    const std::string path = dir / "korimba.prefs";
+    using Place = Preferences::WindowPlace;
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<Place> preview;
+    } cases[] = {
+        {"none", "companions=1\n", std::nullopt},
+        {"a size", "preview_size=640x420\n", Place{640, 420, std::nullopt}},
+        {"a size and a place", "preview_size=640x420\npreview_at=-20,35\n",
+         Place{640, 420, std::pair(-20, 35)}},
+        {"the place first", "preview_at=10,20\npreview_size=800x600\n",
+         Place{800, 600, std::pair(10, 20)}},
+        {"a place without a size", "preview_at=10,20\n", std::nullopt},
+        {"no size", "preview_size=640\n", std::nullopt},
+        {"a size of nothing", "preview_size=0x420\n", std::nullopt},
+        {"a size beyond any screen", "preview_size=99999x420\n", std::nullopt},
+        {"trailing bytes", "preview_size=640x420px\n", std::nullopt},
+        {"a place that is no place", "preview_size=640x420\npreview_at=a,b\n",
+         Place{640, 420, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.MakeFile("korimba.prefs", c.text);
+        Preferences preferences;
+        preferences.Load(path);
+        EXPECT_EQ(preferences.preview, c.preview);
+        // What is saved reads back the same.
+        ASSERT_TRUE(preferences.Save(path).ok());
+        Preferences again;
+        again.Load(path);
+        EXPECT_EQ(again.preview, c.preview);
+    }
+}
+
 TEST(PreferencesTest, KeysOfALaterKorimbaAreKept) {
     TempDir dir;
     const std::string path = dir / "korimba.prefs";

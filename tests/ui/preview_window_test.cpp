@@ -211,6 +211,28 @@ TEST_F(PreviewWindowTest, AFolderReplacedSinceTheListingIsNoted) {
     ASSERT_EQ(rename(moved.c_str(), files.path().c_str()), 0);
 }
 
+// Closed, the window's size and place are remembered in korimba.prefs
+// (korimba.ini keeps its lines), and the next window opens there.
+TEST_F(PreviewWindowTest, OpensAgainWhereItWasClosed) {
+    files.MakeFile("a.txt", "a");
+    WriteIni("p", 2);
+    const std::string ini = ReadFileAt(IniPath());
+    {
+        auto dlg = Open();
+        PreviewWindow& preview = OpenPreview(*dlg);
+        preview.resize(500, 300);
+        preview.move(40, 50);
+        preview.close();
+        EXPECT_EQ(ReadFileAt(config / "korimba.prefs"),
+                  "companions=1\npreview_size=500x300\npreview_at=40,50\n");
+    }
+    EXPECT_EQ(ReadFileAt(IniPath()), ini);
+    auto dlg = Open();
+    PreviewWindow& preview = OpenPreview(*dlg);
+    EXPECT_EQ(preview.size(), QSize(500, 300));
+    EXPECT_EQ(preview.frameGeometry().topLeft(), QPoint(40, 50));
+}
+
 // Ctrl+C copies the selected lines as old<TAB>new, a byte that is not
 // UTF-8, a tab, a newline and a backslash written out.
 TEST_F(PreviewWindowTest, CopiesLinesAsOldTabNew) {
