@@ -1,5 +1,7 @@
 // Opening the main dialog on a large folder: construct, initialise (settings,
-// columns, the listing and its date sort) and show it, offscreen.
+// columns, the listing and its date sort) and show it, offscreen. And the
+// preview window following a keystroke in the added name, from the
+// keystroke to its model's reset, over the window's own code.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,8 +13,15 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/heap_count.h"
 #include "settings/rename_settings.h"
+#include "ui/control_ids.h"
+#include "ui/file_list_model.h"
+#include "ui/preview_window.h"
 #include "ui/rename_dlg.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
 
 namespace korimba::bench {
 namespace {
@@ -39,15 +48,20 @@ const DialogFolder& FolderOf(std::size_t n) {
     return *folder;
 }
 
-void BM_DialogOpen(benchmark::State& state) {
-    const DialogFolder& folder = FolderOf(static_cast<std::size_t>(state.range(0)));
+// One QApplication for the process, offscreen.
+void EnsureApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int argc = 1;
-    char name[] = "korimba_bench";
-    char* argv[] = {name, nullptr};
-    std::optional<QApplication> app;
+    static int argc = 1;
+    static char name[] = "korimba_bench";
+    static char* argv[] = {name, nullptr};
+    static std::optional<QApplication> app;
     if (QApplication::instance() == nullptr)
         app.emplace(argc, argv);
+}
+
+void BM_DialogOpen(benchmark::State& state) {
+    const DialogFolder& folder = FolderOf(static_cast<std::size_t>(state.range(0)));
+    EnsureApplication();
     for (auto _ : state) {
         ui::CRenameDlg dialog(folder.iniPath);
         dialog.show();
@@ -58,6 +72,51 @@ void BM_DialogOpen(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_DialogOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview of `selected` of a 100,000-file folder's rows (every row where
+// `selected` is as many), as 実行 (kind 0) or 番号を振り直す (kind 1): each
+// iteration is one keystroke in the added name, timed until the preview
+// window's model has been reset with the lines it made. Also the heap the
+// shown preview holds, in MiB.
+void BM_PreviewFollowsTyping(benchmark::State& state) {
+    constexpr std::size_t kFiles = 100000;
+    const DialogFolder& folder = FolderOf(kFiles);
+    EnsureApplication();
+    const auto selected = static_cast<int>(state.range(0));
+    ui::CRenameDlg dialog(folder.iniPath);
+    dialog.show();
+    dialog.OnMenuPreview();
+    ui::PreviewWindow& preview = *dialog.previewWindow();
+    preview.SetKind(state.range(1) == 0 ? PreviewKind::Run : PreviewKind::Renumber);
+    if (!preview.WaitUntilShown(60000))
+        std::abort();
+    // What the preview holds from here on: its lines, its copies and the
+    // folder's snapshot.
+    const std::size_t before = HeapInUse();
+    QAbstractItemModel* rows = dialog.listView()->model();
+    dialog.listView()->selectionModel()->select(
+        QItemSelection(rows->index(0, 0), rows->index(selected - 1, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!preview.WaitUntilShown(60000))
+        std::abort();
+    auto* addedName = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_ADD_NAME));
+    bool flip = false;
+    for (auto _ : state) {
+        addedName->setText(flip ? QStringLiteral("p") : QStringLiteral("q"));
+        flip = !flip;
+        if (!preview.WaitUntilShown(60000))
+            std::abort();
+    }
+    state.counters["lines"] = static_cast<double>(preview.model()->rowCount());
+    state.counters["preview_heap_mb"] =
+        static_cast<double>(HeapInUse() > before ? HeapInUse() - before : 0) / (1 << 20);
+}
+BENCHMARK(BM_PreviewFollowsTyping)
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace korimba::bench
