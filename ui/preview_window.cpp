@@ -256,6 +256,8 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     view_->setWordWrap(false);
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->setAccessibleName(text::Q(text::kMenuPreview));
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setColumnWidth(kName, 220);
@@ -272,7 +274,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addLayout(kinds);
     layout->addWidget(view_, 1);
     layout->addWidget(summary_);
-    resize(640, 420);
+    resize(780, 440);
 
     connect(run_, &QRadioButton::toggled, this, [this] { emit kindChanged(); });
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);

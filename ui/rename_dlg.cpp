@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 
@@ -183,6 +184,18 @@ QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget*
 
 QString Shown(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// Where a window of `size` goes beside the window at `frame`: to its right,
+// else as far right as `screen` leaves room for, never past its top left.
+QPoint BesideOnScreen(const QRect& frame, const QSize& size, const QScreen* screen) {
+    QPoint at = frame.topRight() + QPoint(8, 0);
+    if (screen == nullptr)
+        return at;
+    const QRect room = screen->availableGeometry();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() - size.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - size.height())));
+    return at;
 }
 
 // Whether the window system places every window itself (Wayland): a
@@ -572,7 +585,7 @@ void CRenameDlg::OnMenuPreview() {
         if (place && place->at && !PlacedBySystem())
             preview_->move(place->at->first, place->at->second);
         else
-            preview_->move(frameGeometry().topRight() + QPoint(8, 0));
+            preview_->move(BesideOnScreen(frameGeometry(), preview_->size(), screen()));
         previewFolderChanged_ = true;
     }
     preview_->show();

@@ -229,6 +229,31 @@ TEST_F(ScreenshotTest, TheBoxOfAGroupThatCouldNotMove) {
     SaveBox(*dlg, prompter.messages[0], "group-failed");
 }
 
+// The preview window beside the dialog: a group, a held name, a stop.
+TEST_F(ScreenshotTest, ThePreviewWindow) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
+    for (const char* name :
+         {"IMG_2001_夏休み.CR2", "IMG_2001_夏休み.JPG", "IMG_2001_夏休み.CR2.xmp", "IMG_2002.jpg",
+          "IMG_2003.jpg", "memo.txt", "p4.txt"})
+        files.MakeFile(name, "x");
+    files.MakeFile("p2.jpg", "someone else's");
+    WriteIni("p", 1, true);
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->OnColumnClickFileList(0);
+    dlg->OnMenuPreview();
+    dlg->OnClickSelectAll();
+    ui::PreviewWindow& preview = *dlg->previewWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_TRUE(preview.WaitUntilShown());
+    const QImage shot = ScreenShot(preview);
+    ASSERT_TRUE(HasContent(shot));
+    const QString path = PicturePath("preview");
+    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    std::printf("saved %s\n", qPrintable(path));
+}
+
 TEST_F(ScreenshotTest, TheProgressWindowOverTheDialog) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
     for (int i = 1; i <= 40; ++i)
