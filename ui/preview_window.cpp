@@ -318,6 +318,7 @@ void PreviewWindow::Work(std::stop_token stop) {
     std::optional<FolderSnapshot> snapshot;
     std::string snapshotFolder;
     bool writable = false;
+    std::shared_ptr<const Preview> last;  // what the next may take over
     for (;;) {
         Pending job;
         {
@@ -341,7 +342,8 @@ void PreviewWindow::Work(std::stop_token stop) {
         if (!snapshot)
             snapshot.emplace();
         std::shared_ptr<const Preview> made =
-            Preview::Make(std::move(job.ask.request), *snapshot, writable);
+            Preview::Make(std::move(job.ask.request), *snapshot, writable, last.get());
+        last = made;
         // Shown on the window's thread; dropped where the window is gone.
         QMetaObject::invokeMethod(
             this,

@@ -571,11 +571,16 @@ void CRenameDlg::OnMenuPreview() {
         preview_->setAttribute(Qt::WA_DeleteOnClose);
         // Every change the dialog makes asks again, as long as the window lives.
         const auto ask = [this] { AskPreview(); };
+        const auto rowsChanged = [this] {
+            previewList_.reset();
+            AskPreview();
+        };
         connect(preview_, &PreviewWindow::kindChanged, this, ask);
-        connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, preview_, ask);
+        connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, preview_,
+                rowsChanged);
         connect(addName_, &QLineEdit::textChanged, preview_, ask);
         connect(digits_->edit(), &QLineEdit::textChanged, preview_, ask);
-        connect(model_.get(), &QAbstractItemModel::modelReset, preview_, ask);
+        connect(model_.get(), &QAbstractItemModel::modelReset, preview_, rowsChanged);
         connect(preview_, &PreviewWindow::closing, this, &CRenameDlg::StorePreviewPlace);
         // Where it was last closed; else beside the dialog. Wayland places
         // every window itself.
@@ -588,6 +593,7 @@ void CRenameDlg::OnMenuPreview() {
             preview_->move(BesideOnScreen(frameGeometry(), preview_->size(), screen()));
         previewFolderChanged_ = true;
     }
+    previewList_.reset();  // the rows may have changed while it was closed
     preview_->show();
     preview_->raise();
     preview_->activateWindow();
@@ -609,9 +615,13 @@ void CRenameDlg::StorePreviewPlace() {
 void CRenameDlg::AskPreview() {
     if (!preview_)
         return;
+    if (!previewList_) {
+        auto copy = std::make_shared<FileList>(list_);
+        listView_->StoreSelection(*copy);
+        previewList_ = std::move(copy);
+    }
     PreviewAsk ask;
-    ask.request.list = list_;
-    listView_->StoreSelection(ask.request.list);
+    ask.request.list = previewList_;
     ask.request.naming = Naming{AddedNameBytes(), std::clamp(digits_->TextValue(), 1, 10)};
     ask.request.companions = preferences_.companions;
     ask.request.taken = taken_;

@@ -275,6 +275,9 @@ class CRenameDlg : public QDialog {
     // since it was last asked.
     QPointer<PreviewWindow> preview_;
     bool previewFolderChanged_ = true;
+    // The list as the preview last had it, its selection set: handed on
+    // while only the added name or the digits change.
+    std::shared_ptr<const FileList> previewList_;
     // The folder the rows were listed from; empty where none could be.
     std::optional<platform::FolderIdentity> listedFolder_;
     std::string loadedAddedName_;

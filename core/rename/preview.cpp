@@ -7,17 +7,25 @@
 namespace korimba {
 
 std::unique_ptr<const Preview> Preview::Make(PreviewRequest request, const FolderSnapshot& folder,
-                                             bool writable) {
+                                             bool writable, const Preview* previous) {
     auto preview = std::make_unique<Preview>();
     Preview& p = *preview;
     p.kind_ = request.kind;
     p.list_ = std::move(request.list);
     p.taken_ = std::move(request.taken);
-    if (request.companions) {
-        p.groups_ = FileGroups::Find(p.list_, {folder.IgnoresCase(), p.taken_.get()});
-        p.rows_ = RowSelection(p.list_, *p.groups_);
+    p.companions_ = request.companions;
+    p.ignoresCase_ = folder.IgnoresCase();
+    if (previous != nullptr && previous->list_ == p.list_ && previous->taken_ == p.taken_ &&
+        previous->companions_ == p.companions_ && previous->ignoresCase_ == p.ignoresCase_) {
+        // The same rows grouped the same way: only the naming changed.
+        p.groups_ = previous->groups_;
+        p.rows_ = previous->rows_;
+    } else if (p.companions_) {
+        p.groups_ = std::make_shared<const FileGroups>(
+            FileGroups::Find(*p.list_, {p.ignoresCase_, p.taken_.get()}));
+        p.rows_ = RowSelection(*p.list_, *p.groups_);
     } else {
-        p.rows_ = RowSelection(p.list_);
+        p.rows_ = RowSelection(*p.list_);
     }
     const Naming& naming = request.naming;
     if (p.kind_ == PreviewKind::Run) {

@@ -28,7 +28,10 @@ enum class PreviewKind {
 };
 
 struct PreviewRequest {
-    FileList list;  // the list, its rows in its order and its selected flags set
+    // The list, its rows in its order and its selected flags set; shared
+    // from one request to the next while it stays the same (a change of the
+    // added name or the digits only), so that its groups are found once.
+    std::shared_ptr<const FileList> list;
     Naming naming;
     PreviewKind kind = PreviewKind::Run;
     bool companions = true;                     // walked with their groups
@@ -41,12 +44,13 @@ class Preview {
   public:
     // The preview of `request` against `folder` (copied: the simulated moves
     // change the copy), in a folder that `writable` tells whether the
-    // process may change.
+    // process may change. Where `previous` was made from the same list the
+    // same way, its groups and selected rows are taken over.
     static std::unique_ptr<const Preview> Make(PreviewRequest request, const FolderSnapshot& folder,
-                                               bool writable);
+                                               bool writable, const Preview* previous = nullptr);
 
     PreviewKind kind() const { return kind_; }
-    const FileList& list() const { return list_; }
+    const FileList& list() const { return *list_; }
     // The run's rows (kind Run), kept compact: each made when asked for.
     const RunOutcome& run() const { return run_; }
     // The renumbering's rows (kind Renumber).
@@ -69,9 +73,11 @@ class Preview {
 
   private:
     PreviewKind kind_ = PreviewKind::Run;
-    FileList list_;
+    std::shared_ptr<const FileList> list_;
     std::shared_ptr<const CaptureTimes> taken_;
-    std::optional<FileGroups> groups_;
+    bool companions_ = false;
+    bool ignoresCase_ = false;
+    std::shared_ptr<const FileGroups> groups_;
     RowSelection rows_;
     RunOutcome run_;
     ResequenceOutcome renumbering_;

@@ -58,7 +58,7 @@ class PreviewTest : public ::testing::Test {
 
     std::unique_ptr<const Preview> Make(PreviewKind kind) const {
         PreviewRequest request;
-        request.list = list_;
+        request.list = std::make_shared<const FileList>(list_);
         request.naming = kNaming;
         request.kind = kind;
         return Preview::Make(std::move(request), snapshot_, true);
