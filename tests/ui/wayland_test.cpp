@@ -192,6 +192,19 @@ TEST_F(WaylandTest, TheDialogListsRunsAndShowsEachOfItsWindows) {
     dlg->ShowWindowMenu(dlg->mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(menuShown);
 
+    // The preview window beside it: shown, its lines made; closed, its size
+    // is remembered but no place (Wayland places every window itself).
+    dlg->OnClickSelectAll();
+    dlg->OnMenuPreview();
+    ui::PreviewWindow* preview = dlg->previewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_TRUE(preview->WaitUntilShown());
+    EXPECT_EQ(preview->model()->rowCount(), 30);
+    preview->close();
+    ASSERT_TRUE(dlg->preferences().preview.has_value());
+    EXPECT_FALSE(dlg->preferences().preview->at.has_value());
+
     const auto box = ui::MakeMessageBox(QMessageBox::Question, ui::CRenameDlg::ApplicationTitle(),
                                         ui::text::Q(ui::text::kCloseDuringWork),
                                         QMessageBox::Yes | QMessageBox::No, dlg.get());
