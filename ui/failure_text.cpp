@@ -14,6 +14,10 @@
 
 namespace korimba::ui {
 
+QString Shown(std::string_view bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 QString ReasonText(int error) {
     switch (error) {
         case kGroupHeldBack:

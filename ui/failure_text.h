@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korimba::ui {
@@ -11,6 +12,9 @@ namespace korimba::ui {
 // Why a move failed, in words: the common reasons in the dialog's language,
 // the rest in the system's words.
 QString ReasonText(int error);
+
+// A name or path (bytes, as the folder holds it) as the window shows it.
+QString Shown(std::string_view bytes);
 
 // A file that kept its name: the name it has, the name it was to take, and
 // why it could not.

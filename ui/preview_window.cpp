@@ -30,10 +30,6 @@ namespace {
 
 enum Column { kName, kNewName, kFate, kColumns };
 
-QString Shown(std::string_view bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 // What becomes of a line, as its icon tells it beside its words.
 enum class Fate { Moves, Stays, Stops, Fails, PassedOver, NotReached };
 

@@ -182,10 +182,6 @@ QWidget* MakeControl(const TemplateControl& row, const DialogUnits& du, QWidget*
     return nullptr;
 }
 
-QString Shown(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
 // Where a window of `size` goes beside the window at `frame`: to its right,
 // else as far right as `screen` leaves room for, never past its top left.
 QPoint BesideOnScreen(const QRect& frame, const QSize& size, const QScreen* screen) {

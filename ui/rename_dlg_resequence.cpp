@@ -42,10 +42,6 @@ void Show(Prompter& prompter, QWidget* parent, const BoxText& box) {
         prompter.Information(parent, CRenameDlg::ApplicationTitle(), box.text);
 }
 
-QString Shown(std::string_view bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 // The box of a plan with conflicts: the first of them, how many more, how
 // to resolve them; every one in the details.
 BoxText ConflictsBox(const ResequenceRows& rows) {
