@@ -145,6 +145,20 @@ TEST_F(PreviewWindowTest, ShowsEveryFateInWords) {
         << preview.summary().toStdString();
 }
 
+// A new name longer than a folder takes fails, as the run would.
+TEST_F(PreviewWindowTest, ANameTooLongFails) {
+    files.MakeFile("a.txt", "a");
+    WriteIni(std::string(250, 'x'), 2);
+    auto dlg = Open();
+    PreviewWindow& preview = OpenPreview(*dlg);
+    dlg->OnClickSelectAll();
+    const Lines lines = Shown(preview);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith(QString::fromUtf8("変更できません：") +
+                                                          ui::text::Q(ui::text::kReasonTooLong)))
+        << lines[0];
+}
+
 // The renumbering's plan: a numbered folder where a file not selected holds
 // a target.
 TEST_F(PreviewWindowTest, ShowsTheRenumberingsPlan) {
