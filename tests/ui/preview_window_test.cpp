@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -143,6 +144,33 @@ TEST_F(PreviewWindowTest, ShowsEveryFateInWords) {
         }));
     EXPECT_TRUE(preview.summary().contains(QString::fromUtf8("「p06.txt」で止まります。")))
         << preview.summary().toStdString();
+}
+
+// A screen reader hears each column's name and each line's fate in words.
+TEST_F(PreviewWindowTest, AScreenReaderNamesEachColumnAndEachFate) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("p02.txt", "p02.txt");
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnColumnClickFileList(0);
+    PreviewWindow& preview = OpenPreview(*dlg);
+    dlg->OnClickSelectAll();
+    ASSERT_EQ(Shown(preview).size(), 2u);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(preview.view());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QString::fromUtf8("プレビュー"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->columnDescription(0), QString::fromUtf8("ファイル名"));
+    EXPECT_EQ(cells->columnDescription(1), QString::fromUtf8("新しい名前"));
+    EXPECT_EQ(cells->columnDescription(2), QString::fromUtf8("結果"));
+    QAccessibleInterface* fate = cells->cellAt(0, 2);
+    ASSERT_NE(fate, nullptr);
+    EXPECT_EQ(fate->text(QAccessible::Name), QString::fromUtf8("名前を変えます"));
+    QAccessibleInterface* stop = cells->cellAt(1, 2);  // p02.txt keeps its name
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(QAccessible::Name),
+              QString::fromUtf8("名前が変わらないため、ここで止まります"));
 }
 
 // A new name longer than a folder takes fails, as the run would.
