@@ -173,6 +173,22 @@ TEST_F(PreviewWindowTest, AScreenReaderNamesEachColumnAndEachFate) {
               QString::fromUtf8("名前が変わらないため、ここで止まります"));
 }
 
+// A file gone since the listing is passed over, as the run would pass it
+// over, and its number stays free for the next file.
+TEST_F(PreviewWindowTest, AFileGoneSinceTheListingIsPassedOver) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("b.txt", "b");
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnColumnClickFileList(0);
+    ASSERT_EQ(unlink((files / "a.txt").c_str()), 0);
+    PreviewWindow& preview = OpenPreview(*dlg);
+    dlg->OnClickSelectAll();
+    EXPECT_EQ(Shown(preview),
+              (Lines{"a.txt -> : 対象外：" + ui::text::Q(ui::text::kReasonMissing).toStdString(),
+                     "b.txt -> p01.txt: 名前を変えます"}));
+}
+
 // A new name longer than a folder takes fails, as the run would.
 TEST_F(PreviewWindowTest, ANameTooLongFails) {
     files.MakeFile("a.txt", "a");
