@@ -33,14 +33,10 @@ enum Column { kName, kNewName, kFate, kColumns };
 // What becomes of a line, as its icon tells it beside its words.
 enum class Fate { Moves, Stays, Stops, Fails, PassedOver, NotReached };
 
-Fate FateOfRun(const Preview& preview, std::size_t line, RowAction* action = nullptr) {
-    const RunOutcome& run = preview.run();
+Fate FateOfRun(const RunOutcome& run, std::size_t line) {
     if (line >= run.RowCount())
         return Fate::NotReached;
-    const RowAction a = run.ActionAt(line);
-    if (action)
-        *action = a;
-    switch (a) {
+    switch (run.ActionAt(line)) {
         case RowAction::Move:
             return Fate::Moves;
         case RowAction::Fail:
@@ -70,7 +66,7 @@ Fate FateOfRenumbering(const ResequenceRow& row) {
 }
 
 Fate FateOf(const Preview& preview, std::size_t line) {
-    return preview.kind() == PreviewKind::Run ? FateOfRun(preview, line)
+    return preview.kind() == PreviewKind::Run ? FateOfRun(preview.run(), line)
                                               : FateOfRenumbering(preview.renumbering().rows[line]);
 }
 
@@ -124,43 +120,38 @@ std::string PreviewModel::NewName(std::size_t line) const {
 
 QString PreviewModel::Fate(std::size_t line) const {
     const Preview& p = *preview_;
-    if (p.kind() == PreviewKind::Run) {
-        if (line >= p.run().RowCount())
-            return text::Q(text::kFateNotReached);
-        const int error = p.run().ErrorAt(line);
-        switch (p.run().ActionAt(line)) {
-            case RowAction::Move:
-                return text::Q(text::kFateMoves);
-            case RowAction::Stop:
-                return text::Q(text::kFateStops);
-            case RowAction::Fail:
-                return text::Q(text::kFateFails)
-                    .arg(p.HeldByFolder(line)
-                             ? text::Q(text::kConflictHeldByFolder).arg(Shown(NewName(line)))
-                             : ReasonText(error));
-            case RowAction::Skip:
-                return PassedOver(error);
-        }
-        return {};
-    }
-    const ResequenceRow row = p.renumbering().rows[line];
-    switch (FateOfRenumbering(row)) {
+    const bool run = p.kind() == PreviewKind::Run;
+    // The reason of a line that fails or is passed over, and what holds its
+    // new name where that is why.
+    const int error = !run                        ? p.renumbering().rows[line].error
+                      : line < p.run().RowCount() ? p.run().ErrorAt(line)
+                                                  : 0;
+    switch (FateOf(p, line)) {
+        case Fate::Moves:
+            return text::Q(run || p.renumbering().rows.ActionAt(line) !=
+                                       ResequenceAction::ViaTemporary
+                               ? text::kFateMoves
+                               : text::kFateViaTemporary);
         case Fate::Stays:
             return text::Q(text::kFateStays);
+        case Fate::Stops:
+            return text::Q(text::kFateStops);
+        case Fate::NotReached:
+            return text::Q(text::kFateNotReached);
         case Fate::PassedOver:
-            return PassedOver(row.error);
-        case Fate::Fails: {
-            QString why = ReasonText(row.error);
-            if (row.action == ResequenceAction::Conflict && row.error == EEXIST)
-                why = text::Q(text::kConflictHeldByFile).arg(Shown(row.heldBy));
-            else if (row.action == ResequenceAction::Conflict && row.error == EISDIR)
-                why = text::Q(text::kConflictHeldByFolder).arg(Shown(row.heldBy));
-            return text::Q(text::kFateFails).arg(why);
-        }
-        default:
-            return text::Q(row.action == ResequenceAction::ViaTemporary ? text::kFateViaTemporary
-                                                                        : text::kFateMoves);
+            return PassedOver(error);
+        case Fate::Fails:
+            break;
     }
+    QString why = ReasonText(error);
+    if (run && p.HeldByFolder(line)) {
+        why = text::Q(text::kConflictHeldByFolder).arg(Shown(NewName(line)));
+    } else if (!run && p.renumbering().rows.ActionAt(line) == ResequenceAction::Conflict &&
+               (error == EEXIST || error == EISDIR)) {
+        why = text::Q(error == EEXIST ? text::kConflictHeldByFile : text::kConflictHeldByFolder)
+                  .arg(Shown(p.renumbering().rows[line].heldBy));
+    }
+    return text::Q(text::kFateFails).arg(why);
 }
 
 QVariant PreviewModel::data(const QModelIndex& index, int role) const {
