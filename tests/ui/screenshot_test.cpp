@@ -146,10 +146,12 @@ TEST_F(ScreenshotTest, TheOpenDialogWithAFewFiles) {
     dlg->ShowAboutBox();
     EXPECT_TRUE(shot_about);
 
-    // A question box as the window asks it, over the dialog.
+    // A question box as the window asks it, over the dialog: undo of a run
+    // that renamed groups of companion files.
     const auto box = ui::MakeMessageBox(
         QMessageBox::Question, ui::CRenameDlg::ApplicationTitle(),
-        ui::text::N(ui::text::kUndoAsk, 57020).arg(QStringLiteral("2026/01/31 12:34:56")),
+        ui::text::N(ui::text::kUndoAsk, 57020).arg(QStringLiteral("2026/01/31 12:34:56")) +
+            ui::text::GroupsLine(1204),
         QMessageBox::Yes | QMessageBox::No, dlg.get());
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
