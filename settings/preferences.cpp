@@ -68,10 +68,7 @@ void Preferences::Load(const std::string& path) {
         }
         if (key == kPreviewSizeKey) {
             if (const auto size = TakePair(value, 'x', 1, kMaxSize)) {
-                preview.emplace();
-                preview->width = size->first;
-                preview->height = size->second;
-                preview->at = at;
+                preview = WindowPlace{size->first, size->second, at};
             }
             return;
         }

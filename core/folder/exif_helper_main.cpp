@@ -35,9 +35,12 @@
 namespace korimba {
 namespace {
 
+#ifndef KORIMBA_SANITIZED
 // The most address space the helper may use: exiv2 and its libraries, a
 // request of at most 16 MiB and what exiv2 makes of it, with room to spare.
+// (A sanitized build maps far more than it uses and runs unbounded.)
 constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t{512} << 20;
+#endif
 
 // The capture-time fields of decoded Exif: those of the Exif IFD, and
 // DateTimeOriginal where a raw file keeps it in IFD0.

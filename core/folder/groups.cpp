@@ -56,14 +56,7 @@ constexpr std::uint8_t kPairClasses = kRaw | kRawPartner | kStill | kMovie;
 // mostly one comparison find any extension's class.
 class ExtensionClasses {
   public:
-    constexpr ExtensionClasses() {
-        Add(kRawExtensions, kRaw);
-        Add(kStillExtensions, kRawPartner | kStill);
-        Add(kTiffExtensions, kRawPartner);
-        Add(kMovieExtensions, kMovie);
-        Add(kCompanionExtensions, kCompanion);
-        Add(kXmlExtension, kXml);
-    }
+    constexpr ExtensionClasses();
 
     // The class of `packed`, an extension packed in lower case: 0 for any
     // other extension, a longer one or none.
@@ -96,6 +89,17 @@ class ExtensionClasses {
     std::array<std::uint64_t, kSlots> keys_{};  // 0: an empty slot
     std::array<std::uint8_t, kSlots> classes_{};
 };
+
+// Defined once the class is complete: a constant expression may only call
+// the member templates it has seen defined.
+constexpr ExtensionClasses::ExtensionClasses() {
+    Add(kRawExtensions, kRaw);
+    Add(kStillExtensions, kRawPartner | kStill);
+    Add(kTiffExtensions, kRawPartner);
+    Add(kMovieExtensions, kMovie);
+    Add(kCompanionExtensions, kCompanion);
+    Add(kXmlExtension, kXml);
+}
 
 constexpr ExtensionClasses kExtensionClasses;
 
