@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 namespace korimba::testing {
@@ -123,6 +124,20 @@ std::optional<std::string> RunInChild(const std::function<std::string()>& body,
         return "the child ended abnormally (status " + std::to_string(status) + ")" + failure;
     }
     return failure;
+}
+
+ActingUnprivileged::ActingUnprivileged() {
+    if (geteuid() != 0)
+        return;
+    const Account nobody = Nobody();
+    // The group first: once the user is nobody, the group can no longer change.
+    ok_ = setegid(nobody.gid) == 0 && seteuid(nobody.uid) == 0;
+    dropped_ = true;
+}
+
+ActingUnprivileged::~ActingUnprivileged() {
+    if (dropped_ && (seteuid(0) != 0 || setegid(0) != 0))
+        std::abort();  // the tests after this one would run as the wrong user
 }
 
 }  // namespace korimba::testing

@@ -28,4 +28,23 @@ using platform::ExecArray;
 std::optional<std::string> RunInChild(const std::function<std::string()>& body,
                                       Privileges privileges, const std::string& ownTree = "");
 
+// Where the tests run as root, the whole process (every thread) acts as the
+// user "nobody" until the object goes, so that permissions hold for what
+// runs meanwhile; where they do not, nothing changes. Files made meanwhile
+// belong to nobody.
+class ActingUnprivileged {
+  public:
+    ActingUnprivileged();
+    ~ActingUnprivileged();
+    ActingUnprivileged(const ActingUnprivileged&) = delete;
+    ActingUnprivileged& operator=(const ActingUnprivileged&) = delete;
+
+    // False where root could not become nobody here.
+    bool ok() const { return ok_; }
+
+  private:
+    bool dropped_ = false;
+    bool ok_ = true;
+};
+
 }  // namespace korimba::testing

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/digits_spin_box.h"
@@ -201,6 +202,36 @@ TEST_F(PreviewWindowTest, ANameTooLongFails) {
     EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith(QString::fromUtf8("変更できません：") +
                                                           ui::text::Q(ui::text::kReasonTooLong)))
         << lines[0];
+}
+
+// A folder that cannot be written: every line fails with the reason the
+// run would give.
+TEST_F(PreviewWindowTest, AFolderThatCannotBeWrittenFailsEveryLine) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("b.txt", "b");
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->OnColumnClickFileList(0);
+    ASSERT_EQ(chmod(files.path().c_str(), 0555), 0);
+    Lines lines;
+    {
+        // Root writes anywhere: the listing and the preview act as nobody.
+        const ActingUnprivileged nobody;
+        if (!nobody.ok()) {
+            chmod(files.path().c_str(), 0700);
+            GTEST_SKIP() << "root could not act as the user nobody here";
+        }
+        prompter.folderAnswers = {QString()};
+        dlg->OnClickBrowse();  // listed again, as nobody
+        PreviewWindow& preview = OpenPreview(*dlg);
+        dlg->OnClickSelectAll();
+        lines = Shown(preview);
+    }
+    ASSERT_EQ(chmod(files.path().c_str(), 0700), 0);
+    const std::string fails =
+        "変更できません：" + ui::text::Q(ui::text::kReasonDenied).toStdString();
+    EXPECT_EQ(lines, (Lines{"a.txt -> p01.txt: " + fails, "b.txt -> p02.txt: " + fails}));
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 // The renumbering's plan: a numbered folder where a file not selected holds
