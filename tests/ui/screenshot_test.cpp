@@ -1,7 +1,8 @@
 // Opens the dialog on a real X server (under xvfb-run) with a few files
 // listed and saves what the screen shows as PNG files in the folder given as
 // the first argument, named with the second (the language: ja, en), for a
-// person to look at.
+// person to look at; a third argument "dark" paints every window as a dark
+// desktop theme does.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <cerrno>
@@ -34,6 +36,31 @@ namespace {
 
 std::string outputDir = ".";
 std::string suffix;
+
+// The colours of a dark desktop theme, on the style that takes them whole.
+void PaintDark(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark;
+    const QColor window(45, 45, 48);
+    const QColor base(30, 30, 32);
+    const QColor text(230, 230, 230);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    QApplication::setPalette(dark);
+}
 
 // Where a picture goes: korimba-<what>[-<suffix>].png in the output folder.
 QString PicturePath(const char* what) {
@@ -308,5 +335,7 @@ int main(int argc, char** argv) {
     const korimba::ui::WindowLanguage language;
     // As the program does: every window in the dialogs' font.
     QApplication::setFont(korimba::ui::DialogFont());
+    if (argc > 3 && std::string(argv[3]) == "dark")
+        korimba::testing::PaintDark(app);
     return RUN_ALL_TESTS();
 }
