@@ -29,7 +29,8 @@ namespace korimba {
 // (The values are written into the undo's progress file: keep them.)
 enum class UndoAction {
     MoveBack,     // the file was (or will be) given its old name again
-    AlreadyBack,  // the old name holds the file and the new one nothing: nothing to do
+    AlreadyBack,  // the old name holds the file (an earlier undo, say, brought it
+                  // back): nothing to do, and counted as back
     Gone,         // no file has the new name any more (ENOENT), or a folder has it (EISDIR)
     NotTheFile,   // the file of that name is not the one the run renamed: left alone
     Fail,         // the file could not be looked at or moved back: `error` says why
@@ -81,7 +82,8 @@ struct UndoOutcome {
                                   // (the undo then stops before its next move)
 
     std::size_t Count(UndoAction action) const;
-    // The files moved back (MoveBack), and the groups they were moved with.
+    // The files moved back or found back already (MoveBack, AlreadyBack),
+    // and the groups they were moved with.
     RunTally Back() const;
 };
 

@@ -44,21 +44,22 @@ std::optional<UndoStep> StepFor(UndoFolder& folder, const IdentityRule& rule,
         }
         return step;
     }
+    // Another file under the new name or none: the file may be back
+    // already, as after an earlier undo of this run that another file's move
+    // back has followed into that name.
+    const platform::Result<FileIdentity> atOld = folder.Identity(move.from);
+    if (atOld.ok() && rule.IsSameFile(move.file, *atOld)) {
+        step.action = UndoAction::AlreadyBack;
+        return step;
+    }
     if (atNew.ok()) {
         step.action = UndoAction::NotTheFile;
         return step;
     }
-    if (atNew.error().code() == ENOENT) {
-        const platform::Result<FileIdentity> atOld = folder.Identity(move.from);
-        if (atOld.ok() && rule.IsSameFile(move.file, *atOld)) {
-            step.action = UndoAction::AlreadyBack;
-            return step;
-        }
-        if (LookFailed(atOld)) {
-            step.action = UndoAction::Fail;
-            step.error = atOld.error().code();
-            return step;
-        }
+    if (LookFailed(atOld)) {
+        step.action = UndoAction::Fail;
+        step.error = atOld.error().code();
+        return step;
     }
     step.action = UndoAction::Gone;
     step.error = atNew.error().code();

@@ -23,7 +23,7 @@ RunTally UndoOutcome::Back() const {
     RunTally back;
     std::unordered_set<std::uint64_t> groups;
     for (const UndoStep& step : steps) {
-        if (step.action != UndoAction::MoveBack)
+        if (step.action != UndoAction::MoveBack && step.action != UndoAction::AlreadyBack)
             continue;
         ++back.files;
         if (step.group != 0)

@@ -325,6 +325,33 @@ TEST_F(UndoTest, UndoNeverReplacesAFileAndCanBeTriedAgain) {
     EXPECT_TRUE(History()[0].undone);
 }
 
+// A run whose new names are other files' old names, undone by two undos:
+// the first ends on a taken old name, the second finds the files it brought
+// back already under their old names (one of them now under another file's
+// new name) and counts them back, not as failures.
+TEST_F(UndoTest, AnUndoThatFinishesAnEarlierOneCountsFilesAlreadyBackAsBack) {
+    Files({"c.jpg", "p0003.jpg", "b.jpg"});
+    Run("p");  // c -> p0001, p0003 -> p0002, b -> p0003
+    ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg", "p0003.jpg"}));
+    tmp_.MakeFile("c.jpg", "someone else's");
+
+    const UndoOutcome first = Undo();
+    EXPECT_EQ(first.Count(UndoAction::MoveBack), 2u);
+    EXPECT_EQ(first.Count(UndoAction::Fail), 1u);
+    ASSERT_EQ(unlink((tmp_ / "c.jpg").c_str()), 0);
+
+    const UndoOutcome second = Undo();
+    ASSERT_EQ(second.steps.size(), 3u);
+    EXPECT_EQ(second.steps[0].action, UndoAction::AlreadyBack);  // b, its new name p0003's
+    EXPECT_EQ(second.steps[1].action, UndoAction::AlreadyBack);  // p0003
+    EXPECT_EQ(second.steps[2].action, UndoAction::MoveBack);     // c
+    EXPECT_EQ(second.Back().files, 3u);
+    ExpectFile("b.jpg", "b.jpg");
+    ExpectFile("c.jpg", "c.jpg");
+    ExpectFile("p0003.jpg", "p0003.jpg");
+    EXPECT_TRUE(History()[0].undone);
+}
+
 TEST_F(UndoTest, OnlyTheFilesTheRunRenamedAreMovedBack) {
     Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     Run("p");
