@@ -57,7 +57,7 @@ class NoReplaceMover {
     MoveWay way_ = MoveWay::Unknown;
 };
 
-// One move on its own (undo, tests): the same rules, learnt afresh.
+// One move on its own (tests): the same rules, learnt afresh.
 Result<void> MoveNoReplace(const Directory& dir, const std::string& from, const std::string& to);
 
 // True where the names differ only in the case of their letters.

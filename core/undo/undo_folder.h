@@ -40,12 +40,13 @@ class UndoFolder {
 class RealUndoFolder final : public UndoFolder {
   public:
     RealUndoFolder(const platform::Directory& dir, bool inodesStable)
-        : dir_(dir), inodesStable_(inodesStable) {}
+        : dir_(dir), inodesStable_(inodesStable), mover_(dir) {}
     platform::Result<FileIdentity> Identity(const std::string& name) override {
         return IdentityOfName(dir_, name, inodesStable_);
     }
+    // The first move learns the folder's way to move, as a run's does.
     platform::Result<void> Move(const std::string& from, const std::string& to) override {
-        return platform::MoveNoReplace(dir_, from, to);
+        return mover_.Move(from, to);
     }
     platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) override {
         return RemoveNameOfSameFile(dir_, inodesStable_, a, b);
@@ -54,6 +55,7 @@ class RealUndoFolder final : public UndoFolder {
   private:
     const platform::Directory& dir_;
     bool inodesStable_;
+    platform::NoReplaceMover mover_;
 };
 
 // The real folder with the moves of the preview laid over it in memory.

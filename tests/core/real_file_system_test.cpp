@@ -25,6 +25,7 @@
 #include "tests/core/folder/list_order.h"
 #include "tests/core/run_in_folder.h"
 #include "tests/support/mounted_image.h"
+#include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
 
 namespace korimba {
@@ -153,6 +154,29 @@ TEST_P(RealFileSystemTest, LearnsTheWayToMoveAndWhetherTheFolderIgnoresCase) {
     EXPECT_EQ(once, again);
     EXPECT_EQ(once.inode, 0u);
     EXPECT_EQ(once.path, folder_);
+}
+
+// Undo moves each file the way the folder takes, learnt once: one refused
+// no-replace flag (and on exFAT one refused link) for the whole undo.
+TEST_P(RealFileSystemTest, AnUndoLearnsTheWayToMoveOnce) {
+    const Names before = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    for (const std::string& name : before)
+        MakeFile(name, name);
+    ListAndSelect();
+    ASSERT_EQ(korimba::testing::RunInFolder(list_, folder_, "p", 4).Count(RowAction::Move), 5u);
+    int flagCalls = 0;
+    int linkCalls = 0;
+    {
+        const korimba::testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+            flagCalls += point == platform::FaultPoint::RenameNoReplace;
+            linkCalls += point == platform::FaultPoint::Link;
+            return 0;
+        });
+        EXPECT_EQ(korimba::testing::UndoInFolder(folder_, true).Count(UndoAction::MoveBack), 5u);
+    }
+    EXPECT_EQ(flagCalls, 1);
+    EXPECT_EQ(linkCalls, GetParam().way == platform::MoveWay::LinkUnlink ? 5 : 1);
+    EXPECT_EQ(NamesOnDisk(), Shown(before));
 }
 
 TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {

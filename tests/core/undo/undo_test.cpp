@@ -352,6 +352,52 @@ TEST_F(UndoTest, AnUndoThatFinishesAnEarlierOneCountsFilesAlreadyBackAsBack) {
     EXPECT_TRUE(History()[0].undone);
 }
 
+// Undo learns the folder's way to move from its first move, as the run
+// does: on a folder that refuses the no-replace flag (and links), each file
+// costs the calls it costs the run, not a try of every way.
+TEST_F(UndoTest, UndoLearnsHowTheFolderMovesFilesOnce) {
+    const struct {
+        const char* folder;
+        bool refusesFlag;
+        bool refusesLinks;
+        int flagCalls;  // for five files, in the run and in the undo
+        int linkCalls;
+    } cases[] = {
+        {"ext4", false, false, 5, 0},
+        {"NTFS through FUSE", true, false, 1, 5},
+        {"exFAT", true, true, 1, 1},
+    };
+    const Names names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        for (const std::string& name : tmp_.Names())
+            ASSERT_EQ(unlink((tmp_ / name).c_str()), 0);
+        Files(names);
+        int flagCalls = 0;
+        int linkCalls = 0;
+        const korimba::testing::ScopedFaultHook hook([&](FaultPoint point) {
+            if (point == FaultPoint::RenameNoReplace) {
+                ++flagCalls;
+                return c.refusesFlag ? EINVAL : 0;
+            }
+            if (point == FaultPoint::Link) {
+                ++linkCalls;
+                return c.refusesLinks ? EPERM : 0;
+            }
+            return 0;
+        });
+        ASSERT_EQ(Run("p").Count(RowAction::Move), 5u);
+        EXPECT_EQ(flagCalls, c.flagCalls) << "the run";
+        EXPECT_EQ(linkCalls, c.linkCalls) << "the run";
+        flagCalls = linkCalls = 0;
+        const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
+        EXPECT_EQ(undo.Count(UndoAction::MoveBack), 5u);
+        EXPECT_EQ(flagCalls, c.flagCalls) << "the undo";
+        EXPECT_EQ(linkCalls, c.linkCalls) << "the undo";
+        EXPECT_EQ(tmp_.Names(), names);
+    }
+}
+
 TEST_F(UndoTest, OnlyTheFilesTheRunRenamedAreMovedBack) {
     Files({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     Run("p");
