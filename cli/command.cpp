@@ -121,10 +121,12 @@ class CliJob final : public JobObserver {
     }
     void InterruptedMoveLeft(const InterruptedMove& move) override {
         const std::string why =
-            move.error != 0 ? std::string(": ") + std::strerror(move.error) : "";
-        Complain(err_, "warning: an earlier run was cut off while moving " + QuoteName(move.from) +
-                           " to " + QuoteName(move.to) + "; both names may be one file" + why +
-                           ". Remove one of them once you have checked");
+            move.error != 0 ? std::string(" (") + std::strerror(move.error) + ")" : "";
+        Complain(err_, "warning: an earlier run or undo was cut off while moving " +
+                           QuoteName(move.from) + " to " + QuoteName(move.to) +
+                           "; both names may be one file" + why +
+                           ", so neither is renamed. Undo, or remove one of them once you have "
+                           "checked");
     }
     bool ChooseRows(FileList& list, const platform::Directory& dir) override {
         progress_.End();

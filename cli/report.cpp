@@ -136,6 +136,8 @@ std::string ErrorName(int error) {
         return "system_file";
     if (error == kGroupHeldBack)
         return "group_held_back";
+    if (error == kUnderTwoNames)
+        return "under_two_names";
     if (const char* name = strerrorname_np(error))
         return name;
     return std::to_string(error);
@@ -163,6 +165,8 @@ std::string Reason(int error) {
             return "system file";
         case kGroupHeldBack:
             return "another file of its group could not move";
+        case kUnderTwoNames:
+            return "one file under two names after a cut-off run: undo, or remove one name";
         case EEXIST:
             return "a file of that name exists";
         case ENOENT:

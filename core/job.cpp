@@ -65,11 +65,10 @@ bool FolderJob::TakeTurn() {
     }
     if (request_.mode != JobMode::Run && request_.mode != JobMode::Resequence)
         return true;
-    // A move an earlier run was cut off in is finished first.
-    if (const std::optional<InterruptedMove> move =
-            FinishInterruptedMove(*dir_, request_.stateFolder);
-        move && !move->finished)
-        observer_.InterruptedMoveLeft(*move);
+    // A move an earlier run or undo was cut off in is finished first.
+    interrupted_ = FinishInterruptedMove(*dir_, request_.stateFolder);
+    if (interrupted_ && !interrupted_->finished)
+        observer_.InterruptedMoveLeft(*interrupted_);
     return true;
 }
 
@@ -144,9 +143,15 @@ bool FolderJob::DeclinedUnrecorded(std::size_t room) {
 void FolderJob::RunRows() {
     const Naming& naming = request_.naming;
     if (!request_.execute) {
+        // What the run would find of a move cut off half way, found without
+        // changing anything.
+        interrupted_ = LookAtInterruptedMove(*dir_, request_.stateFolder);
+        if (interrupted_ && !interrupted_->oneFile)
+            observer_.InterruptedMoveLeft(*interrupted_);
         observer_.Work([&] {
             if (request_.handed)
                 snapshot_ = FolderSnapshot::Take(*dir_);
+            MarkInterruptedMove(snapshot_, interrupted_);
             outcome_.run = PreviewRun(rows_, *dir_, std::move(snapshot_), naming, request_.kept);
         });
         outcome_.run.folderPath = outcome_.folderPath;
@@ -165,6 +170,7 @@ void FolderJob::RunRows() {
         // when the list was made.
         if (request_.handed)
             snapshot_ = FolderSnapshot::Take(*dir_);
+        MarkInterruptedMove(snapshot_, interrupted_);
         outcome_.run = ExecuteRun(rows_, *dir_, std::move(snapshot_), naming, *journal_, control,
                                   request_.kept);
         // On a stop at a name that would not change (or a refused name)

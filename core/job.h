@@ -195,6 +195,8 @@ class FolderJob {
     std::optional<FileGroups> groups_;  // before rows_, which refer to them
     RowSelection rows_;
     FolderSnapshot snapshot_;
+    // A move an earlier run or undo was cut off in, as found before the rows.
+    std::optional<InterruptedMove> interrupted_;
     std::optional<RunJournal> journal_;
 };
 

@@ -22,6 +22,8 @@ QString ReasonText(int error) {
     switch (error) {
         case kGroupHeldBack:
             return text::Q(text::kReasonGroupHeldBack);
+        case kUnderTwoNames:
+            return text::Q(text::kReasonUnderTwoNames);
         case EEXIST:
         case ENOTEMPTY:
             return text::Q(text::kReasonExists);

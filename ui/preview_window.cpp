@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/action_count.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "platform/utf8.h"
 #include "ui/failure_text.h"
@@ -324,6 +325,9 @@ void PreviewWindow::Work(std::stop_token stop) {
                 snapshot = FolderSnapshot::Take(*dir);
                 snapshotFolder = job.ask.folder;
                 writable = dir->IsWritable();
+                // As a run finds a move cut off half way: finished, or both
+                // its names passed over.
+                MarkInterruptedMove(*snapshot, LookAtInterruptedMove(*dir));
             }
         }
         if (!snapshot)

@@ -65,6 +65,19 @@ inline constexpr char kReasonTooMany[] =
 // a member of a group that did not move because another member could not
 inline constexpr char kReasonGroupHeldBack[] =
     QT_TRANSLATE_NOOP("korimba", "関連ファイルが移動できないため、移動しませんでした");
+// one of the two names a move cut off half way left on one file
+inline constexpr char kReasonUnderTwoNames[] =
+    QT_TRANSLATE_NOOP("korimba", "中断された変更で、二つの名前が残ったファイルです");
+// Before a run: a move cut off half way left one file under two names (%1,
+// %2), which the run passes over
+inline constexpr char kInterruptedMoveLeft[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "以前の名前の変更が途中で中断されたため、\n"
+                      "「%1」と\n"
+                      "「%2」は、\n"
+                      "同じファイルの二つの名前かもしれません。\n"
+                      "どちらの名前も変更しません。\n"
+                      "元に戻すか、確認してから片方を削除してください。");
 // a member of a group that moved and could not be moved back (%1 is why)
 inline constexpr char kReasonNotMovedBack[] =
     QT_TRANSLATE_NOOP("korimba", "元の名前に戻せませんでした（%1）");

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/job.h"
+#include "ui/failure_text.h"
 #include "ui/long_work.h"
 #include "ui/rename_dlg.h"
 #include "ui/strings.h"
@@ -35,6 +36,11 @@ class CRenameDlg::WindowJob final : public JobObserver {
         dlg_.unrecordedAccepted_ = dlg_.prompter_->Question(
             &dlg_, ApplicationTitle(), text::Q(text::kRunUnrecordedAsk).arg(ReasonText(error)));
         return dlg_.unrecordedAccepted_;
+    }
+    void InterruptedMoveLeft(const InterruptedMove& move) override {
+        dlg_.prompter_->Warning(
+            &dlg_, ApplicationTitle(),
+            text::Q(text::kInterruptedMoveLeft).arg(Shown(move.from), Shown(move.to)), {});
     }
     bool ConfirmUndo(const RecordedRun& run) override { return dlg_.AskToUndo(run); }
     bool ConfirmPlan(const ResequencePlan& plan) override { return dlg_.ConfirmResequence(plan); }

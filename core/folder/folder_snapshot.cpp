@@ -142,6 +142,14 @@ void FolderSnapshot::SetRefusal(std::string_view name, int error) {
     }
 }
 
+void FolderSnapshot::PassOver(std::string_view name) {
+    if (const Entry* entry = names_.Find(name)) {
+        Entry changed = *entry;
+        changed.passOver = true;
+        names_.Set(name, changed);
+    }
+}
+
 void FolderSnapshot::Set(std::string_view name, EntryKind kind, std::uint64_t inode) {
     if (kind == EntryKind::Missing) {
         if (names_.Remove(name) && ignoresCase_)

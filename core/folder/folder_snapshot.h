@@ -69,6 +69,13 @@ class FolderSnapshot {
         const Entry* entry = names_.Find(name);
         return entry ? entry->refusal : 0;
     }
+    // Marks `name` as one the walkers pass over instead of moving (one of
+    // two names of one file left by a move cut off half way).
+    void PassOver(std::string_view name);
+    bool PassedOver(std::string_view name) const {
+        const Entry* entry = names_.Find(name);
+        return entry != nullptr && entry->passOver;
+    }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
     // See NameTable::Prefetch and NameTable::PrefetchEntry.
     void Prefetch(std::string_view name) const { names_.Prefetch(name); }
@@ -105,6 +112,7 @@ class FolderSnapshot {
         std::uint32_t inodeHigh = 0;
         EntryKind kind = EntryKind::Missing;
         std::uint8_t refusal = 0;  // errno (EPERM, EACCES, ...: all below 256)
+        bool passOver = false;     // see PassOver
     };
     static_assert(sizeof(Entry) == 12);
     NameTable<Entry> names_;

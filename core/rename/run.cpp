@@ -299,6 +299,17 @@ std::string NewNameOf(const std::vector<SelectedRow>&, std::size_t, std::string_
     return NewName(name, naming.addedName, naming.digits, counter);
 }
 
+// Why the row of `name` is passed over (ENOENT, EISDIR, kUnderTwoNames), or
+// 0 for a file to move.
+int PassOverReason(FolderView& view, std::string_view name) {
+    const EntryKind kind = view.KindOf(name);
+    if (kind == EntryKind::Directory)
+        return EISDIR;
+    if (kind != EntryKind::File)
+        return ENOENT;
+    return view.PassedOver(name) ? kUnderTwoNames : 0;
+}
+
 // What became of a group.
 enum class GroupEnding { Walked, Stopped, FolderLost };
 
@@ -333,11 +344,10 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
         member.item = item;
         member.row = rows[item];
         member.oldName = member.row.name;
-        const EntryKind kind = view.KindOf(member.row.name);
-        if (kind != EntryKind::File) {
+        if (const int passed = PassOverReason(view, member.row.name)) {
             // Gone since the list was made, or a folder now: the rest go on.
             member.action = RowAction::Skip;
-            member.error = kind == EntryKind::Directory ? EISDIR : ENOENT;
+            member.error = passed;
             continue;
         }
         anyFile = true;
@@ -455,11 +465,10 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             item = end - 1;
             continue;
         }
-        const EntryKind kind = view.KindOf(row.name);
-        if (kind != EntryKind::File) {
-            // Gone since the list was made, or a folder now: the number stays
-            // free for the next file.
-            keep(item, RowAction::Skip, kind == EntryKind::Directory ? EISDIR : ENOENT, 0, {});
+        if (const int passed = PassOverReason(view, row.name)) {
+            // Gone since the list was made, a folder now, or one file under
+            // two names: the number stays free for the next file.
+            keep(item, RowAction::Skip, passed, 0, {});
             continue;
         }
         std::string newName = NewNameOf(rows, item, row.name, naming, counter);

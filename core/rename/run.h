@@ -40,8 +40,9 @@ enum class RowAction {
     Fail,  // the move failed: `error` says why (EEXIST: the target exists;
            // kGroupHeldBack: another member of its group could not move)
     Stop,  // the new name equals the old one: the run stops here
-    Skip,  // no file of that name any more (ENOENT), a folder (EISDIR), or a
-           // system file (kSystemFileSkipped); the number is not used up
+    Skip,  // no file of that name any more (ENOENT), a folder (EISDIR), a
+           // system file (kSystemFileSkipped), or one file under two names
+           // (kUnderTwoNames); the number is not used up
 };
 
 // Reasons of a row that are not errnos.
@@ -50,6 +51,10 @@ inline constexpr int kSystemFileSkipped = 0xFFF0;
 // A member of a group that did not move (or was moved back) because another
 // member could not.
 inline constexpr int kGroupHeldBack = 0xFFF1;
+// One of the two names that a move cut off half way left on one file, where
+// the folder cannot show that they are one: both are passed over until an
+// undo, or the user, removes one.
+inline constexpr int kUnderTwoNames = 0xFFF2;
 
 struct RowOutcome {
     std::size_t row;  // index in the list
@@ -261,6 +266,8 @@ class FolderView {
   public:
     virtual ~FolderView() = default;
     virtual EntryKind KindOf(std::string_view name) = 0;
+    // True where `name` is to be passed over (FolderSnapshot::PassOver).
+    virtual bool PassedOver(std::string_view name) const = 0;
     // The walker will soon ask about `name`: a view may fetch what it needs
     // ahead, in two steps (where to look, then what is there).
     virtual void Prefetch(std::string_view /*name*/) const {}
@@ -311,6 +318,7 @@ class RealFolderView final : public FolderView {
     RealFolderView& operator=(const RealFolderView&) = delete;
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    bool PassedOver(std::string_view name) const override { return snapshot_.PassedOver(name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
@@ -339,6 +347,7 @@ class SimulatedFolderView final : public FolderView {
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
     EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
+    bool PassedOver(std::string_view name) const override { return snapshot_.PassedOver(name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;

@@ -127,22 +127,33 @@ platform::Result<RunTally> TallyOf(const RecordedRun& run);
 bool MayHaveRunToUndo(const std::string& folder,
                       const std::string& stateFolder = UndoStateFolder());
 
-// A move of a run that was cut off between its two steps (link the new name,
-// unlink the old one, where the folder cannot rename without replacing): one
-// file under both names.
+// A move begun and not confirmed (of a run, or of an undo) that was cut off
+// between its two steps (link the new name, unlink the old one, where the
+// folder cannot rename without replacing): one file under both names.
 struct InterruptedMove {
     std::string from;
     std::string to;
+    bool oneFile = false;   // one look shows both names as the one file
     bool finished = false;  // the old name was removed: the move is whole
-    int error = 0;          // why it could not be finished (0: the folder cannot tell
-                            // whether both names are the one file)
+    int error = 0;          // why the look or the removal failed (0: none, or the
+                            // folder cannot show whether both names are the one file)
 };
 
-// Finishes the newest run's move that was begun but not confirmed, where one
-// look shows both its names to be the same file; else names the two. Runs
-// call it with the folder's lock held, before they list the folder.
+// The move begun and not confirmed of the run that undo would take next,
+// where both its names are present; changes nothing (a preview asks it).
+std::optional<InterruptedMove> LookAtInterruptedMove(
+    const platform::Directory& dir, const std::string& stateFolder = UndoStateFolder());
+
+// The same, finished where one look shows both its names to be the same
+// file: the old name goes. Runs call it with the folder's lock held, before
+// they list the folder.
 std::optional<InterruptedMove> FinishInterruptedMove(
     const platform::Directory& dir, const std::string& stateFolder = UndoStateFolder());
+
+// What a run (or its preview) makes of `move` in the folder's snapshot: a
+// move to be finished has lost its old name; the two names of one that
+// cannot be are passed over.
+void MarkInterruptedMove(FolderSnapshot& snapshot, const std::optional<InterruptedMove>& move);
 
 // What dropping the newest record did.
 struct ForgetOutcome {

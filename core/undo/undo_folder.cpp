@@ -6,23 +6,28 @@
 
 namespace korimba {
 
-platform::Result<bool> SameFileUnderBoth(const platform::Directory& dir, bool inodesStable,
-                                         const std::string& a, const std::string& b) {
-    if (!inodesStable)
-        return false;
+platform::Result<bool> SameFileUnderBoth(const platform::Directory& dir, const std::string& a,
+                                         const std::string& b) {
     const platform::Result<platform::Directory::Identity> first = dir.IdentityOf(a);
     if (!first)
         return first.error();
     const platform::Result<platform::Directory::Identity> second = dir.IdentityOf(b);
     if (!second)
         return second.error();
-    return !first->isDirectory && first->links >= 2 && first->device == second->device &&
-           first->inode == second->inode;
+    // Two files never share all of these at one look, even where a FUSE file
+    // system makes its inode numbers up (it gives each file its own).
+    const bool bothNamesOfOne = first->links >= 2 && second->links >= 2;
+    const bool sameBirth = first->hasBirthTime == second->hasBirthTime &&
+                           (!first->hasBirthTime || first->birthTime == second->birthTime);
+    return !first->isDirectory && !second->isDirectory && bothNamesOfOne &&
+           first->device == second->device && first->inode == second->inode &&
+           first->size == second->size && first->modifiedSeconds == second->modifiedSeconds &&
+           first->modifiedNanoseconds == second->modifiedNanoseconds && sameBirth;
 }
 
-platform::Result<bool> RemoveNameOfSameFile(const platform::Directory& dir, bool inodesStable,
-                                            const std::string& a, const std::string& b) {
-    const platform::Result<bool> same = SameFileUnderBoth(dir, inodesStable, a, b);
+platform::Result<bool> RemoveNameOfSameFile(const platform::Directory& dir, const std::string& a,
+                                            const std::string& b) {
+    const platform::Result<bool> same = SameFileUnderBoth(dir, a, b);
     if (!same.ok() || !*same)
         return same;
     if (const platform::Result<void> removed = dir.RemoveName(a); !removed)
@@ -55,7 +60,7 @@ platform::Result<bool> SimulatedUndoFolder::RemoveSecondName(const std::string& 
                                                              const std::string& b) {
     if (overlay_.contains(a) || overlay_.contains(b))
         return false;
-    const platform::Result<bool> same = SameFileUnderBoth(dir_, inodesStable_, a, b);
+    const platform::Result<bool> same = SameFileUnderBoth(dir_, a, b);
     if (same.ok() && *same)
         overlay_[a] = std::nullopt;
     return same;

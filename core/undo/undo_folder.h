@@ -13,15 +13,19 @@
 
 namespace korimba {
 
-// True where one look shows `a` and `b` in `dir` as two names of one file.
-// Only where inode numbers are stable can a look tell that: elsewhere it is
-// never assumed, for removing a name of another file would lose it.
-platform::Result<bool> SameFileUnderBoth(const platform::Directory& dir, bool inodesStable,
-                                         const std::string& a, const std::string& b);
+// True where one look shows `a` and `b` in `dir` as two names of one file:
+// the same device and inode, two names or more each, the same size and
+// times. Asked only of the two names of a move begun and not confirmed, on
+// any file system where the move made a link (FUSE ones included); where
+// the look cannot show it (a file system that gives each name an inode
+// number of its own), it is never assumed, for removing a name of another
+// file would lose it.
+platform::Result<bool> SameFileUnderBoth(const platform::Directory& dir, const std::string& a,
+                                         const std::string& b);
 
 // Removes `a` where it and `b` name one file (see SameFileUnderBoth).
-platform::Result<bool> RemoveNameOfSameFile(const platform::Directory& dir, bool inodesStable,
-                                            const std::string& a, const std::string& b);
+platform::Result<bool> RemoveNameOfSameFile(const platform::Directory& dir, const std::string& a,
+                                            const std::string& b);
 
 // The folder as undo sees it: what a name holds, and moves that never
 // replace a file.
@@ -49,7 +53,7 @@ class RealUndoFolder final : public UndoFolder {
         return mover_.Move(from, to);
     }
     platform::Result<bool> RemoveSecondName(const std::string& a, const std::string& b) override {
-        return RemoveNameOfSameFile(dir_, inodesStable_, a, b);
+        return RemoveNameOfSameFile(dir_, a, b);
     }
 
   private:

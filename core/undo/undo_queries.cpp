@@ -4,6 +4,7 @@
 
 #include "core/undo/undo.h"
 #include "core/undo/undo_folder.h"
+#include "core/undo/undo_progress.h"
 #include "core/undo/undo_runs.h"
 #include "platform/directory.h"
 
@@ -70,6 +71,33 @@ platform::Result<RunTally> TallyOf(const RecordedRun& run) {
     return tally;
 }
 
+namespace {
+
+// The last line of the progress of an undo of the record at `recordPath`:
+// empty where no undo of it began; an error where it cannot be read.
+platform::Result<std::string> LastProgressLine(const std::string& recordPath) {
+    platform::Result<RecordFile> progress =
+        RecordFile::Open(FolderHistory::ProgressPath(recordPath));
+    if (!progress) {
+        if (progress.error().code() == ENOENT)
+            return std::string();
+        return progress.error();
+    }
+    constexpr std::size_t kTail = 64;
+    const std::uint64_t size = progress->size();
+    const std::uint64_t from = size > kTail ? size - kTail : 0;
+    const platform::Result<std::string_view> tail = progress->At(from, kTail);
+    if (!tail)
+        return tail.error();
+    std::string_view last = *tail;
+    if (!last.empty() && last.back() == '\n')
+        last.remove_suffix(1);
+    last = last.substr(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
+    return std::string(last);
+}
+
+}  // namespace
+
 bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder) {
     const platform::Result<platform::Directory> dir = platform::Directory::Open(folder);
     if (!dir)
@@ -86,22 +114,10 @@ bool MayHaveRunToUndo(const std::string& folder, const std::string& stateFolder)
             continue;
         // Undone where the last line of its undo's progress ends a pass
         // that left nothing behind.
-        platform::Result<RecordFile> progress = RecordFile::Open(FolderHistory::ProgressPath(path));
-        if (!progress)
+        const platform::Result<std::string> last = LastProgressLine(path);
+        if (!last || !last->starts_with("done 0"))
             return true;
-        constexpr std::size_t kTail = 64;
-        const std::uint64_t size = progress->size();
-        const std::uint64_t from = size > kTail ? size - kTail : 0;
-        const platform::Result<std::string_view> tail = progress->At(from, kTail);
-        if (!tail)
-            return true;
-        std::string_view last = *tail;
-        if (!last.empty() && last.back() == '\n')
-            last.remove_suffix(1);
-        last = last.substr(last.rfind('\n') == std::string_view::npos ? 0 : last.rfind('\n') + 1);
-        if (!last.starts_with("done 0"))
-            return true;
-        if (last.size() > 6 && last[6] != ' ')
+        if (last->size() > 6 && (*last)[6] != ' ')
             return true;  // "done 01...": not a pass without failures
     }
     return false;
@@ -132,44 +148,112 @@ bool NewestRecordClosed(const FolderHistory& history, const std::string& key) {
 
 }  // namespace
 
-std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& dir,
-                                                     const std::string& stateFolder) {
+namespace {
+
+// True where an undo of a run of the folder was cut short: the last line
+// of its progress does not end a pass. Read from the progress files' last
+// bytes only.
+bool AnUndoPassOpen(const FolderHistory& history) {
+    for (const std::string& path : history.Records()) {
+        const platform::Result<std::string> last = LastProgressLine(path);
+        if (!last || (!last->empty() && !last->starts_with("done")))
+            return true;
+    }
+    return false;
+}
+
+// The move begun and not confirmed of the run undo would take next: by an
+// undo of it (from the name the run gave back to its old one), else by the
+// run itself where it was cut off.
+struct Pending {
+    RecordedMove move;
+    bool inodesStable = false;  // as the run's record says of the folder
+};
+std::optional<Pending> PendingMove(const platform::Directory& dir, const std::string& stateFolder) {
     const std::string key = FolderKey(dir);
+    const FolderHistory history(stateFolder, key);
     // A closed record is never Cut, whatever its undo's progress says.
-    if (NewestRecordClosed(FolderHistory(stateFolder, key), key))
+    if (NewestRecordClosed(history, key) && !AnUndoPassOpen(history))
         return std::nullopt;
-    std::optional<RecordedMove> pending;
-    bool inodesStable = false;
-    ForEachRecord(FolderHistory(stateFolder, key), key,
-                  [&](const RecordedRun& run, const RecordView* view) {
-                      // Only the newest run can have been cut off while moving.
-                      if (view == nullptr || run.summary.state != RecordState::Cut)
-                          return false;
-                      inodesStable = run.summary.folder.inodesStable;
-                      (void)view->ForEachLastFirst([&](const RecordedMove& move) {
-                          if (!move.result)
-                              pending = move;
-                          return false;
-                      });
-                      return false;
-                  });
-    if (!pending)
+    std::optional<Pending> pending;
+    ForEachRecord(history, key, [&](const RecordedRun& run, const RecordView* view) {
+        if (view == nullptr || run.summary.state == RecordState::Damaged)
+            return false;
+        if (run.undone)
+            return true;
+        const Progress progress = ProgressOf(run.recordPath, view->summary());
+        if (progress.passOpen && progress.begun) {
+            (void)view->ForEachLastFirst([&](const RecordedMove& move) {
+                if (move.index != *progress.begun)
+                    return true;
+                pending =
+                    Pending{RecordedMove{move.index, move.to, move.from, move.file, {}, move.group},
+                            run.summary.folder.inodesStable};
+                return false;
+            });
+            return false;
+        }
+        // Only the newest run can have been cut off while moving (an undo
+        // since may have left that move as it found it).
+        if (run.summary.state != RecordState::Cut)
+            return false;
+        (void)view->ForEachLastFirst([&](const RecordedMove& move) {
+            if (!move.result)
+                pending = Pending{move, run.summary.folder.inodesStable};
+            return false;
+        });
+        return false;
+    });
+    return pending;
+}
+
+}  // namespace
+
+std::optional<InterruptedMove> LookAtInterruptedMove(const platform::Directory& dir,
+                                                     const std::string& stateFolder) {
+    const std::optional<Pending> found = PendingMove(dir, stateFolder);
+    if (!found)
         return std::nullopt;
+    const RecordedMove* pending = &found->move;
     // Both names present, or the move was never made or has been finished.
     const platform::Result<platform::Directory::Identity> atFrom = dir.IdentityOf(pending->from);
     const platform::Result<platform::Directory::Identity> atTo = dir.IdentityOf(pending->to);
     if (!atFrom.ok() || !atTo.ok())
         return std::nullopt;
-    InterruptedMove move{pending->from, pending->to, false, 0};
-    const platform::Result<bool> removed =
-        RemoveNameOfSameFile(dir, inodesStable, pending->from, pending->to);
-    if (!removed.ok())
-        move.error = removed.error().code();
-    else if (!*removed && atFrom->links < 2)
-        return std::nullopt;  // two files: the run's move never happened
+    InterruptedMove move{pending->from, pending->to};
+    const platform::Result<bool> same = SameFileUnderBoth(dir, pending->from, pending->to);
+    if (!same.ok())
+        move.error = same.error().code();
+    else if (!*same && atFrom->links < 2 && found->inodesStable)
+        return std::nullopt;  // two files: the move never happened
+    // (A FUSE file system may show one name a file and give no count of its
+    // names: there both names stay, passed over, as where it cannot tell.)
     else
-        move.finished = *removed;
+        move.oneFile = *same;
     return move;
+}
+
+std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& dir,
+                                                     const std::string& stateFolder) {
+    std::optional<InterruptedMove> move = LookAtInterruptedMove(dir, stateFolder);
+    if (!move || !move->oneFile)
+        return move;
+    if (const platform::Result<void> removed = dir.RemoveName(move->from); !removed)
+        move->error = removed.error().code();
+    else
+        move->finished = true;
+    return move;
+}
+
+void MarkInterruptedMove(FolderSnapshot& snapshot, const std::optional<InterruptedMove>& move) {
+    if (!move || move->finished)
+        return;
+    if (move->oneFile && move->error == 0) {
+        snapshot.Set(move->from, EntryKind::Missing);  // a run removes it first
+        return;
+    }
+    snapshot.PassOver(move->from);
+    snapshot.PassOver(move->to);
 }
 
 ForgetOutcome ForgetNewestRun(const platform::Directory& dir, const std::string& stateFolder) {

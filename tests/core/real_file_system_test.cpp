@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "core/rename/run.h"
 #include "core/undo/undo.h"
 #include "platform/directory.h"
+#include "platform/fault_hook.h"
 #include "platform/folder_identity.h"
 #include "tests/core/folder/list_order.h"
 #include "tests/core/run_in_folder.h"
@@ -177,6 +181,111 @@ TEST_P(RealFileSystemTest, AnUndoLearnsTheWayToMoveOnce) {
     EXPECT_EQ(flagCalls, 1);
     EXPECT_EQ(linkCalls, GetParam().way == platform::MoveWay::LinkUnlink ? 5 : 1);
     EXPECT_EQ(NamesOnDisk(), Shown(before));
+}
+
+// Runs `work` in a child that ends at the `n`th call at `point`; true where
+// it ended there.
+bool KilledAt(platform::FaultPoint at, int n, const std::function<void()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int calls = 0;
+        platform::SetFaultHookForTesting([&](platform::FaultPoint point) {
+            if (point == at && ++calls == n)
+                raise(SIGKILL);
+            return 0;
+        });
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The same at the `n`th unlink of a link + unlink move: one file then has
+// both names.
+bool KilledAtUnlink(int n, const std::function<void()>& work) {
+    return KilledAt(platform::FaultPoint::Unlink, n, work);
+}
+
+// A run or an undo killed between the link and the unlink of a move leaves
+// one file under both names. The next plain run or undo finishes that move
+// where one look shows both names as the one file (NTFS); where it cannot
+// (sshfs gives each name an inode number of its own and counts one name),
+// both names stay, the run passes over both, undo names both, and once the
+// user has removed one, undo finishes. No file is renamed under two names.
+TEST_P(RealFileSystemTest, AMoveCutBetweenItsLinkAndItsUnlinkIsFinishedOrPassedOver) {
+    const Names before = {"a.jpg", "b.jpg", "c.jpg"};
+    for (const std::string& name : before)
+        MakeFile(name, name);
+    if (GetParam().way != platform::MoveWay::LinkUnlink) {
+        // No links: a move is one call, and a kill leaves one name a file.
+        ListAndSelect();
+        ASSERT_TRUE(KilledAt(platform::FaultPoint::Move, 2,
+                             [&] { korimba::testing::RunInFolder(list_, folder_, "p", 4); }));
+        EXPECT_EQ(NamesOnDisk().size(), 3u);
+        EXPECT_EQ(korimba::testing::UndoInFolder(folder_, true).Count(UndoAction::Fail), 0u);
+        EXPECT_EQ(NamesOnDisk(), Shown(before));
+        return;
+    }
+    const bool tells = GetParam().kind != ImageKind::Sshfs;
+    const auto undoAll = [&] {
+        while (korimba::testing::UndoInFolder(folder_, true).ending != UndoEnding::NothingToUndo) {
+        }
+        EXPECT_EQ(NamesOnDisk(), Shown(before));
+        for (const std::string& name : before)
+            EXPECT_EQ(Read(name), name);
+    };
+    const auto passedOver = [](const RunOutcome& run) {
+        Names names;
+        for (const RowOutcome& row : run.rows) {
+            if (row.action == RowAction::Skip && row.error == kUnderTwoNames)
+                names.push_back(row.oldName);
+        }
+        return names;
+    };
+
+    // Killed in the run at b.jpg -> p0002.jpg, then undo.
+    ListAndSelect();
+    ASSERT_TRUE(KilledAtUnlink(2, [&] { korimba::testing::RunInFolder(list_, folder_, "p", 4); }));
+    ASSERT_EQ(NamesOnDisk().size(), 4u) << "one file under two names";
+    const UndoOutcome undo = korimba::testing::UndoInFolder(folder_, true);
+    if (tells) {
+        EXPECT_EQ(undo.Count(UndoAction::Fail), 0u);
+    } else {
+        ASSERT_EQ(undo.Count(UndoAction::Fail), 1u);
+        EXPECT_EQ(undo.steps.front().name, "p0002.jpg");
+        EXPECT_EQ(undo.steps.front().oldName, "b.jpg");
+        EXPECT_TRUE(undo.steps.front().unconfirmed);
+        // A plain run passes over both names; the user then removes one.
+        ListAndSelect();
+        EXPECT_EQ(passedOver(PreviewThenRun("q")), Shown({"b.jpg", "p0002.jpg"}));
+        ASSERT_EQ(unlink((folder_ + "/p0002.jpg").c_str()), 0);
+    }
+    undoAll();
+
+    // Killed again, then a plain run: it finishes the move first, or passes
+    // over both names.
+    ListAndSelect();
+    ASSERT_TRUE(KilledAtUnlink(2, [&] { korimba::testing::RunInFolder(list_, folder_, "p", 4); }));
+    ListAndSelect();
+    EXPECT_EQ(passedOver(PreviewThenRun("q")), tells ? Names{} : Shown({"b.jpg", "p0002.jpg"}));
+    if (!tells) {
+        ASSERT_EQ(unlink((folder_ + "/p0002.jpg").c_str()), 0);
+    }
+    undoAll();
+
+    // An undo killed there (moving p0002.jpg back to b.jpg), then a plain run.
+    ListAndSelect();
+    ASSERT_EQ(korimba::testing::RunInFolder(list_, folder_, "p", 4).Count(RowAction::Move), 3u);
+    ASSERT_TRUE(KilledAtUnlink(2, [&] { korimba::testing::UndoInFolder(folder_, true); }));
+    ASSERT_EQ(NamesOnDisk().size(), 4u);
+    ListAndSelect({"p0001.jpg", "p0002.jpg", "b.jpg"});
+    EXPECT_EQ(passedOver(PreviewThenRun("r")), tells ? Names{} : Shown({"b.jpg", "p0002.jpg"}));
+    if (!tells) {
+        ASSERT_EQ(unlink((folder_ + "/p0002.jpg").c_str()), 0);
+    }
+    undoAll();
 }
 
 TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {

@@ -620,5 +620,23 @@ renumbering stopped there.</translation>
 since it was listed:
 the run would be refused.</translation>
     </message>
+    <message>
+        <source>中断された変更で、二つの名前が残ったファイルです</source>
+        <translation>one file under two names after a cut-off run</translation>
+    </message>
+    <message>
+        <source>以前の名前の変更が途中で中断されたため、
+「%1」と
+「%2」は、
+同じファイルの二つの名前かもしれません。
+どちらの名前も変更しません。
+元に戻すか、確認してから片方を削除してください。</source>
+        <translation>An earlier rename was cut off half way, so
+“%1” and
+“%2”
+may be two names of one file.
+Neither is renamed.
+Undo, or remove one of them once you have checked.</translation>
+    </message>
 </context>
 </TS>

@@ -552,5 +552,18 @@
 実行できません。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>以前の名前の変更が途中で中断されたため、
+「%1」と
+「%2」は、
+同じファイルの二つの名前かもしれません。
+どちらの名前も変更しません。
+元に戻すか、確認してから片方を削除してください。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中断された変更で、二つの名前が残ったファイルです</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

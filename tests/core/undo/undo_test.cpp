@@ -1186,7 +1186,8 @@ TEST_F(UndoTest, ADamagedProgressFileStopsUndoAndMovesNothing) {
 // A run killed between the link and the unlink of a move leaves one file
 // under both names, and a record whose last move has no result. The next run
 // finishes that move from the folder's newest record alone; a record closed
-// by its run, whatever its undo's progress, leaves both names as they are.
+// by its run leaves both names as they are, unless its undo was cut off in
+// the move back of those names.
 TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
     const auto record = [&](const std::string& to, int version, bool closed) {
         const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
@@ -1219,26 +1220,29 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
         std::string to;  // the new name, made a second name of "old"
         // The records, oldest first, each given the new name.
         std::vector<std::function<void(const std::string& to)>> records;
-        bool finished;
+        // The name the move's finishing removes: the old one where the run
+        // was cut off, the new one where its undo was; none where nothing is
+        // finished.
+        std::optional<std::string> removed;
     } cases[] = {
         {"a run killed in its last move",
          "p1",
          {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); }},
-         true},
+         "old"},
         {"a run killed in its last move, then room set aside",
          "p1",
          {[&](const std::string& to) {
              AddRecord(record(to, kRecordVersion, false) + std::string(100, '\0'));
          }},
-         true},
+         "old"},
         {"a run of version 2 killed in a move to a name like an end line",
          "p\nend 2",
          {[&](const std::string& to) { AddRecord(record(to, 2, false)); }},
-         true},
+         "old"},
         {"a run killed in a move to a name like a checked end line",
          "p\n" + endLike,
          {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); }},
-         true},
+         "old"},
         {"a killed run under a newer record of another folder",
          "p1",
          {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); },
@@ -1249,19 +1253,19 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
               AddRecord(RecordHeader(elsewhere, 1) +
                         bytes.substr(RecordHeader(ThisFolder(), 1700000000).size()));
           }},
-         true},
+         "old"},
         {"a closed run",
          "p1",
          {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, true)); }},
-         false},
+         std::nullopt},
         {"a closed run of version 2",
          "p1",
          {[&](const std::string& to) { AddRecord(record(to, 2, true)); }},
-         false},
+         std::nullopt},
         {"a closed run whose undo is under way",
          "p1",
          {[&](const std::string& to) { undoBegun(AddRecord(record(to, kRecordVersion, true))); }},
-         false},
+         "p1"},
         {"a closed run whose end line is damaged",
          "p1",
          {[&](const std::string& to) {
@@ -1269,12 +1273,12 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
              bytes[bytes.size() - 2] = bytes[bytes.size() - 2] == '0' ? '1' : '0';
              AddRecord(bytes);
          }},
-         false},
+         std::nullopt},
         {"a killed run under a newer closed one",
          "p1",
          {[&](const std::string& to) { AddRecord(record(to, kRecordVersion, false)); },
           [&](const std::string& to) { AddRecord(record(to, kRecordVersion, true)); }},
-         false},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1284,12 +1288,13 @@ TEST_F(UndoTest, OnlyTheNewestRecordCutInAMoveHasItFinished) {
             add(c.to);
         const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
         const std::optional<InterruptedMove> move = FinishInterruptedMove(dir, StateFolder());
-        ASSERT_EQ(move.has_value(), c.finished);
-        if (c.finished) {
-            EXPECT_EQ(move->from, "old");
-            EXPECT_EQ(move->to, c.to);
+        ASSERT_EQ(move.has_value(), c.removed.has_value());
+        if (c.removed) {
+            const std::string kept = *c.removed == "old" ? c.to : "old";
+            EXPECT_EQ(move->from, *c.removed);
+            EXPECT_EQ(move->to, kept);
             EXPECT_TRUE(move->finished);
-            EXPECT_EQ(tmp_.Names(), (Names{c.to}));
+            EXPECT_EQ(tmp_.Names(), (Names{kept}));
         } else {
             EXPECT_EQ(tmp_.Names(), (Names{"old", c.to}));
         }
