@@ -105,10 +105,13 @@ Result<void> Directory::ForEachNameImpl(NameSink sink, void* context) const {
 Result<Directory::Status> Directory::StatusOf(const char* name) const {
     struct statx sx;
     // Follow links: a link to a folder counts as a folder, a link to a file
-    // shows the file's size and date; a dangling link is a file of its own.
+    // shows the file's size and date; a link that leads nowhere (dangling,
+    // in a loop, through a file, into a folder that cannot be entered) is a
+    // file of its own.
     if (statx(fd_, name, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
         const Error followed = Error::FromErrno("statx");
-        if (followed.code() != ENOENT)
+        if (followed.code() != ENOENT && followed.code() != ELOOP && followed.code() != ENOTDIR &&
+            followed.code() != EACCES)
             return followed;
         if (statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0) {
             if (errno == ENOENT)

@@ -61,8 +61,10 @@ class Directory {
         // append-only), where the file system tells.
         bool locked = false;
     };
-    // Follows a link to judge it by what it points to; a dangling link is a
-    // file of its own. A name that is not there is Missing (ENOENT); one that
+    // Follows a link to judge it by what it points to; a link that leads
+    // nowhere (dangling, in a loop, through a file, into a folder that cannot
+    // be entered) is a file of its own. A name that is not there is Missing
+    // (ENOENT); one that
     // cannot be looked at for another reason (an I/O error, a file system
     // that stopped answering) fails with that errno.
     Result<Status> StatusOf(const char* name) const;

@@ -316,6 +316,29 @@ TEST_F(CliTest, AReadOnlyFolderFailsEveryMoveInThePlanAndTheRun) {
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg"}));
 }
 
+// A link that cannot be followed (in a loop, through a file, into a folder
+// the user cannot enter) is a row of its own, as in the window: the folder
+// is listed, never refused.
+TEST_F(CliTest, LinksThatCannotBeFollowedAreRowsNotReasonsToRefuse) {
+    SizedFiles({"a.jpg"});
+    tmp_.MakeDir("closed");
+    tmp_.MakeFile("closed/inside.jpg", "x");
+    ASSERT_EQ(symlink("loop", (tmp_ / "loop").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg/x", (tmp_ / "through").c_str()), 0);
+    ASSERT_EQ(symlink("closed/inside.jpg", (tmp_ / "into").c_str()), 0);
+    ASSERT_EQ(chmod((tmp_ / "closed").c_str(), 0), 0);
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0777), 0);
+    if (Cli({"--version"}, true).status != 0)
+        GTEST_SKIP() << "the program is out of reach of the user nobody";
+    // As a user the closed folder's mode holds for (root enters anything).
+    const Result plan = Cli({"--sort", "name", "--name", "p", tmp_.path()}, true);
+    ASSERT_EQ(chmod((tmp_ / "closed").c_str(), 0700), 0);
+    EXPECT_EQ(plan.status, 0) << plan.err;
+    for (const char* row : {"a.jpg", "into", "loop", "through"})
+        EXPECT_NE(plan.out.find(row), std::string::npos) << row << " in\n" << plan.out;
+    EXPECT_NE(plan.out.find("p0004"), std::string::npos) << plan.out;
+}
+
 TEST_F(CliTest, BadUsageAndUnusableFoldersExitTwoWithOneLineNamingTheProblem) {
     SizedFiles({"a.jpg"});
     tmp_.MakeFile("plain-file");

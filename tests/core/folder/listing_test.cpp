@@ -362,6 +362,40 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     EXPECT_EQ(list_.Count(), 2u);
 }
 
+// A link that cannot be followed (in a loop, through a file, into a folder
+// that cannot be entered) is listed as the link itself, as a dangling link
+// is, one look at a time and several in flight: it never refuses the folder.
+TEST_F(FillTest, ALinkThatCannotBeFollowedIsListedAsItself) {
+    tmp_.MakeFile("a.jpg", "abc");
+    tmp_.MakeDir("closed");
+    tmp_.MakeFile("closed/inside.jpg", "x");
+    ASSERT_EQ(symlink("loop", (tmp_ / "loop").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg/x", (tmp_ / "through-a-file").c_str()), 0);
+    ASSERT_EQ(symlink("closed/inside.jpg", (tmp_ / "into-closed").c_str()), 0);
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((tmp_ / "closed").c_str(), 0), 0);
+    const std::set<std::string> expected = {"a.jpg", "loop", "through-a-file", "into-closed"};
+    for (const std::size_t lookups : {std::size_t{1}, std::size_t{8}}) {
+        SCOPED_TRACE(lookups);
+        FileList rows;
+        FolderSnapshot snapshot;
+        int listed = 0;
+        {
+            // Root enters any folder: the listing acts as the user nobody.
+            const testing::ActingUnprivileged nobody;
+            ASSERT_TRUE(nobody.ok());
+            const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+            listed = platform::ErrnoOf(
+                ListFolder(rows, dir, {std::nullopt, &snapshot, nullptr, lookups}));
+        }
+        EXPECT_EQ(listed, 0);
+        EXPECT_EQ(NamesIn(rows), expected);
+        for (const char* link : {"loop", "through-a-file", "into-closed"})
+            EXPECT_EQ(snapshot.KindOf(link), EntryKind::File) << link;
+    }
+    ASSERT_EQ(chmod((tmp_ / "closed").c_str(), 0700), 0);
+}
+
 // Several looks in flight (as on sshfs) read every name first and look at
 // the files side by side: the rows, their order and the snapshot are those
 // of one look at a time, a stop leaves no rows, a read error the rows read.
