@@ -72,9 +72,11 @@ class FolderSnapshot {
     // Marks `name` as one the walkers pass over instead of moving (one of
     // two names of one file left by a move cut off half way).
     void PassOver(std::string_view name);
-    bool PassedOver(std::string_view name) const {
+    // KindOf, and in the same look whether `name` is marked by PassOver.
+    EntryKind KindOf(std::string_view name, bool& passedOver) const {
         const Entry* entry = names_.Find(name);
-        return entry != nullptr && entry->passOver;
+        passedOver = entry != nullptr && entry->passOver;
+        return entry ? entry->kind : EntryKind::Missing;
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
     // See NameTable::Prefetch and NameTable::PrefetchEntry.

@@ -198,6 +198,16 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
     return error;
 }
 
+int PassOverReasonIn(const FolderSnapshot& snapshot, std::string_view name) {
+    bool passedOver = false;
+    const EntryKind kind = snapshot.KindOf(name, passedOver);
+    if (kind == EntryKind::Directory)
+        return EISDIR;
+    if (kind != EntryKind::File)
+        return ENOENT;
+    return passedOver ? kUnderTwoNames : 0;
+}
+
 int RealFolderView::Refusal(const std::string& from, const std::string& to) {
     if (to.size() > NAME_MAX)
         return ENAMETOOLONG;
@@ -299,17 +309,6 @@ std::string NewNameOf(const std::vector<SelectedRow>&, std::size_t, std::string_
     return NewName(name, naming.addedName, naming.digits, counter);
 }
 
-// Why the row of `name` is passed over (ENOENT, EISDIR, kUnderTwoNames), or
-// 0 for a file to move.
-int PassOverReason(FolderView& view, std::string_view name) {
-    const EntryKind kind = view.KindOf(name);
-    if (kind == EntryKind::Directory)
-        return EISDIR;
-    if (kind != EntryKind::File)
-        return ENOENT;
-    return view.PassedOver(name) ? kUnderTwoNames : 0;
-}
-
 // What became of a group.
 enum class GroupEnding { Walked, Stopped, FolderLost };
 
@@ -344,7 +343,7 @@ GroupEnding WalkGroup(FolderView& view, const Rows& rows, std::size_t first, std
         member.item = item;
         member.row = rows[item];
         member.oldName = member.row.name;
-        if (const int passed = PassOverReason(view, member.row.name)) {
+        if (const int passed = view.PassOverReason(member.row.name)) {
             // Gone since the list was made, or a folder now: the rest go on.
             member.action = RowAction::Skip;
             member.error = passed;
@@ -465,7 +464,7 @@ RunOutcome Walk(FolderView& view, const Rows& rows, const Naming& naming, RunCon
             item = end - 1;
             continue;
         }
-        if (const int passed = PassOverReason(view, row.name)) {
+        if (const int passed = view.PassOverReason(row.name)) {
             // Gone since the list was made, a folder now, or one file under
             // two names: the number stays free for the next file.
             keep(item, RowAction::Skip, passed, 0, {});

@@ -261,13 +261,17 @@ struct RunOutcome {
     }
 };
 
+// FolderView::PassOverReason, told by a snapshot of the folder.
+int PassOverReasonIn(const FolderSnapshot& snapshot, std::string_view name);
+
 // The folder as the walker sees it.
 class FolderView {
   public:
     virtual ~FolderView() = default;
-    virtual EntryKind KindOf(std::string_view name) = 0;
-    // True where `name` is to be passed over (FolderSnapshot::PassOver).
-    virtual bool PassedOver(std::string_view name) const = 0;
+    // Why the walker passes over the row of `name` instead of moving it: no
+    // file of that name (ENOENT), a folder (EISDIR), one of two names of one
+    // file (kUnderTwoNames, FolderSnapshot::PassOver); 0 for a file to move.
+    virtual int PassOverReason(std::string_view name) = 0;
     // The walker will soon ask about `name`: a view may fetch what it needs
     // ahead, in two steps (where to look, then what is there).
     virtual void Prefetch(std::string_view /*name*/) const {}
@@ -317,8 +321,7 @@ class RealFolderView final : public FolderView {
     RealFolderView(const RealFolderView&) = delete;
     RealFolderView& operator=(const RealFolderView&) = delete;
 
-    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
-    bool PassedOver(std::string_view name) const override { return snapshot_.PassedOver(name); }
+    int PassOverReason(std::string_view name) override { return PassOverReasonIn(snapshot_, name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;
@@ -346,8 +349,7 @@ class SimulatedFolderView final : public FolderView {
     SimulatedFolderView(FolderSnapshot snapshot, bool writable, std::size_t maxNameLength = 255)
         : snapshot_(std::move(snapshot)), writable_(writable), maxNameLength_(maxNameLength) {}
 
-    EntryKind KindOf(std::string_view name) override { return snapshot_.KindOf(name); }
-    bool PassedOver(std::string_view name) const override { return snapshot_.PassedOver(name); }
+    int PassOverReason(std::string_view name) override { return PassOverReasonIn(snapshot_, name); }
     void Prefetch(std::string_view name) const override { snapshot_.Prefetch(name); }
     void PrefetchEntry(std::string_view name) const override { snapshot_.PrefetchEntry(name); }
     int Move(const std::string& from, const std::string& to, const KnownFile* listed) override;

@@ -172,7 +172,8 @@ struct Pending {
 std::optional<Pending> PendingMove(const platform::Directory& dir, const std::string& stateFolder) {
     const std::string key = FolderKey(dir);
     const FolderHistory history(stateFolder, key);
-    // A closed record is never Cut, whatever its undo's progress says.
+    // Read whole only where the records' ends leave a move open: a newest
+    // record that its run did not close, or an undo cut short.
     if (NewestRecordClosed(history, key) && !AnUndoPassOpen(history))
         return std::nullopt;
     std::optional<Pending> pending;
@@ -214,22 +215,25 @@ std::optional<InterruptedMove> LookAtInterruptedMove(const platform::Directory& 
     const std::optional<Pending> found = PendingMove(dir, stateFolder);
     if (!found)
         return std::nullopt;
-    const RecordedMove* pending = &found->move;
+    const RecordedMove& pending = found->move;
     // Both names present, or the move was never made or has been finished.
-    const platform::Result<platform::Directory::Identity> atFrom = dir.IdentityOf(pending->from);
-    const platform::Result<platform::Directory::Identity> atTo = dir.IdentityOf(pending->to);
+    const platform::Result<platform::Directory::Identity> atFrom = dir.IdentityOf(pending.from);
+    const platform::Result<platform::Directory::Identity> atTo = dir.IdentityOf(pending.to);
     if (!atFrom.ok() || !atTo.ok())
         return std::nullopt;
-    InterruptedMove move{pending->from, pending->to};
-    const platform::Result<bool> same = SameFileUnderBoth(dir, pending->from, pending->to);
-    if (!same.ok())
+    InterruptedMove move{pending.from, pending.to};
+    const platform::Result<bool> same = SameFileUnderBoth(dir, pending.from, pending.to);
+    if (!same.ok()) {
         move.error = same.error().code();
-    else if (!*same && atFrom->links < 2 && found->inodesStable)
-        return std::nullopt;  // two files: the move never happened
-    // (A FUSE file system may show one name a file and give no count of its
-    // names: there both names stay, passed over, as where it cannot tell.)
-    else
-        move.oneFile = *same;
+        return move;
+    }
+    // One name counted on a file system that counts them truly: two files,
+    // the move never happened. (A FUSE file system may count one name of a
+    // file with two: there both names stay, passed over, as where the look
+    // cannot tell.)
+    if (!*same && atFrom->links < 2 && found->inodesStable)
+        return std::nullopt;
+    move.oneFile = *same;
     return move;
 }
 
