@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +26,7 @@
 #include "platform/folder_identity.h"
 #include "tests/core/folder/list_order.h"
 #include "tests/core/run_in_folder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
@@ -183,29 +182,10 @@ TEST_P(RealFileSystemTest, AnUndoLearnsTheWayToMoveOnce) {
     EXPECT_EQ(NamesOnDisk(), Shown(before));
 }
 
-// Runs `work` in a child that ends at the `n`th call at `point`; true where
-// it ended there.
-bool KilledAt(platform::FaultPoint at, int n, const std::function<void()>& work) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int calls = 0;
-        platform::SetFaultHookForTesting([&](platform::FaultPoint point) {
-            if (point == at && ++calls == n)
-                raise(SIGKILL);
-            return 0;
-        });
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
-// The same at the `n`th unlink of a link + unlink move: one file then has
-// both names.
+// Runs `work` in a child that ends at the `n`th unlink of a link + unlink
+// move: one file then has both names.
 bool KilledAtUnlink(int n, const std::function<void()>& work) {
-    return KilledAt(platform::FaultPoint::Unlink, n, work);
+    return korimba::testing::KilledAt(platform::FaultPoint::Unlink, n, work);
 }
 
 // A run or an undo killed between the link and the unlink of a move leaves
@@ -221,8 +201,9 @@ TEST_P(RealFileSystemTest, AMoveCutBetweenItsLinkAndItsUnlinkIsFinishedOrPassedO
     if (GetParam().way != platform::MoveWay::LinkUnlink) {
         // No links: a move is one call, and a kill leaves one name a file.
         ListAndSelect();
-        ASSERT_TRUE(KilledAt(platform::FaultPoint::Move, 2,
-                             [&] { korimba::testing::RunInFolder(list_, folder_, "p", 4); }));
+        ASSERT_TRUE(korimba::testing::KilledAt(platform::FaultPoint::Move, 2, [&] {
+            korimba::testing::RunInFolder(list_, folder_, "p", 4);
+        }));
         EXPECT_EQ(NamesOnDisk().size(), 3u);
         EXPECT_EQ(korimba::testing::UndoInFolder(folder_, true).Count(UndoAction::Fail), 0u);
         EXPECT_EQ(NamesOnDisk(), Shown(before));

@@ -2,11 +2,13 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -124,6 +126,30 @@ std::optional<std::string> RunInChild(const std::function<std::string()>& body,
         return "the child ended abnormally (status " + std::to_string(status) + ")" + failure;
     }
     return failure;
+}
+
+bool KilledAt(platform::FaultPoint point, int n, const std::function<void()>& work,
+              const platform::FaultHook& otherwise) {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        int calls = 0;
+        platform::SetFaultHookForTesting([&](platform::FaultPoint at) {
+            if (at == point && ++calls == n)
+                raise(SIGKILL);
+            return otherwise ? otherwise(at) : 0;
+        });
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 ActingUnprivileged::ActingUnprivileged() {

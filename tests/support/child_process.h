@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_hook.h"
 #include "platform/helper_process.h"
 
 namespace korimba::testing {
@@ -27,6 +28,12 @@ using platform::ExecArray;
 // could not be set up as asked; the caller then skips its test.
 std::optional<std::string> RunInChild(const std::function<std::string()>& body,
                                       Privileges privileges, const std::string& ownTree = "");
+
+// Runs `work` in a forked child whose fault hook ends it (SIGKILL: a crash
+// at that point) at the `n`th call at `point`; every other call gets what
+// `otherwise` answers (none: go on). True where the child ended there.
+bool KilledAt(platform::FaultPoint point, int n, const std::function<void()>& work,
+              const platform::FaultHook& otherwise = {});
 
 // Where the tests run as root, the whole process (every thread) acts as the
 // user "nobody" until the object goes, so that permissions hold for what

@@ -1,13 +1,10 @@
 // Runs with groups: a photo and its companion files take one number and move
 // all or nothing; litter is passed over; the preview foresees the run.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -25,6 +22,7 @@
 #include "core/undo/undo.h"
 #include "platform/directory.h"
 #include "platform/fault_hook.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_fault_hook.h"
 #include "tests/support/temp_dir.h"
 
@@ -252,24 +250,11 @@ TEST_F(GroupRunTest, AKillInsideAGroupIsUndoneWhole) {
             ASSERT_EQ(unlink((folder_ / name).c_str()), 0);
         Make(names);
         const auto before = Contents();
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int moves = 0;
-            const testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
-                if (point == platform::FaultPoint::Move && ++moves == killAt)
-                    raise(SIGKILL);
-                return 0;
-            });
+        ASSERT_TRUE(testing::KilledAt(platform::FaultPoint::Move, killAt, [&] {
             ListedWithGroups listed(folder_.path(), {});
             RunJournal journal(listed.dir, nullptr, state_.path());
             (void)ExecuteRun(listed.rows, listed.dir, std::move(listed.snapshot), kNaming, journal);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }));
         const platform::Directory dir = platform::Directory::Open(folder_.path()).value();
         (void)FinishInterruptedMove(dir, state_.path());
         const UndoOutcome undo = UndoLastRun(dir, true, nullptr, state_.path());

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -826,24 +825,6 @@ class UndoCrashTest : public UndoTest {
         for (std::size_t i = 0; i < kNames.size(); ++i)
             ExpectFile(kNames[i], std::string(i + 1, '.') + kNames[i]);
     }
-    // Runs `work` in a child that the hook kills at the `n`th call at
-    // `point`; true where the child was killed there.
-    static bool KilledAt(FaultPoint point, int n, const std::function<void()>& work) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int calls = 0;
-            platform::SetFaultHookForTesting([&](FaultPoint p) {
-                if (p == point && ++calls == n)
-                    raise(SIGKILL);
-                return 0;
-            });
-            work();
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
     void RunInChild() { korimba::testing::RunInFolder(list_, tmp_.path(), "p", 4); }
     static void UndoInChild(const std::string& folder) {
         korimba::testing::UndoInFolder(folder, true);
@@ -865,7 +846,7 @@ TEST_F(UndoCrashTest, ARunKilledAtAnyMoveOrRecordWriteIsUndoneExactly) {
     for (const Point& p : points) {
         SCOPED_TRACE((p.point == FaultPoint::Move ? "move " : "record write ") +
                      std::to_string(p.calls));
-        ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { RunInChild(); }));
+        ASSERT_TRUE(korimba::testing::KilledAt(p.point, p.calls, [&] { RunInChild(); }));
         const UndoOutcome undo = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_NE(undo.ending, UndoEnding::RecordUnreadable) << undo.run.summary.problem;
         ExpectAllBack();
@@ -894,10 +875,10 @@ TEST_F(UndoCrashTest, AnUndoKilledAtAnyPointFinishesExactlyWhenRunAgain) {
                   4u);
         ASSERT_EQ(tmp_.Names(), (Names{"p0001.jpg", "p0002.jpg", "p0003.jpg", "p0004.jpg"}));
         const std::string folder = tmp_.path();
-        ASSERT_TRUE(KilledAt(p.point, p.calls, [&] { UndoInChild(folder); }));
+        ASSERT_TRUE(korimba::testing::KilledAt(p.point, p.calls, [&] { UndoInChild(folder); }));
         // The undo that goes on is killed again at its first call of the
         // same kind, where it still has one to make.
-        KilledAt(p.point, 1, [&] { UndoInChild(folder); });
+        korimba::testing::KilledAt(p.point, 1, [&] { UndoInChild(folder); });
         const UndoOutcome again = korimba::testing::UndoInFolder(tmp_.path(), true);
         EXPECT_TRUE(again.ending == UndoEnding::Done || again.ending == UndoEnding::NothingToUndo);
         EXPECT_EQ(again.Count(UndoAction::Fail) + again.Count(UndoAction::NotTheFile), 0u);
@@ -1007,22 +988,9 @@ TEST_F(UndoCrashTest, AFailedLookOrMoveLeavesTheRunForTheNextUndoToFinish) {
 TEST_F(UndoCrashTest, AMoveKilledBetweenItsLinkAndItsUnlinkEndsWithOneNamePerFile) {
     // Moves go by link and unlink; the `n`th unlink kills the process.
     const auto killedAtUnlink = [](int n, const std::function<void()>& work) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int unlinks = 0;
-            platform::SetFaultHookForTesting([&](FaultPoint point) {
-                if (point == FaultPoint::RenameNoReplace)
-                    return EINVAL;
-                if (point == FaultPoint::Unlink && ++unlinks == n)
-                    raise(SIGKILL);
-                return 0;
-            });
-            work();
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return korimba::testing::KilledAt(FaultPoint::Unlink, n, work, [](FaultPoint point) {
+            return point == FaultPoint::RenameNoReplace ? EINVAL : 0;
+        });
     };
     for (const int n : {1, 2, 4}) {
         SCOPED_TRACE(n);
