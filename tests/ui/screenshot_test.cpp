@@ -258,6 +258,21 @@ TEST_F(ScreenshotTest, TheBoxOfAGroupThatCouldNotMove) {
     SaveBox(*dlg, prompter.messages[0], "group-failed");
 }
 
+// The warning before a run where a move cut off half way left one file
+// under two names that the folder cannot show to be one, with long names.
+TEST_F(ScreenshotTest, TheWarningOfOneFileUnderTwoNames) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QString text =
+        ui::text::Q(ui::text::kInterruptedMoveLeft)
+            .arg(ui::Shown("IMG_2002_夏休みの海と山.JPG"), ui::Shown("photo0002.JPG"));
+    SaveBox(*dlg,
+            {RecordingPrompter::Message::Warning, ui::CRenameDlg::ApplicationTitle(), text, {}},
+            "two-names");
+}
+
 // The preview window beside the dialog: a group, a held name, a stop.
 TEST_F(ScreenshotTest, ThePreviewWindow) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
