@@ -143,11 +143,8 @@ void FolderSnapshot::SetRefusal(std::string_view name, int error) {
 }
 
 void FolderSnapshot::PassOver(std::string_view name) {
-    if (const Entry* entry = names_.Find(name)) {
-        Entry changed = *entry;
-        changed.passOver = true;
-        names_.Set(name, changed);
-    }
+    if (!PassedOver(name))
+        passedOver_.emplace_back(name);
 }
 
 void FolderSnapshot::Set(std::string_view name, EntryKind kind, std::uint64_t inode) {

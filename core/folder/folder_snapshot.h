@@ -3,6 +3,7 @@
 // its own moves; the preview applies its moves to it alone.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -72,11 +73,11 @@ class FolderSnapshot {
     // Marks `name` as one the walkers pass over instead of moving (one of
     // two names of one file left by a move cut off half way).
     void PassOver(std::string_view name);
-    // KindOf, and in the same look whether `name` is marked by PassOver.
-    EntryKind KindOf(std::string_view name, bool& passedOver) const {
-        const Entry* entry = names_.Find(name);
-        passedOver = entry != nullptr && entry->passOver;
-        return entry ? entry->kind : EntryKind::Missing;
+    // True where `name` is marked by PassOver: a look at a list that is
+    // empty but after a cut-off move.
+    bool PassedOver(std::string_view name) const {
+        return !passedOver_.empty() &&
+               std::find(passedOver_.begin(), passedOver_.end(), name) != passedOver_.end();
     }
     bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
     // See NameTable::Prefetch and NameTable::PrefetchEntry.
@@ -114,13 +115,14 @@ class FolderSnapshot {
         std::uint32_t inodeHigh = 0;
         EntryKind kind = EntryKind::Missing;
         std::uint8_t refusal = 0;  // errno (EPERM, EACCES, ...: all below 256)
-        bool passOver = false;     // see PassOver
     };
     static_assert(sizeof(Entry) == 12);
     NameTable<Entry> names_;
     void SetEntry(std::string_view name, const Entry& entry);
     // Names with letters, to look up with their case swapped.
     std::vector<std::string> probes_;
+    // The names marked by PassOver (two at the most).
+    std::vector<std::string> passedOver_;
     bool ignoresCase_ = false;
     bool complete_ = true;
     // Where the folder ignores case: how many names fold to each key, and

@@ -198,16 +198,6 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
     return error;
 }
 
-int PassOverReasonIn(const FolderSnapshot& snapshot, std::string_view name) {
-    bool passedOver = false;
-    const EntryKind kind = snapshot.KindOf(name, passedOver);
-    if (kind == EntryKind::Directory)
-        return EISDIR;
-    if (kind != EntryKind::File)
-        return ENOENT;
-    return passedOver ? kUnderTwoNames : 0;
-}
-
 int RealFolderView::Refusal(const std::string& from, const std::string& to) {
     if (to.size() > NAME_MAX)
         return ENAMETOOLONG;

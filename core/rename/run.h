@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -262,7 +263,14 @@ struct RunOutcome {
 };
 
 // FolderView::PassOverReason, told by a snapshot of the folder.
-int PassOverReasonIn(const FolderSnapshot& snapshot, std::string_view name);
+inline int PassOverReasonIn(const FolderSnapshot& snapshot, std::string_view name) {
+    const EntryKind kind = snapshot.KindOf(name);
+    if (kind == EntryKind::Directory)
+        return EISDIR;
+    if (kind != EntryKind::File)
+        return ENOENT;
+    return snapshot.PassedOver(name) ? kUnderTwoNames : 0;
+}
 
 // The folder as the walker sees it.
 class FolderView {
