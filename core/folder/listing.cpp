@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/folder/name_parts.h"
 #include "core/folder/ordering.h"
 #include "platform/directory.h"
 #include "platform/folder_identity.h"
@@ -167,6 +168,10 @@ class NameSorter {
             if (const int refusal = RefusalOf(status))
                 snapshot_->SetRefusal(name, refusal);
         }
+        // A file a renumbering parked is no user's file: the snapshot keeps
+        // its name, so that no run takes it, the list shows no row of it.
+        if (IsParkedName(name))
+            return;
         AppendRow(list_, name, status, own ? status.inode : 0);
     }
 

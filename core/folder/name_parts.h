@@ -17,6 +17,24 @@ inline std::string_view ExtensionOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+// Korimba's own temporary name, under which a renumbering parks a file to
+// break a cycle of names: the prefix, 16 lower-case hexadecimal digits, the
+// suffix. Never a user's file: lists leave it out.
+inline constexpr std::string_view kParkedPrefix = ".korimba-";
+inline constexpr std::string_view kParkedSuffix = ".tmp";
+inline constexpr std::size_t kParkedDigits = 16;
+
+constexpr bool IsParkedName(std::string_view name) {
+    if (name.size() != kParkedPrefix.size() + kParkedDigits + kParkedSuffix.size() ||
+        !name.starts_with(kParkedPrefix) || !name.ends_with(kParkedSuffix))
+        return false;
+    for (const char c : name.substr(kParkedPrefix.size(), kParkedDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 // `c`, an ASCII capital letter, in lower case.
 constexpr char AsciiLowerCase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/action_count.h"
+#include "core/folder/name_parts.h"
 #include "core/undo/run_journal.h"
 #include "platform/directory.h"
 #include "platform/random.h"
@@ -201,10 +202,10 @@ std::string TemporaryNameFor(const std::function<bool(std::string_view)>& taken,
     static constexpr char kHex[] = "0123456789abcdef";
     for (;;) {
         std::uint64_t bits = random();
-        std::string name = ".korimba-";
-        for (int i = 0; i < 16; ++i, bits >>= 4)
+        std::string name(kParkedPrefix);
+        for (std::size_t i = 0; i < kParkedDigits; ++i, bits >>= 4)
             name.push_back(kHex[bits & 0xF]);
-        name += ".tmp";
+        name += kParkedSuffix;
         if (!taken(name))
             return name;
     }

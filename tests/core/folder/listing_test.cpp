@@ -362,6 +362,27 @@ TEST_F(FillTest, AReadErrorPartWayKeepsTheRowsFoundSoFar) {
     EXPECT_EQ(list_.Count(), 2u);
 }
 
+// A file a renumbering parked under Korimba's own temporary name is no
+// row, yet its name is in the snapshot, so that no run takes it; a name
+// that only looks like one is a file like any other.
+TEST_F(FillTest, AParkedFileIsNoRowButItsNameIsTaken) {
+    const std::string parked = ".korimba-0123456789abcdef.tmp";
+    const std::vector<std::string> lookAlikes = {
+        ".korimba-0123456789ABCDEF.tmp",  // capitals
+        ".korimba-0123456789abcde.tmp",   // 15 digits
+        ".korimba-0123456789abcdeg.tmp",  // not a digit
+        "korimba-0123456789abcdef.tmp",   // not hidden
+    };
+    tmp_.MakeFile(parked, "the photo");
+    for (const std::string& name : lookAlikes)
+        tmp_.MakeFile(name);
+    const platform::Directory dir = platform::Directory::Open(tmp_.path()).value();
+    FolderSnapshot snapshot;
+    ASSERT_EQ(platform::ErrnoOf(ListFolder(list_, dir, {std::nullopt, &snapshot})), 0);
+    EXPECT_EQ(NamesIn(list_), std::set<std::string>(lookAlikes.begin(), lookAlikes.end()));
+    EXPECT_EQ(snapshot.KindOf(parked), EntryKind::File);
+}
+
 // A link that cannot be followed (in a loop, through a file, into a folder
 // that cannot be entered) is listed as the link itself, as a dangling link
 // is, one look at a time and several in flight: it never refuses the folder.
