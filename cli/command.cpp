@@ -128,6 +128,19 @@ class CliJob final : public JobObserver {
                            ", so neither is renamed. Undo, or remove one of them once you have "
                            "checked");
     }
+    void ParkedFileFound(const ParkedFile& file) override {
+        const std::string parked =
+            "a file that a cut-off renumbering left under the temporary name " +
+            QuoteName(file.parked) + " (it was " + QuoteName(file.oldName) + ")";
+        if (!file.placedAt.empty()) {
+            Complain(err_, "note: " + parked + " is now named " + QuoteName(file.placedAt));
+            return;
+        }
+        const std::string why =
+            file.error != 0 ? std::strerror(file.error) : std::string("its names are taken");
+        Complain(err_, "warning: " + parked + " stays so: " + why +
+                           ". Undo, or give it the name you want");
+    }
     bool ChooseRows(FileList& list, const platform::Directory& dir) override {
         progress_.End();
         // Only the taken order reads the files, once, before the list is

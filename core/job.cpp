@@ -69,6 +69,8 @@ bool FolderJob::TakeTurn() {
     interrupted_ = FinishInterruptedMove(*dir_, request_.stateFolder);
     if (interrupted_ && !interrupted_->finished)
         observer_.InterruptedMoveLeft(*interrupted_);
+    if (const std::optional<ParkedFile> parked = BringBackParkedFile(*dir_, request_.stateFolder))
+        observer_.ParkedFileFound(*parked);
     return true;
 }
 

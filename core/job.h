@@ -68,6 +68,9 @@ class JobObserver : public MoveObserver {
     // A move an earlier run was cut off in could not be finished: one file
     // may have both names.
     virtual void InterruptedMoveLeft(const InterruptedMove& /*move*/) {}
+    // A file that a renumbering cut off left parked was brought to a free
+    // name, or could not be (ParkedFile::placedAt empty).
+    virtual void ParkedFileFound(const ParkedFile& /*file*/) {}
     // The folder listed for the job (rows not handed in): order it and
     // select the rows to walk, within Work. False ends the job
     // (RowsNotChosen).

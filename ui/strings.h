@@ -65,6 +65,22 @@ inline constexpr char kReasonTooMany[] =
 // a member of a group that did not move because another member could not
 inline constexpr char kReasonGroupHeldBack[] =
     QT_TRANSLATE_NOOP("korimba", "関連ファイルが移動できないため、移動しませんでした");
+// Before a run: a file that a renumbering cut off had left under a
+// temporary name (%1) was given the name %2 (its new or its old one)
+inline constexpr char kParkedFilePlaced[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "番号の振り直しが途中で中断されたため、\n"
+                      "一時的な名前「%1」のままだったファイルを\n"
+                      "「%2」にしました。");
+// Before a run: the same file stays under its temporary name (%1), its
+// names taken (%2: its name before the renumbering)
+inline constexpr char kParkedFileLeft[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "番号の振り直しが途中で中断されたため、\n"
+                      "一時的な名前「%1」のファイルが残っています。\n"
+                      "元の名前「%2」も\n"
+                      "新しい名前も使われているため、そのままにしました。\n"
+                      "元に戻すか、好きな名前を付けてください。");
 // one of the two names a move cut off half way left on one file
 inline constexpr char kReasonUnderTwoNames[] =
     QT_TRANSLATE_NOOP("korimba", "中断された変更で、二つの名前が残ったファイルです");

@@ -42,6 +42,17 @@ class CRenameDlg::WindowJob final : public JobObserver {
             &dlg_, ApplicationTitle(),
             text::Q(text::kInterruptedMoveLeft).arg(Shown(move.from), Shown(move.to)), {});
     }
+    void ParkedFileFound(const ParkedFile& file) override {
+        if (!file.placedAt.empty()) {
+            dlg_.prompter_->Information(
+                &dlg_, ApplicationTitle(),
+                text::Q(text::kParkedFilePlaced).arg(Shown(file.parked), Shown(file.placedAt)));
+            return;
+        }
+        dlg_.prompter_->Warning(
+            &dlg_, ApplicationTitle(),
+            text::Q(text::kParkedFileLeft).arg(Shown(file.parked), Shown(file.oldName)), {});
+    }
     bool ConfirmUndo(const RecordedRun& run) override { return dlg_.AskToUndo(run); }
     bool ConfirmPlan(const ResequencePlan& plan) override { return dlg_.ConfirmResequence(plan); }
 

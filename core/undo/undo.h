@@ -155,6 +155,25 @@ std::optional<InterruptedMove> FinishInterruptedMove(
 // cannot be are passed over.
 void MarkInterruptedMove(FolderSnapshot& snapshot, const std::optional<InterruptedMove>& move);
 
+// A file that a renumbering cut off inside a cycle of names left under
+// Korimba's temporary name (IsParkedName), and where the next run put it.
+struct ParkedFile {
+    std::string parked;    // the temporary name
+    std::string oldName;   // its name before that renumbering
+    std::string placedAt;  // its new name (the record names it) or its old name,
+                           // whichever was free first; empty where both were taken
+                           // and it stays parked
+    int error = 0;         // why a move to a free name failed
+};
+
+// Brings the file parked by the folder's newest run, where that run was cut
+// off, to where its record shows it belongs: its new name where the run had
+// begun that move, else its old name, each only where free. Runs call it
+// with the folder's lock held, before they list the folder. None where no
+// file is parked.
+std::optional<ParkedFile> BringBackParkedFile(const platform::Directory& dir,
+                                              const std::string& stateFolder = UndoStateFolder());
+
 // What dropping the newest record did.
 struct ForgetOutcome {
     std::optional<RecordedRun> run;  // the newest record; none where the folder has none

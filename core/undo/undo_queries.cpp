@@ -1,12 +1,15 @@
 // What a folder's history holds: its runs, the one undo would take, a move
 // cut off half way, and the dropping of a damaged record.
 #include <unordered_set>
+#include <vector>
 
+#include "core/folder/name_parts.h"
 #include "core/undo/undo.h"
 #include "core/undo/undo_folder.h"
 #include "core/undo/undo_progress.h"
 #include "core/undo/undo_runs.h"
 #include "platform/directory.h"
+#include "platform/move.h"
 
 namespace korimba {
 
@@ -247,6 +250,56 @@ std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& 
     else
         move->finished = true;
     return move;
+}
+
+std::optional<ParkedFile> BringBackParkedFile(const platform::Directory& dir,
+                                              const std::string& stateFolder) {
+    const std::string key = FolderKey(dir);
+    const FolderHistory history(stateFolder, key);
+    if (NewestRecordClosed(history, key))
+        return std::nullopt;                // only a run cut off leaves a file parked
+    std::optional<RecordedMove> parking;    // the old name to the temporary one
+    std::optional<RecordedMove> unparking;  // the temporary name to the new one
+    ForEachRecord(history, key, [&](const RecordedRun& run, const RecordView* view) {
+        if (view == nullptr || run.undone || run.summary.state != RecordState::Cut)
+            return false;
+        // Last move first: a move out of the temporary name comes before the
+        // move into it.
+        (void)view->ForEachLastFirst([&](const RecordedMove& move) {
+            if (IsParkedName(move.from) && !unparking)
+                unparking = move;
+            if (IsParkedName(move.to) && move.result == std::optional<int>(0)) {
+                parking = move;
+                return false;
+            }
+            return true;
+        });
+        return false;
+    });
+    if (!parking || !dir.IdentityOf(parking->to).ok())
+        return std::nullopt;  // none parked, or brought back since
+    if (unparking && unparking->from != parking->to)
+        unparking.reset();
+    ParkedFile parked{parking->to, parking->from, {}, 0};
+    platform::NoReplaceMover mover(dir);
+    // Its new name only where the run had begun that move: the record then
+    // holds it, and undo knows the file there by its identity.
+    std::vector<std::string> places;
+    if (unparking && !unparking->result)
+        places.push_back(unparking->to);
+    places.push_back(parking->from);
+    for (const std::string& place : places) {
+        const int error = platform::ErrnoOf(mover.Move(parked.parked, place));
+        if (error == 0) {
+            parked.placedAt = place;
+            break;
+        }
+        if (error != EEXIST) {
+            parked.error = error;
+            break;
+        }
+    }
+    return parked;
 }
 
 void MarkInterruptedMove(FolderSnapshot& snapshot, const std::optional<InterruptedMove>& move) {

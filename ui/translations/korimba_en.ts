@@ -638,5 +638,25 @@ may be two names of one file.
 Neither is renamed.
 Undo, or remove one of them once you have checked.</translation>
     </message>
+    <message>
+        <source>番号の振り直しが途中で中断されたため、
+一時的な名前「%1」のままだったファイルを
+「%2」にしました。</source>
+        <translation>A renumbering was cut off half way and left a file
+under the temporary name “%1”.
+It is now named “%2”.</translation>
+    </message>
+    <message>
+        <source>番号の振り直しが途中で中断されたため、
+一時的な名前「%1」のファイルが残っています。
+元の名前「%2」も
+新しい名前も使われているため、そのままにしました。
+元に戻すか、好きな名前を付けてください。</source>
+        <translation>A renumbering was cut off half way and left a file
+under the temporary name “%1”.
+Its old name “%2”
+and its new name are taken, so it stays so.
+Undo, or give it the name you want.</translation>
+    </message>
 </context>
 </TS>

@@ -565,5 +565,19 @@
         <source>中断された変更で、二つの名前が残ったファイルです</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>番号の振り直しが途中で中断されたため、
+一時的な名前「%1」のままだったファイルを
+「%2」にしました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>番号の振り直しが途中で中断されたため、
+一時的な名前「%1」のファイルが残っています。
+元の名前「%2」も
+新しい名前も使われているため、そのままにしました。
+元に戻すか、好きな名前を付けてください。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/folder/listing.h"
+#include "core/folder/name_parts.h"
 #include "core/folder/ordering.h"
 #include "core/undo/run_journal.h"
 #include "core/undo/undo.h"
@@ -23,6 +24,7 @@
 #include "platform/fault_hook.h"
 #include "tests/core/folder/list_order.h"
 #include "tests/core/run_in_folder.h"
+#include "tests/support/child_process.h"
 #include "tests/support/mounted_image.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -538,6 +540,51 @@ TEST_F(ResequenceFailureTest, AParkedFileThatCanGoNowhereIsSaidSoAndUndoBringsIt
         EXPECT_TRUE(tmp_->Exists(outcome.temporaryName));
         ExpectFilesWhereTheRowsSay(outcome);
         ExpectUndoRestoresEveryName(true);
+    }
+}
+
+// A renumbering killed inside its cycle (photo0003 parked, photo0002 ->
+// photo0003, photo0001 -> photo0002, the parked file -> photo0001) leaves a
+// file under Korimba's temporary name. The next run brings it to its new
+// name where the record shows that move begun, else to its old name, each
+// only where free; else it stays and is named. The list never shows it, and
+// undo then restores every name.
+TEST_F(ResequenceFailureTest, AFileParkedByAKilledRenumberingIsBroughtBackByTheNextRun) {
+    const struct {
+        int killAt;                           // the move killed as it begins, from 0
+        std::optional<std::string> placedAt;  // none: nothing is parked
+    } cases[] = {
+        {0, std::nullopt},  // the park itself never happened
+        {1, Photo(3)},      // back to its old name, still free
+        {2, ""},            // its old name taken, its move not begun: it stays
+        {3, Photo(1)},      // its own move begun: to its new name
+        {4, std::nullopt},  // the cycle was done
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("killed at move " + std::to_string(c.killAt));
+        MakeFolder();
+        ASSERT_TRUE(korimba::testing::KilledAt(platform::FaultPoint::Move, c.killAt + 1,
+                                               [&] { Execute("photo", 1); }));
+        FileList listed;
+        ASSERT_EQ(korimba::testing::ListPath(listed, tmp_->path(), SortDirection::Ascending), 0);
+        for (std::size_t i = 0; i < listed.Count(); ++i)
+            EXPECT_FALSE(IsParkedName(listed.Text(i, 0))) << listed.Text(i, 0);
+
+        const platform::Directory dir = platform::Directory::Open(tmp_->path()).value();
+        const std::optional<ParkedFile> parked = BringBackParkedFile(dir);
+        ASSERT_EQ(parked.has_value(), c.placedAt.has_value());
+        if (parked) {
+            EXPECT_EQ(parked->oldName, Photo(3));
+            EXPECT_EQ(parked->placedAt, *c.placedAt);
+            EXPECT_EQ(parked->error, 0);
+            const std::string holder = c.placedAt->empty() ? parked->parked : *c.placedAt;
+            EXPECT_EQ(tmp_->Read(holder), Photo(3));
+            EXPECT_EQ(tmp_->Exists(parked->parked), c.placedAt->empty());
+            if (!c.placedAt->empty()) {
+                EXPECT_FALSE(BringBackParkedFile(dir).has_value()) << "brought back once";
+            }
+        }
+        ExpectUndoRestoresEveryName(c.killAt > 0);
     }
 }
 
