@@ -97,9 +97,11 @@ bool FolderJob::Rows() {
     // what the folder holds.
     platform::Result<void> listed = platform::Result<void>();
     bool chosen = false;
+    std::vector<std::string> parked;
     if (!observer_.Work([&] {
             RunControl* control = observer_.Begin(JobStep::Listing);
-            listed = ListFolder(outcome_.listed, *dir_, {request_.direction, &snapshot_, control});
+            listed = ListFolder(outcome_.listed, *dir_,
+                                {request_.direction, &snapshot_, control, 0, &parked});
             // Not entered (mode 0444: names without their files) or not read
             // to its end: rows from part of the folder would mislead.
             chosen = listed && observer_.ChooseRows(outcome_.listed, *dir_);
@@ -112,6 +114,8 @@ bool FolderJob::Rows() {
         outcome_.error = listed.error();
         return false;
     }
+    if (!parked.empty())
+        observer_.ParkedFilesListed(parked);
     if (!chosen) {
         outcome_.ending = JobEnding::RowsNotChosen;
         return false;
@@ -277,14 +281,14 @@ void FolderJob::Rebuild() {
 
 FolderListed ListFolderAt(FileList& list, const std::string& path, SortDirection direction,
                           RunControl* control) {
-    FolderListed result{platform::Result<void>(), std::nullopt};
+    FolderListed result{platform::Result<void>(), std::nullopt, {}};
     const platform::Result<platform::Directory> dir = platform::Directory::Open(path);
     if (!dir) {
         list.DeleteAll();  // a folder that cannot be entered leaves no rows
         result.listed = dir.error();
         return result;
     }
-    result.listed = ListFolder(list, *dir, {direction, nullptr, control});
+    result.listed = ListFolder(list, *dir, {direction, nullptr, control, 0, &result.parked});
     if (const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir))
         result.identity = *identity;
     return result;

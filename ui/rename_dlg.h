@@ -230,6 +230,9 @@ class CRenameDlg : public QDialog {
     // After work: true where a close asked for meanwhile has now happened.
     bool CloseAfterWork();
     void ShowListingCancelled();
+    // The folder holds files a renumbering cut off left under Korimba's
+    // temporary name (`names`), which the list does not show.
+    void ShowParkedFiles(const std::vector<std::string>& names);
     // The end of a run or renumbering that did not get to its rows: the
     // folder changed while it waited, or the path leads elsewhere now (the
     // list is then rebuilt and a box says so), or it could not be entered

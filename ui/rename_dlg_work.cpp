@@ -83,7 +83,7 @@ void CRenameDlg::ListWorkingFolder() {
     FileList fresh = EmptyList();
     const std::string folder = settings_.executeFolder;
     const SortDirection direction = SortDirectionOf(sortDirection);
-    FolderListed listed{platform::Result<void>(), std::nullopt};
+    FolderListed listed{platform::Result<void>(), std::nullopt, {}};
     // A folder that cannot be entered leaves the list empty, silently.
     const bool ran = work_->Run([&](LongWork::Steps& steps) {
         listed = ListFolderAt(fresh, folder, direction, &steps.Begin(WorkKind::Listing));
@@ -94,18 +94,25 @@ void CRenameDlg::ListWorkingFolder() {
     listedFolder_ = listed.identity;
     if (CloseAfterWork())
         return;
-    if (platform::ErrnoOf(listed.listed) != ECANCELED)
+    const bool cancelled = platform::ErrnoOf(listed.listed) == ECANCELED;
+    if (!cancelled && listed.parked.empty())
         return;
+    const auto show = [this, cancelled, parked = std::move(listed.parked)] {
+        if (cancelled)
+            ShowListingCancelled();
+        else
+            ShowParkedFiles(parked);
+    };
     if (isVisible()) {
-        ShowListingCancelled();
+        show();
         return;
     }
-    // Cancelled at start-up: the box shows over the dialog once it is up.
+    // At start-up: the box shows over the dialog once it is up.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, show] {
             if (!closing_)
-                ShowListingCancelled();
+                show();
         },
         Qt::QueuedConnection);
 }
@@ -215,6 +222,14 @@ bool CRenameDlg::CloseAfterWork() {
 
 void CRenameDlg::ShowListingCancelled() {
     prompter_->Information(this, ApplicationTitle(), text::Q(text::kListingCancelled));
+}
+
+void CRenameDlg::ShowParkedFiles(const std::vector<std::string>& names) {
+    QStringList lines;
+    for (const std::string& name : names)
+        lines << Shown(name);
+    prompter_->Information(this, ApplicationTitle(),
+                           text::Q(text::kParkedFilesListed).arg(lines.join(u'\n')));
 }
 
 }  // namespace korimba::ui

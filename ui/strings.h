@@ -81,6 +81,14 @@ inline constexpr char kParkedFileLeft[] =
                       "元の名前「%2」も\n"
                       "新しい名前も使われているため、そのままにしました。\n"
                       "元に戻すか、好きな名前を付けてください。");
+// After a listing: files under Korimba's temporary name, which the list
+// does not show (%1: their names, a line each)
+inline constexpr char kParkedFilesListed[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "次のファイルは、中断された番号の振り直しで\n"
+                      "一時的な名前になったファイルです。\n"
+                      "一覧には表示しません。好きな名前を付けてください。\n\n"
+                      "%1");
 // one of the two names a move cut off half way left on one file
 inline constexpr char kReasonUnderTwoNames[] =
     QT_TRANSLATE_NOOP("korimba", "中断された変更で、二つの名前が残ったファイルです");

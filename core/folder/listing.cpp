@@ -117,9 +117,11 @@ using Look = platform::Result<Directory::Status>;
 // looked at: a row where it is a file, and its place in the snapshot.
 class NameSorter {
   public:
-    NameSorter(FileList& list, const Directory& folder, FolderSnapshot* snapshot)
+    NameSorter(FileList& list, const Directory& folder, FolderSnapshot* snapshot,
+               std::vector<std::string>* parked)
         : list_(list),
           snapshot_(snapshot),
+          parked_(parked),
           // In a folder with the sticky bit only a file's owner, the
           // folder's owner or root may rename a file: the preview predicts
           // the refusal.
@@ -170,8 +172,11 @@ class NameSorter {
         }
         // A file a renumbering parked is no user's file: the snapshot keeps
         // its name, so that no run takes it, the list shows no row of it.
-        if (IsParkedName(name))
+        if (IsParkedName(name)) {
+            if (parked_)
+                parked_->emplace_back(name);
             return;
+        }
         AppendRow(list_, name, status, own ? status.inode : 0);
     }
 
@@ -192,6 +197,7 @@ class NameSorter {
 
     FileList& list_;
     FolderSnapshot* snapshot_;
+    std::vector<std::string>* parked_;
     std::optional<std::uint32_t> stickyOwner_;
     std::uint32_t user_;
     std::optional<platform::Error> lookFailed_;
@@ -301,6 +307,8 @@ std::size_t LookupsInFlightFor(const platform::Directory& folder) {
 platform::Result<void> ListFolder(FileList& list, const platform::Directory& folder,
                                   const ListOptions& options) {
     list.DeleteAll();
+    if (options.parked)
+        options.parked->clear();
     // A folder that can be read but not entered gives names without sizes
     // or dates: it lists as one that cannot be entered.
     if (platform::Result<void> enterable = folder.CheckEnterable(); !enterable)
@@ -309,7 +317,7 @@ platform::Result<void> ListFolder(FileList& list, const platform::Directory& fol
         options.lookupsInFlight != 0 ? options.lookupsInFlight : LookupsInFlightFor(folder);
     FolderSnapshot* snapshot = options.snapshot;
     RunControl* control = options.control;
-    NameSorter sorter(list, folder, snapshot);
+    NameSorter sorter(list, folder, snapshot, options.parked);
     bool stopped = false;
     // A read error part way leaves the rows found so far, and is returned.
     const platform::Result<void> read =
@@ -318,6 +326,8 @@ platform::Result<void> ListFolder(FileList& list, const platform::Directory& fol
     if (stopped) {
         // Half a folder would look like the whole of it.
         list.DeleteAll();
+        if (options.parked)
+            options.parked->clear();
         return platform::Error(ECANCELED, "listing");
     }
     if (control)

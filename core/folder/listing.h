@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/folder/file_list.h"
 #include "core/folder/folder_snapshot.h"
@@ -58,6 +59,9 @@ struct ListOptions {
     // Files looked at at once: with more than one, every name is read first
     // and the looks go on side by side; 0 takes LookupsInFlightFor(folder).
     std::size_t lookupsInFlight = 0;
+    // Receives the names of the files left out as parked (IsParkedName),
+    // where given.
+    std::vector<std::string>* parked = nullptr;
 };
 
 // The one way a folder becomes rows: replaces the rows of `list` by one row

@@ -339,6 +339,21 @@ TEST_F(CliTest, LinksThatCannotBeFollowedAreRowsNotReasonsToRefuse) {
     EXPECT_NE(plan.out.find("p0004"), std::string::npos) << plan.out;
 }
 
+// A file a killed renumbering left under Korimba's temporary name is no row:
+// a note names it, and no run takes its name.
+TEST_F(CliTest, AParkedFileIsNoRowAndANoteNamesIt) {
+    SizedFiles({"a.jpg"});
+    const std::string parked = ".korimba-00112233aabbccdd.tmp";
+    tmp_.MakeFile(parked, "a photo");
+    const Result run = Cli({"--sort", "name", "--name", "p", "--execute", tmp_.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("'" + parked + "' is a file parked by a renumbering that was cut off"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find(parked), std::string::npos) << run.out;
+    EXPECT_EQ(tmp_.Names(), (Names{parked, "p0001.jpg"}));
+}
+
 TEST_F(CliTest, BadUsageAndUnusableFoldersExitTwoWithOneLineNamingTheProblem) {
     SizedFiles({"a.jpg"});
     tmp_.MakeFile("plain-file");

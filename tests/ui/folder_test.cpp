@@ -307,5 +307,27 @@ TEST_F(FolderBrowseTest, CancelledOrUnusableTheFolderStaysAndTheListIsRebuilt) {
     }
 }
 
+// A file a killed renumbering left under Korimba's temporary name is no row
+// of the list; a box names it once the folder is listed, at start-up (over
+// the dialog once it is up) and on a new choice of folder alike.
+TEST_F(FolderBrowseTest, AParkedFileIsNoRowAndABoxNamesIt) {
+    const std::string parked = ".korimba-00112233aabbccdd.tmp";
+    files.MakeFile("a.txt");
+    files.MakeFile(parked, "a photo");
+    WriteIni();
+    auto dlg = Open();
+    EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"a.txt"}));
+    QApplication::processEvents();  // the box queued at start-up
+    prompter.folderAnswers.push_back(QString());
+    dlg->OnClickBrowse();
+    QApplication::processEvents();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    for (const RecordingPrompter::Message& message : prompter.messages) {
+        EXPECT_EQ(message.kind, RecordingPrompter::Message::Information);
+        EXPECT_TRUE(message.text.endsWith(QString::fromStdString("\n" + parked)))
+            << message.text.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace korimba::testing

@@ -658,5 +658,18 @@ Its old name “%2”
 and its new name are taken, so it stays so.
 Undo, or give it the name you want.</translation>
     </message>
+    <message>
+        <source>次のファイルは、中断された番号の振り直しで
+一時的な名前になったファイルです。
+一覧には表示しません。好きな名前を付けてください。
+
+%1</source>
+        <translation>These files were left under a temporary name
+by a renumbering that was cut off.
+The list does not show them:
+give them the names you want.
+
+%1</translation>
+    </message>
 </context>
 </TS>

@@ -579,5 +579,13 @@
 元に戻すか、好きな名前を付けてください。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>次のファイルは、中断された番号の振り直しで
+一時的な名前になったファイルです。
+一覧には表示しません。好きな名前を付けてください。
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
