@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <QAccessible>
@@ -18,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_hook.h"
+#include "tests/core/folder/list_order.h"
+#include "tests/core/run_in_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
@@ -232,6 +236,52 @@ TEST_F(PreviewWindowTest, AFolderThatCannotBeWrittenFailsEveryLine) {
         "変更できません：" + ui::text::Q(ui::text::kReasonDenied).toStdString();
     EXPECT_EQ(lines, (Lines{"a.txt -> p01.txt: " + fails, "b.txt -> p02.txt: " + fails}));
     EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A run killed between the link and the unlink of its first move leaves
+// a.txt and p01.txt; where the folder cannot show them to be one file, the
+// preview passes over both names with the words of the run, and 実行 warns
+// naming both before it passes over both.
+TEST_F(PreviewWindowTest, OneFileUnderTwoNamesIsPassedOverAndNamed) {
+    files.MakeFile("a.txt", "a");
+    files.MakeFile("b.txt", "b");
+    ASSERT_TRUE(KilledAt(
+        platform::FaultPoint::Unlink, 1,
+        [&] {
+            FileList list;
+            ListPath(list, files.path(), SortDirection::Ascending);
+            PutInOrder(list, {"a.txt", "b.txt"});
+            for (std::size_t i = 0; i < list.Count(); ++i)
+                list.SetSelected(i, true);
+            RunInFolder(list, files.path(), "p", 2);
+        },
+        [](platform::FaultPoint point) {
+            return point == platform::FaultPoint::RenameNoReplace ? EINVAL : 0;
+        }));
+    ASSERT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "b.txt", "p01.txt"}));
+    // As a file system that gives each name an inode number of its own shows
+    // them: p01.txt another file of the same bytes, each counted twice.
+    ASSERT_EQ(link((files / "a.txt").c_str(), (config / "a-elsewhere").c_str()), 0);
+    files.MakeFile("p01.new", "a");
+    ASSERT_EQ(link((files / "p01.new").c_str(), (config / "p01-elsewhere").c_str()), 0);
+    ASSERT_EQ(rename((files / "p01.new").c_str(), (files / "p01.txt").c_str()), 0);
+
+    WriteIni("q", 2);
+    auto dlg = Open();
+    dlg->OnColumnClickFileList(0);
+    PreviewWindow& preview = OpenPreview(*dlg);
+    dlg->OnClickSelectAll();
+    const std::string passedOver =
+        "対象外：" + ui::text::Q(ui::text::kReasonUnderTwoNames).toStdString();
+    EXPECT_EQ(Shown(preview), (Lines{"a.txt -> : " + passedOver, "b.txt -> q01.txt: 名前を変えます",
+                                     "p01.txt -> : " + passedOver}));
+    dlg->RenumberSelectedFiles();
+    ASSERT_FALSE(prompter.messages.empty());
+    const QString warning = prompter.messages.front().text;
+    EXPECT_TRUE(warning.contains(QStringLiteral("「a.txt」")) &&
+                warning.contains(QStringLiteral("「p01.txt」")))
+        << warning.toStdString();
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt", "p01.txt", "q01.txt"}));
 }
 
 // The renumbering's plan: a numbered folder where a file not selected holds

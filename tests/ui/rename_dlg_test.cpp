@@ -19,13 +19,19 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/folder/name_parts.h"
 #include "core/folder/ordering.h"
+#include "platform/fault_hook.h"
+#include "tests/core/folder/list_order.h"
+#include "tests/core/run_in_folder.h"
+#include "tests/support/child_process.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
 #include "ui/failure_text.h"
 #include "ui/file_list_model.h"
+#include "ui/strings.h"
 
 namespace korimba::testing {
 namespace {
@@ -702,6 +708,48 @@ TEST_F(DialogRunTest, AFolderRenamedInPlaceIsStillTheListedOne) {
     dlg->RenumberSelectedFiles();
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(files.Read("P/n01.txt"), "a");
+}
+
+// A renumbering of a swap killed as its parked file began its last move
+// leaves that file under Korimba's temporary name: the list does not show
+// it and a box names it; 実行 first gives it its new name and says so.
+TEST_F(DialogRunTest, AFileParkedByAKilledRenumberingIsNamedThenBroughtBack) {
+    files.MakeFile("p01.txt", "one");
+    files.MakeFile("p02.txt", "two");
+    // p02 -> p01 and p01 -> p02: p02.txt parked, p01.txt -> p02.txt, then
+    // the parked file -> p01.txt, killed as it begins.
+    ASSERT_TRUE(KilledAt(platform::FaultPoint::Move, 3, [&] {
+        FileList list;
+        ListPath(list, files.path(), SortDirection::Ascending);
+        PutInOrder(list, {"p02.txt", "p01.txt"});
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            list.SetSelected(i, true);
+        RunJobInFolder(list, files.path(), "p", 2, true, nullptr, nullptr, UndoStateFolder(),
+                       JobMode::Resequence);
+    }));
+    ASSERT_EQ(files.Names().size(), 2u);
+    std::string parked;
+    for (const std::string& name : files.Names()) {
+        if (IsParkedName(name))
+            parked = name;
+    }
+    ASSERT_FALSE(parked.empty());
+
+    WriteIni("q", 2);
+    auto dlg = Open();
+    QApplication::processEvents();  // the box queued at start-up
+    EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"p02.txt"}));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.contains(QString::fromStdString(parked)));
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    ASSERT_GE(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].kind, RecordingPrompter::Message::Information);
+    EXPECT_EQ(prompter.messages[1].text,
+              ui::text::Q(ui::text::kParkedFilePlaced)
+                  .arg(QString::fromStdString(parked), QStringLiteral("p01.txt")));
+    EXPECT_EQ(files.Read("p01.txt"), "two");
+    EXPECT_EQ(files.Read("q01.txt"), "one");
 }
 
 TEST_F(DialogRunTest, AnAddedNameWithASlashIsRefusedBeforeAnythingMoves) {
