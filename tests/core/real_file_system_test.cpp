@@ -363,6 +363,60 @@ TEST_P(RealFileSystemTest, CompanionsCompareAsTheFolderDoes) {
         EXPECT_EQ(Read(name), name);
 }
 
+// The file system's daemon killed part way through an undo (exFAT, NTFS):
+// the undo ends saying the folder stopped answering; once the image is
+// mounted again, the next undo finishes it with no false failure, every
+// file under its own name.
+TEST(FileSystemLostTest, AnUndoCutOffByItsFileSystemIsFinishedAfterARemount) {
+    for (const ImageKind kind : {ImageKind::ExfatFuse, ImageKind::NtfsFuse}) {
+        for (const int killAt : {1, 7}) {
+            SCOPED_TRACE(std::string(NameOf(kind)) + ", killed at move back " +
+                         std::to_string(killAt));
+            MountedImage image(kind);
+            if (!image.mounted())
+                GTEST_SKIP() << NameOf(kind) << ": " << image.why();
+            const std::string folder = image.path() + "/DCIM";
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            Names before;
+            for (int i = 0; i < 12; ++i) {
+                before.push_back("IMG_" + std::to_string(1000 + i) + ".JPG");
+                WriteFileAt(folder + "/" + before.back(), before.back());
+            }
+            FileList list;
+            ASSERT_EQ(korimba::testing::ListPath(list, folder, SortDirection::Ascending), 0);
+            for (std::size_t i = 0; i < list.Count(); ++i)
+                list.SetSelected(i, true);
+            ASSERT_EQ(korimba::testing::RunInFolder(list, folder, "photo", 4).Count(RowAction::Move),
+                      12u);
+
+            int moves = 0;
+            UndoOutcome cut;
+            {
+                const korimba::testing::ScopedFaultHook hook([&](platform::FaultPoint point) {
+                    if (point == platform::FaultPoint::Move && ++moves == killAt) {
+                        EXPECT_TRUE(image.KillDaemon());
+                    }
+                    return 0;
+                });
+                cut = korimba::testing::UndoInFolder(folder, true);
+            }
+            EXPECT_EQ(cut.ending, UndoEnding::FolderLost);
+            EXPECT_EQ(cut.Back().files, static_cast<std::size_t>(killAt - 1));
+            ASSERT_TRUE(image.Remount());
+
+            const UndoOutcome rest = korimba::testing::UndoInFolder(folder, true);
+            EXPECT_EQ(rest.ending, UndoEnding::Done);
+            EXPECT_EQ(rest.Count(UndoAction::Fail) + rest.Count(UndoAction::NotTheFile) +
+                          rest.Count(UndoAction::Gone),
+                      0u);
+            EXPECT_EQ(rest.Back().files, 12u);
+            for (const std::string& name : before)
+                EXPECT_EQ(ReadFileAt(folder + "/" + name), name);
+            EXPECT_TRUE(korimba::testing::HistoryIn(folder).front().undone);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Mounted, RealFileSystemTest,
     ::testing::Values(

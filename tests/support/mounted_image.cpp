@@ -1,6 +1,7 @@
 #include "tests/support/mounted_image.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace korimba::testing {
 namespace {
@@ -148,6 +151,7 @@ bool MountedImage::Mount(ImageKind kind, int megabytes,
         mount.insert(mount.begin() + 1, mountOptions.begin(), mountOptions.end());
         if (RunCommand(mount, &output) != 0)
             return fail("mount.exfat-fuse");
+        mountCommand_ = mount;
     } else {
         if (RunCommand({"mkntfs", "-F", "-f", "-q", image_}, &output) != 0)
             return fail("mkntfs");
@@ -158,6 +162,7 @@ bool MountedImage::Mount(ImageKind kind, int megabytes,
         mount.insert(mount.begin() + 1, mountOptions.begin(), mountOptions.end());
         if (RunCommand(mount, &output) != 0)
             return fail(mount[0]);
+        mountCommand_ = mount;
     }
     return true;
 }
@@ -189,6 +194,46 @@ bool MountedImage::MountSshfs(const std::vector<std::string>& mountOptions) {
         return false;
     }
     return true;
+}
+
+bool MountedImage::KillDaemon() {
+    if (mountCommand_.empty())
+        return false;
+    // The daemon is the process whose arguments name the mount point.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pidText = entry.path().filename();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string argument;
+        bool daemon = false;
+        while (std::getline(cmdline, argument, '\0'))
+            daemon = daemon || argument == mountPoint_;
+        if (!daemon)
+            continue;
+        const pid_t pid = std::stoi(pidText);
+        if (kill(pid, SIGKILL) != 0)
+            return false;
+        // Not a child of ours: ended once its /proc entry is gone or shows a
+        // zombie (where nothing reaps it).
+        const auto ended = [&] {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pidField, name, state;
+            return !(stat >> pidField >> name >> state) || state == "Z";
+        };
+        for (int i = 0; i < 500 && !ended(); ++i)
+            usleep(10000);
+        return ended();
+    }
+    return false;
+}
+
+bool MountedImage::Remount() {
+    if (mountCommand_.empty())
+        return false;
+    RunCommand({"umount", "-l", mountPoint_});
+    return RunCommand(mountCommand_) == 0;
 }
 
 void MountedImage::Unmount() {

@@ -48,6 +48,13 @@ class MountedImage {
     // For sshfs, the server's port on the loopback; else 0.
     int serverPort() const { return server_ ? server_->port() : 0; }
 
+    // Ends the file system's daemon at once (SIGKILL), as a crash or the
+    // out-of-memory killer would: the mount then answers ENOTCONN. Not for
+    // sshfs. False where no daemon was found or it would not end.
+    bool KillDaemon();
+    // Mounts the image again at the same place, after KillDaemon.
+    bool Remount();
+
   private:
     bool Mount(ImageKind kind, int megabytes, const std::vector<std::string>& mountOptions);
     bool MountSshfs(const std::vector<std::string>& mountOptions);
@@ -58,6 +65,7 @@ class MountedImage {
     std::string mountPoint_;
     std::string loopDevice_;
     std::string served_;
+    std::vector<std::string> mountCommand_;   // as the image was mounted
     std::unique_ptr<LocalSshServer> server_;  // stopped once unmounted
     bool mounted_ = false;
     std::string why_;
