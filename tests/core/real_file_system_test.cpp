@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/folder/listing.h"
+#include "core/folder/name_parts.h"
 #include "core/folder/ordering.h"
 #include "core/job.h"
 #include "core/rename/run.h"
@@ -269,6 +270,52 @@ TEST_P(RealFileSystemTest, AMoveCutBetweenItsLinkAndItsUnlinkIsFinishedOrPassedO
     undoAll();
 }
 
+// A renumbering of a swap killed as its parked file begins its last move,
+// then a renumbering, a plain run or an undo: the parked file is brought
+// to its new name (or undone), never listed or renamed as a file of its
+// own, and undo then restores every name.
+TEST_P(RealFileSystemTest, ARenumberingKilledInsideACycleIsFinishedByWhatComesNext) {
+    const Names before = {"p0001.jpg", "p0002.jpg", "x.jpg"};
+    const auto renumber = [&](JobMode mode, const Names& order) {
+        ListAndSelect();
+        korimba::testing::PutInOrder(list_, order);
+        return korimba::testing::RunJobInFolder(list_, folder_, "p", 4, true, nullptr, nullptr,
+                                                UndoStateFolder(), mode);
+    };
+    for (const JobMode next : {JobMode::Resequence, JobMode::Run, JobMode::Undo}) {
+        SCOPED_TRACE(next == JobMode::Undo ? "undo" : next == JobMode::Run ? "run" : "renumber");
+        for (const std::string& name : NamesOnDisk())
+            ASSERT_EQ(unlink((folder_ + "/" + name).c_str()), 0);
+        for (const std::string& name : before)
+            MakeFile(name, name);
+        // p0002 -> p0001 and p0001 -> p0002 (a swap), x.jpg -> p0003.
+        ASSERT_TRUE(korimba::testing::KilledAt(platform::FaultPoint::Move, 3, [&] {
+            renumber(JobMode::Resequence, {"p0002.jpg", "p0001.jpg", "x.jpg"});
+        }));
+        Names parked;
+        for (const std::string& name : NamesOnDisk()) {
+            if (IsParkedName(name))
+                parked.push_back(name);
+        }
+        ASSERT_EQ(parked.size(), 1u);
+        if (next == JobMode::Undo) {
+            EXPECT_EQ(korimba::testing::UndoInFolder(folder_, true).Count(UndoAction::Fail), 0u);
+        } else {
+            const JobOutcome outcome = renumber(next, {"p0001.jpg", "p0002.jpg", "x.jpg"});
+            EXPECT_EQ(outcome.ending, JobEnding::Done);
+            EXPECT_EQ(Read("p0001.jpg"), "p0002.jpg") << "the parked file has its new name";
+            for (std::size_t i = 0; i < list_.Count(); ++i)
+                EXPECT_FALSE(IsParkedName(list_.Text(i, 0)));
+            while (korimba::testing::UndoInFolder(folder_, true).ending !=
+                   UndoEnding::NothingToUndo) {
+            }
+        }
+        EXPECT_EQ(NamesOnDisk(), Shown(before));
+        for (const std::string& name : before)
+            EXPECT_EQ(Read(name), name);
+    }
+}
+
 TEST_P(RealFileSystemTest, AnExistingTargetIsNeverReplaced) {
     // p0002.jpg exists; P0001.JPG differs from a.jpg's target only in case.
     // The first move meets a taken name: the later ones must still go.
@@ -386,8 +433,9 @@ TEST(FileSystemLostTest, AnUndoCutOffByItsFileSystemIsFinishedAfterARemount) {
             ASSERT_EQ(korimba::testing::ListPath(list, folder, SortDirection::Ascending), 0);
             for (std::size_t i = 0; i < list.Count(); ++i)
                 list.SetSelected(i, true);
-            ASSERT_EQ(korimba::testing::RunInFolder(list, folder, "photo", 4).Count(RowAction::Move),
-                      12u);
+            ASSERT_EQ(
+                korimba::testing::RunInFolder(list, folder, "photo", 4).Count(RowAction::Move),
+                12u);
 
             int moves = 0;
             UndoOutcome cut;
