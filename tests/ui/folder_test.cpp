@@ -1,4 +1,6 @@
 // The folder field, the drop and the folder browser.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -6,6 +8,7 @@
 #include <QMimeData>
 #include <QSysInfo>
 #include <QTest>
+#include <algorithm>
 
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
@@ -305,6 +308,20 @@ TEST_F(FolderBrowseTest, CancelledOrUnusableTheFolderStaysAndTheListIsRebuilt) {
         EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"a.txt", "new.txt"}));
         EXPECT_FALSE(dlg->fileList().IsSelected(0));
     }
+}
+
+// A link that cannot be followed (in a loop, through a file) is a row of
+// its own, as korimba-cli lists it.
+TEST_F(FolderBrowseTest, LinksThatCannotBeFollowedAreRows) {
+    files.MakeFile("a.txt");
+    ASSERT_EQ(symlink("loop", (files / "loop").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt/x", (files / "through").c_str()), 0);
+    WriteIni();
+    auto dlg = Open();
+    std::vector<std::string> rows = RowNames(*dlg);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"a.txt", "loop", "through"}));
+    EXPECT_TRUE(prompter.messages.empty());
 }
 
 // A file a killed renumbering left under Korimba's temporary name is no row
