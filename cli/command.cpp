@@ -140,14 +140,12 @@ class CliJob final : public JobObserver {
             file.error != 0 ? std::strerror(file.error) : std::string("its names are taken");
         Complain(err_, "warning: " + parked + " stays so: " + why +
                            ". Undo, or give it the name you want");
-        leftParked_ = file.parked;
     }
     void ParkedFilesListed(const std::vector<std::string>& names) override {
         for (const std::string& name : names) {
-            if (name != leftParked_)
-                Complain(err_, "note: " + QuoteName(name) +
-                                   " is a file parked by a renumbering that was cut off; give it "
-                                   "the name you want");
+            Complain(err_, "note: " + QuoteName(name) +
+                               " is a file parked by a renumbering that was cut off; give it "
+                               "the name you want");
         }
     }
     bool ChooseRows(FileList& list, const platform::Directory& dir) override {
@@ -203,7 +201,6 @@ class CliJob final : public JobObserver {
     std::size_t listed_ = 0;
     std::size_t selected_ = 0;
     bool warned_ = false;
-    std::string leftParked_;  // a parked file already named as left so
 };
 
 JobOutcome& RunJob(FolderJob& job, CliJob& observer) {

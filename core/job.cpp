@@ -114,6 +114,9 @@ bool FolderJob::Rows() {
         outcome_.error = listed.error();
         return false;
     }
+    // The one the record knows is brought back by a run (or said to stay).
+    if (const std::optional<std::string> known = RecordedParkedName(*dir_, request_.stateFolder))
+        std::erase(parked, *known);
     if (!parked.empty())
         observer_.ParkedFilesListed(parked);
     if (!chosen) {
@@ -289,6 +292,11 @@ FolderListed ListFolderAt(FileList& list, const std::string& path, SortDirection
         return result;
     }
     result.listed = ListFolder(list, *dir, {direction, nullptr, control, 0, &result.parked});
+    // The one the record knows, the next run brings back.
+    if (!result.parked.empty()) {
+        if (const std::optional<std::string> known = RecordedParkedName(*dir))
+            std::erase(result.parked, *known);
+    }
     if (const platform::Result<platform::FolderIdentity> identity = platform::IdentityOf(*dir))
         result.identity = *identity;
     return result;

@@ -72,7 +72,7 @@ class JobObserver : public MoveObserver {
     // name, or could not be (ParkedFile::placedAt empty).
     virtual void ParkedFileFound(const ParkedFile& /*file*/) {}
     // The folder listed for the job holds files under Korimba's temporary
-    // name, left out of its rows (`names`), after any was brought back.
+    // name that no record places, left out of its rows (`names`).
     virtual void ParkedFilesListed(const std::vector<std::string>& /*names*/) {}
     // The folder listed for the job (rows not handed in): order it and
     // select the rows to walk, within Work. False ends the job
@@ -212,7 +212,8 @@ class FolderJob {
 struct FolderListed {
     platform::Result<void> listed;  // as ListFolder; a folder not opened lists no rows
     std::optional<platform::FolderIdentity> identity;
-    std::vector<std::string> parked;  // files left out as parked (ListOptions::parked)
+    std::vector<std::string> parked;  // files left out as parked (ListOptions::parked) that
+                                      // no record places
 };
 FolderListed ListFolderAt(FileList& list, const std::string& path, SortDirection direction,
                           RunControl* control = nullptr);

@@ -174,6 +174,11 @@ struct ParkedFile {
 std::optional<ParkedFile> BringBackParkedFile(const platform::Directory& dir,
                                               const std::string& stateFolder = UndoStateFolder());
 
+// The temporary name of the file that BringBackParkedFile would bring back
+// now; changes nothing.
+std::optional<std::string> RecordedParkedName(const platform::Directory& dir,
+                                              const std::string& stateFolder = UndoStateFolder());
+
 // What dropping the newest record did.
 struct ForgetOutcome {
     std::optional<RecordedRun> run;  // the newest record; none where the folder has none

@@ -252,42 +252,66 @@ std::optional<InterruptedMove> FinishInterruptedMove(const platform::Directory& 
     return move;
 }
 
-std::optional<ParkedFile> BringBackParkedFile(const platform::Directory& dir,
-                                              const std::string& stateFolder) {
+namespace {
+
+// What the folder's newest run, cut off, recorded of a file it parked that
+// is still parked: the move into the temporary name, and the move out of it
+// where that was begun.
+struct Parking {
+    RecordedMove in;
+    std::optional<RecordedMove> out;
+};
+std::optional<Parking> ParkingOf(const platform::Directory& dir, const std::string& stateFolder) {
     const std::string key = FolderKey(dir);
     const FolderHistory history(stateFolder, key);
     if (NewestRecordClosed(history, key))
-        return std::nullopt;                // only a run cut off leaves a file parked
-    std::optional<RecordedMove> parking;    // the old name to the temporary one
-    std::optional<RecordedMove> unparking;  // the temporary name to the new one
+        return std::nullopt;  // only a run cut off leaves a file parked
+    std::optional<Parking> found;
+    std::optional<RecordedMove> out;
     ForEachRecord(history, key, [&](const RecordedRun& run, const RecordView* view) {
         if (view == nullptr || run.undone || run.summary.state != RecordState::Cut)
             return false;
         // Last move first: a move out of the temporary name comes before the
         // move into it.
         (void)view->ForEachLastFirst([&](const RecordedMove& move) {
-            if (IsParkedName(move.from) && !unparking)
-                unparking = move;
+            if (IsParkedName(move.from) && !out)
+                out = move;
             if (IsParkedName(move.to) && move.result == std::optional<int>(0)) {
-                parking = move;
+                found = Parking{move, out && out->from == move.to ? out : std::nullopt};
                 return false;
             }
             return true;
         });
         return false;
     });
-    if (!parking || !dir.IdentityOf(parking->to).ok())
-        return std::nullopt;  // none parked, or brought back since
-    if (unparking && unparking->from != parking->to)
-        unparking.reset();
-    ParkedFile parked{parking->to, parking->from, {}, 0};
+    if (found && !dir.IdentityOf(found->in.to).ok())
+        return std::nullopt;  // brought back since
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedParkedName(const platform::Directory& dir,
+                                              const std::string& stateFolder) {
+    const std::optional<Parking> parking = ParkingOf(dir, stateFolder);
+    return parking ? std::optional(parking->in.to) : std::nullopt;
+}
+
+std::optional<ParkedFile> BringBackParkedFile(const platform::Directory& dir,
+                                              const std::string& stateFolder) {
+    const std::optional<Parking> found = ParkingOf(dir, stateFolder);
+    if (!found)
+        return std::nullopt;
+    const RecordedMove& parking = found->in;
+    const std::optional<RecordedMove>& unparking = found->out;
+    ParkedFile parked{parking.to, parking.from, {}, 0};
     platform::NoReplaceMover mover(dir);
     // Its new name only where the run had begun that move: the record then
     // holds it, and undo knows the file there by its identity.
     std::vector<std::string> places;
     if (unparking && !unparking->result)
         places.push_back(unparking->to);
-    places.push_back(parking->from);
+    places.push_back(parking.from);
     for (const std::string& place : places) {
         const int error = platform::ErrnoOf(mover.Move(parked.parked, place));
         if (error == 0) {

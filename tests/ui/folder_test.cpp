@@ -324,9 +324,9 @@ TEST_F(FolderBrowseTest, LinksThatCannotBeFollowedAreRows) {
     EXPECT_TRUE(prompter.messages.empty());
 }
 
-// A file a killed renumbering left under Korimba's temporary name is no row
-// of the list; a box names it once the folder is listed, at start-up (over
-// the dialog once it is up) and on a new choice of folder alike.
+// A file under Korimba's temporary name that no record places is no row of
+// the list; a box names it once the folder is listed, at start-up (over the
+// dialog once it is up) and on a new choice of folder alike.
 TEST_F(FolderBrowseTest, AParkedFileIsNoRowAndABoxNamesIt) {
     const std::string parked = ".korimba-00112233aabbccdd.tmp";
     files.MakeFile("a.txt");

@@ -712,7 +712,7 @@ TEST_F(DialogRunTest, AFolderRenamedInPlaceIsStillTheListedOne) {
 
 // A renumbering of a swap killed as its parked file began its last move
 // leaves that file under Korimba's temporary name: the list does not show
-// it and a box names it; 実行 first gives it its new name and says so.
+// it; 実行 first gives it its new name, as its record shows, and says so.
 TEST_F(DialogRunTest, AFileParkedByAKilledRenumberingIsNamedThenBroughtBack) {
     files.MakeFile("p01.txt", "one");
     files.MakeFile("p02.txt", "two");
@@ -737,15 +737,14 @@ TEST_F(DialogRunTest, AFileParkedByAKilledRenumberingIsNamedThenBroughtBack) {
 
     WriteIni("q", 2);
     auto dlg = Open();
-    QApplication::processEvents();  // the box queued at start-up
+    QApplication::processEvents();  // no box: the record places the file
     EXPECT_EQ(RowNames(*dlg), (std::vector<std::string>{"p02.txt"}));
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.contains(QString::fromStdString(parked)));
+    EXPECT_TRUE(prompter.messages.empty());
     dlg->OnClickSelectAll();
     dlg->RenumberSelectedFiles();
-    ASSERT_GE(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].kind, RecordingPrompter::Message::Information);
-    EXPECT_EQ(prompter.messages[1].text,
+    ASSERT_GE(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, RecordingPrompter::Message::Information);
+    EXPECT_EQ(prompter.messages[0].text,
               ui::text::Q(ui::text::kParkedFilePlaced)
                   .arg(QString::fromStdString(parked), QStringLiteral("p01.txt")));
     EXPECT_EQ(files.Read("p01.txt"), "two");

@@ -571,8 +571,10 @@ TEST_F(ResequenceFailureTest, AFileParkedByAKilledRenumberingIsBroughtBackByTheN
             EXPECT_FALSE(IsParkedName(listed.Text(i, 0))) << listed.Text(i, 0);
 
         const platform::Directory dir = platform::Directory::Open(tmp_->path()).value();
+        const std::optional<std::string> known = RecordedParkedName(dir);
         const std::optional<ParkedFile> parked = BringBackParkedFile(dir);
         ASSERT_EQ(parked.has_value(), c.placedAt.has_value());
+        EXPECT_EQ(known, parked ? std::optional(parked->parked) : std::nullopt);
         if (parked) {
             EXPECT_EQ(parked->oldName, Photo(3));
             EXPECT_EQ(parked->placedAt, *c.placedAt);
