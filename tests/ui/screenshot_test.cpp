@@ -258,19 +258,35 @@ TEST_F(ScreenshotTest, TheBoxOfAGroupThatCouldNotMove) {
     SaveBox(*dlg, prompter.messages[0], "group-failed");
 }
 
-// The warning before a run where a move cut off half way left one file
-// under two names that the folder cannot show to be one, with long names.
-TEST_F(ScreenshotTest, TheWarningOfOneFileUnderTwoNames) {
+// The boxes about what a cut-off run left behind, with long names: one file
+// under two names, a parked file brought back or left, parked files listed.
+TEST_F(ScreenshotTest, TheBoxesAboutWhatACutOffRunLeft) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run this under xvfb-run";
     auto dlg = Open();
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    const QString text =
-        ui::text::Q(ui::text::kInterruptedMoveLeft)
-            .arg(ui::Shown("IMG_2002_夏休みの海と山.JPG"), ui::Shown("photo0002.JPG"));
-    SaveBox(*dlg,
-            {RecordingPrompter::Message::Warning, ui::CRenameDlg::ApplicationTitle(), text, {}},
-            "two-names");
+    const QString parked = ui::Shown(".korimba-3f09a1c2b7e4d580.tmp");
+    const QString longName = ui::Shown("IMG_2002_夏休みの海と山.JPG");
+    using Message = RecordingPrompter::Message;
+    const struct {
+        Message::Kind kind;
+        QString text;
+        const char* what;
+    } boxes[] = {
+        {Message::Warning,
+         ui::text::Q(ui::text::kInterruptedMoveLeft).arg(longName, ui::Shown("photo0002.JPG")),
+         "two-names"},
+        {Message::Information, ui::text::Q(ui::text::kParkedFilePlaced).arg(parked, longName),
+         "parked-placed"},
+        {Message::Warning, ui::text::Q(ui::text::kParkedFileLeft).arg(parked, longName),
+         "parked-left"},
+        {Message::Information,
+         ui::text::Q(ui::text::kParkedFilesListed)
+             .arg(parked + u'\n' + ui::Shown(".korimba-0000000000000001.tmp")),
+         "parked-listed"},
+    };
+    for (const auto& box : boxes)
+        SaveBox(*dlg, {box.kind, ui::CRenameDlg::ApplicationTitle(), box.text, {}}, box.what);
 }
 
 // The preview window beside the dialog: a group, a held name, a stop.
