@@ -47,6 +47,22 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// korimba-cli where the user nobody can run it: a copy in a folder of its
+// own, made once, for the build's folder may be out of that user's reach
+// (a clone made by mktemp -d is 0700).
+const std::string& CliNobodyCanRun() {
+    static TempDir folder;
+    static const std::string copy = [] {
+        const std::string path = folder / "korimba-cli";
+        std::error_code error;
+        std::filesystem::copy_file(KORIMBA_CLI, path, error);
+        chmod(folder.path().c_str(), 0755);
+        chmod(path.c_str(), 0755);
+        return error ? std::string(KORIMBA_CLI) : path;
+    }();
+    return copy;
+}
+
 // Starts `argv` with stdout and stderr into files; returns its pid. With
 // `dropRoot`, a process running as root starts it as the user nobody, for
 // whom permissions hold.
@@ -94,7 +110,7 @@ std::string Body(std::size_t index, const std::string& name) {
 class CliTest : public ::testing::Test {
   protected:
     Result Cli(std::vector<std::string> args, bool dropRoot = false) {
-        args.insert(args.begin(), KORIMBA_CLI);
+        args.insert(args.begin(), dropRoot && geteuid() == 0 ? CliNobodyCanRun() : KORIMBA_CLI);
         const pid_t pid = Spawn(args, io_ / "out", io_ / "err", dropRoot);
         EXPECT_GT(pid, 0);
         Result result;
