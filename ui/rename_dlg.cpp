@@ -326,6 +326,19 @@ void CRenameDlg::SetTabOrderAndShortcuts() {
     connect(previewKey, &QShortcut::activated, this, &CRenameDlg::OnMenuPreview);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(helpKey, &QShortcut::activated, this, &CRenameDlg::ShowAboutBox);
+    // Ctrl+Z is 元に戻す where the menu offers it; in a text field it stays
+    // the field's own undo (the field takes the key before the dialog).
+    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    connect(undoKey, &QShortcut::activated, this, [this] {
+        if (UndoOffered())
+            OnUndoLastRun();
+    });
+}
+
+bool CRenameDlg::UndoOffered() const {
+    // Only the first lines of the folder's history are looked at, without
+    // its lock: the folder is not read, nor a whole record, to open a menu.
+    return MayHaveRunToUndo(settings_.executeFolder);
 }
 
 void CRenameDlg::OnInitDialog() {
@@ -539,9 +552,8 @@ void CRenameDlg::BuildWindowMenu(QMenu& menu) {
     preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(preview, &QAction::triggered, this, &CRenameDlg::OnMenuPreview);
     QAction* undo = menu.addAction(text::Q(text::kMenuUndo));
-    // Only the first lines of the folder's history are looked at, without
-    // its lock: the folder is not read, nor a whole record, to open a menu.
-    undo->setEnabled(MayHaveRunToUndo(settings_.executeFolder));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(UndoOffered());
     connect(undo, &QAction::triggered, this, &CRenameDlg::OnUndoLastRun);
     QAction* renumber = menu.addAction(text::Q(text::kMenuRenumber));
     renumber->setEnabled(!work_->Busy() && listView_->selectionModel()->hasSelection());

@@ -154,6 +154,9 @@ class CRenameDlg : public QDialog {
     void ConnectHandlers();
     // Tab order over the tab stops, Alt+Space for the window menu, F1.
     void SetTabOrderAndShortcuts();
+    // True where 元に戻す (and Ctrl+Z) is offered: the folder's history may
+    // hold a run to undo.
+    bool UndoOffered() const;
     void OnInitDialog();
     // Takes the start folder in place of the saved one; where it is no
     // folder, keeps the saved one and prepares a warning saying why, which

@@ -176,6 +176,37 @@ TEST_F(WindowMenuTest, UndoMovesTheLastRunBackAndRebuildsTheList) {
         prompter.messages[0].text.contains(QString::fromUtf8("元の名前のファイルが既にあります")));
 }
 
+// Ctrl+Z does what 元に戻す does, where it is offered; in the added name's
+// field it is the field's own undo.
+TEST_F(WindowMenuTest, CtrlZUndoesTheLastRunExceptInATextField) {
+    TempDir state;
+    ScopedEnv home("XDG_STATE_HOME", state.path());
+    files.MakeFile("a.txt", "a");
+    WriteIni("p", 2);
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->listView()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(prompter.questions.empty()) << "nothing to undo: nothing asked";
+
+    dlg->OnClickSelectAll();
+    dlg->RenumberSelectedFiles();
+    ASSERT_EQ(files.Names(), (std::vector<std::string>{"p01.txt"}));
+    auto* name = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_ADD_NAME));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("q"));
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral("p")) << "the field's own undo";
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"p01.txt"}));
+
+    dlg->listView()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt"}));
+}
+
 // The entry is offered where the working folder can be opened and has a
 // record of a run; a folder that has gone (its record still kept) offers
 // nothing.
