@@ -136,8 +136,15 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                 return UsageError{name + " needs a value"};
             runOption = true;
             if (name == "--name") {
-                if (IsAddedNameRefused(*v))
-                    return UsageError{"--name may not hold '/': a new name stays in its folder"};
+                switch (RefusalOfAddedName(*v)) {
+                    case AddedNameRefusal::Slash:
+                        return UsageError{
+                            "--name may not hold '/': a new name stays in its folder"};
+                    case AddedNameRefusal::LineBreak:
+                        return UsageError{"--name may not hold a newline or a NUL character"};
+                    case AddedNameRefusal::None:
+                        break;
+                }
                 options.addedName = *v;
             } else if (name == "--digits") {
                 const std::optional<int> digits = ParseDigits(*v);

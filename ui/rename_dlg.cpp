@@ -705,10 +705,17 @@ void CRenameDlg::ShowRunEnding(const RunOutcome& outcome) {
     }
 }
 
+void CRenameDlg::ShowAddedNameRefused() {
+    const bool slash = RefusalOfAddedName(AddedNameBytes()) == AddedNameRefusal::Slash;
+    prompter_->Warning(this, ApplicationTitle(),
+                       text::Q(slash ? text::kAddedNameRefused : text::kAddedNameRefusedLineBreak),
+                       {});
+}
+
 void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
     switch (outcome.ending) {
         case RunEnding::AddedNameRefused:
-            prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
+            ShowAddedNameRefused();
             return;
         default:
             ShowRunEnding(outcome);

@@ -181,6 +181,8 @@ class CRenameDlg : public QDialog {
     // position.
     void ChangeList(const std::function<void()>& change);
     void ShowRunOutcome(const RunOutcome& outcome);
+    // The added name is refused (RefusalOfAddedName): a box says why.
+    void ShowAddedNameRefused();
     // Hands the preview window, where it is open, what it needs to show the
     // selected rows as they are now.
     void AskPreview();

@@ -154,7 +154,7 @@ void CRenameDlg::OnMenuResequence() {
     if (CloseAfterWork() || ShowJobStopped(outcome, wasListed))
         return;
     if (renumbered.ending == ResequenceEnding::AddedNameRefused) {
-        prompter_->Warning(this, ApplicationTitle(), text::Q(text::kAddedNameRefused), {});
+        ShowAddedNameRefused();
         return;
     }
     Show(*prompter_, this, box);

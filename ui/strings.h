@@ -109,6 +109,9 @@ inline constexpr char kReasonNotMovedBack[] =
 // An added name that would take files out of their folder
 inline constexpr char kAddedNameRefused[] =
     QT_TRANSLATE_NOOP("korimba", "付加ファイル名に「/」は使えません。\n処理を中断します。");
+// An added name holding a newline or a NUL character (pasted in)
+inline constexpr char kAddedNameRefusedLineBreak[] = QT_TRANSLATE_NOOP(
+    "korimba", "付加ファイル名に改行や NUL 文字は使えません。\n処理を中断します。");
 
 // A folder from the command line that cannot be the working folder; %1 is
 // the folder, %2 the reason

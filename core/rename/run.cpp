@@ -259,9 +259,13 @@ std::string NewName(std::string_view oldName, std::string_view addedName, int di
     return Numbered(addedName, digits, counter, ExtensionOf(oldName));
 }
 
-bool IsAddedNameRefused(std::string_view addedName) {
-    return addedName.find('/') != std::string_view::npos ||
-           addedName.find('\0') != std::string_view::npos;
+AddedNameRefusal RefusalOfAddedName(std::string_view addedName) {
+    if (addedName.find('/') != std::string_view::npos)
+        return AddedNameRefusal::Slash;
+    if (addedName.find('\0') != std::string_view::npos ||
+        addedName.find('\n') != std::string_view::npos)
+        return AddedNameRefusal::LineBreak;
+    return AddedNameRefusal::None;
 }
 
 namespace {

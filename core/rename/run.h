@@ -372,9 +372,17 @@ class SimulatedFolderView final : public FolderView {
 // The selected rows of `list`, top to bottom.
 RowSelection SelectedRows(const FileList& list);
 
-// True where the added name would take a file out of its folder or cannot be
-// part of a name at all.
-bool IsAddedNameRefused(std::string_view addedName);
+// Why an added name is refused, or None.
+enum class AddedNameRefusal {
+    None,
+    Slash,      // "/" would take a file out of its folder
+    LineBreak,  // a NUL (no name can hold one) or a newline (which breaks every
+                // list of names a user or a script reads)
+};
+AddedNameRefusal RefusalOfAddedName(std::string_view addedName);
+inline bool IsAddedNameRefused(std::string_view addedName) {
+    return RefusalOfAddedName(addedName) != AddedNameRefusal::None;
+}
 
 // The walker: numbers the rows from `naming.start` in the order given and
 // decides each one's action against `view`. Moves happen through the view.

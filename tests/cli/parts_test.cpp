@@ -129,13 +129,11 @@ TEST(ParseOptionsTest, ReadsEveryForm) {
 
 TEST(ParseOptionsTest, RefusesWhatCannotBeMeant) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--digits", "0"},         {"--digits", "11"},
-        {"--digits", "4x"},        {"--digits", ""},
-        {"--digits", "-1"},        {"--sort", "colour"},
-        {"--name", "a/b"},         {"--name"},
-        {"--frobnicate"},          {"a", "b"},
-        {"--undo", "--name", "x"}, {"--undo", "--only", "*"},
-        {"--execute=yes"},         {"-x"},
+        {"--digits", "0"},         {"--digits", "11"}, {"--digits", "4x"},
+        {"--digits", ""},          {"--digits", "-1"}, {"--sort", "colour"},
+        {"--name", "a/b"},         {"--name", "a\nb"}, {"--name"},
+        {"--frobnicate"},          {"a", "b"},         {"--undo", "--name", "x"},
+        {"--undo", "--only", "*"}, {"--execute=yes"},  {"-x"},
     };
     for (const auto& args : cases) {
         const auto parsed = ParseOptions(args);

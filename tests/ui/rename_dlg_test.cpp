@@ -751,6 +751,26 @@ TEST_F(DialogRunTest, AFileParkedByAKilledRenumberingIsNamedThenBroughtBack) {
     EXPECT_EQ(files.Read("q01.txt"), "one");
 }
 
+// A newline or a NUL pasted into the added name is refused with a box of
+// its own, not the one about '/'.
+TEST_F(DialogRunTest, ALineBreakInTheAddedNameIsRefusedForWhatItIs) {
+    files.MakeFile("a.txt");
+    WriteIni("p", 2);
+    auto dlg = Open();
+    auto* name = qobject_cast<QLineEdit*>(dlg->GetDlgItem(IDC_ADD_NAME));
+    ASSERT_NE(name, nullptr);
+    for (const QString& added :
+         {QStringLiteral("p\nq"), QString(QStringLiteral("p%1q")).arg(QChar(0))}) {
+        prompter.messages.clear();
+        name->setText(added);
+        dlg->OnClickSelectAll();
+        dlg->RenumberSelectedFiles();
+        EXPECT_EQ(files.Names(), (std::vector<std::string>{"a.txt"}));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, ui::text::Q(ui::text::kAddedNameRefusedLineBreak));
+    }
+}
+
 TEST_F(DialogRunTest, AnAddedNameWithASlashIsRefusedBeforeAnythingMoves) {
     files.MakeFile("a.txt");
     WriteIni("../x", 2);

@@ -671,5 +671,12 @@ give them the names you want.
 
 %1</translation>
     </message>
+    <message>
+        <source>付加ファイル名に改行や NUL 文字は使えません。
+処理を中断します。</source>
+        <translation>The added name may not hold
+a line break or a NUL character.
+Nothing was renamed.</translation>
+    </message>
 </context>
 </TS>

@@ -587,5 +587,10 @@
 %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>付加ファイル名に改行や NUL 文字は使えません。
+処理を中断します。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

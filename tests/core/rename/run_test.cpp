@@ -271,15 +271,30 @@ TEST_F(RunTest, AChainRenamesFilesMovedEarlierInTheSameRun) {
     ExpectFile("c.jpg", "c.jpg");
 }
 
-TEST_F(RunTest, AnAddedNameWithASlashIsRefusedBeforeAnythingMoves) {
+// A slash would take files out of their folder; a NUL cannot be in a name,
+// a newline breaks every list of names: each is refused, for its reason.
+TEST_F(RunTest, AnAddedNameThatCannotBeANameIsRefusedBeforeAnythingMoves) {
     Files({"a.jpg", "b.jpg"});
     tmp_.MakeDir("sub");
     Select({"a.jpg", "b.jpg"});
-    for (const std::string& added : Names{"sub/x", "../x", "/tmp/x", std::string("a\0b", 3)}) {
-        const RunOutcome outcome = Run(added);
-        EXPECT_EQ(outcome.ending, RunEnding::AddedNameRefused) << added;
+    const struct {
+        std::string added;
+        AddedNameRefusal refusal;
+    } cases[] = {
+        {"sub/x", AddedNameRefusal::Slash},
+        {"../x", AddedNameRefusal::Slash},
+        {"/tmp/x", AddedNameRefusal::Slash},
+        {std::string("a\0b", 3), AddedNameRefusal::LineBreak},
+        {"a\nb", AddedNameRefusal::LineBreak},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefusalOfAddedName(c.added), c.refusal) << c.added;
+        const RunOutcome outcome = Run(c.added);
+        EXPECT_EQ(outcome.ending, RunEnding::AddedNameRefused) << c.added;
         EXPECT_TRUE(outcome.rows.empty());
     }
+    for (const std::string added : {"photo", "a\tb", "写真 ", "-x"})
+        EXPECT_EQ(RefusalOfAddedName(added), AddedNameRefusal::None) << added;
     EXPECT_EQ(tmp_.Names(), (Names{"a.jpg", "b.jpg", "sub"}));
     EXPECT_TRUE(list_.IsSelected(0));
 }
