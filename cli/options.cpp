@@ -140,7 +140,7 @@ std::variant<Options, UsageError> ParseOptions(const std::vector<std::string>& a
                     case AddedNameRefusal::Slash:
                         return UsageError{
                             "--name may not hold '/': a new name stays in its folder"};
-                    case AddedNameRefusal::LineBreak:
+                    case AddedNameRefusal::NulOrNewline:
                         return UsageError{"--name may not hold a newline or a NUL character"};
                     case AddedNameRefusal::None:
                         break;

@@ -264,7 +264,7 @@ AddedNameRefusal RefusalOfAddedName(std::string_view addedName) {
         return AddedNameRefusal::Slash;
     if (addedName.find('\0') != std::string_view::npos ||
         addedName.find('\n') != std::string_view::npos)
-        return AddedNameRefusal::LineBreak;
+        return AddedNameRefusal::NulOrNewline;
     return AddedNameRefusal::None;
 }
 

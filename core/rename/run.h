@@ -375,9 +375,9 @@ RowSelection SelectedRows(const FileList& list);
 // Why an added name is refused, or None.
 enum class AddedNameRefusal {
     None,
-    Slash,      // "/" would take a file out of its folder
-    LineBreak,  // a NUL (no name can hold one) or a newline (which breaks every
-                // list of names a user or a script reads)
+    Slash,         // "/" would take a file out of its folder
+    NulOrNewline,  // a NUL (no name can hold one) or a newline (which breaks every
+                   // list of names a user or a script reads)
 };
 AddedNameRefusal RefusalOfAddedName(std::string_view addedName);
 inline bool IsAddedNameRefused(std::string_view addedName) {

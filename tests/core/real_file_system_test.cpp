@@ -3,6 +3,7 @@
 // through FUSE: exFAT (no renameat2 flag, no hard links, ignores case), NTFS
 // (no flag, links), NTFS mounted to ignore case, and sshfs (no flag, the
 // server's links, heeds case).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -413,7 +414,8 @@ TEST_P(RealFileSystemTest, CompanionsCompareAsTheFolderDoes) {
 // The file system's daemon killed part way through an undo (exFAT, NTFS):
 // the undo ends saying the folder stopped answering; once the image is
 // mounted again, the next undo finishes it with no false failure, every
-// file under its own name.
+// file under its own name, whether or not the daemon had written the moves
+// back it made before it died.
 TEST(FileSystemLostTest, AnUndoCutOffByItsFileSystemIsFinishedAfterARemount) {
     for (const ImageKind kind : {ImageKind::ExfatFuse, ImageKind::NtfsFuse}) {
         for (const int killAt : {1, 7}) {
@@ -436,6 +438,15 @@ TEST(FileSystemLostTest, AnUndoCutOffByItsFileSystemIsFinishedAfterARemount) {
             ASSERT_EQ(
                 korimba::testing::RunInFolder(list, folder, "photo", 4).Count(RowAction::Move),
                 12u);
+            // On the image before the daemon dies: what it had not written
+            // yet is lost with it (the undo's own moves may be). A FUSE
+            // daemon writes what it holds when a folder of it is synced.
+            for (const std::string& synced : {folder, image.path()}) {
+                const int fd = open(synced.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ASSERT_GE(fd, 0) << synced;
+                EXPECT_EQ(fsync(fd), 0) << synced;
+                close(fd);
+            }
 
             int moves = 0;
             UndoOutcome cut;
@@ -460,7 +471,9 @@ TEST(FileSystemLostTest, AnUndoCutOffByItsFileSystemIsFinishedAfterARemount) {
             EXPECT_EQ(rest.Back().files, 12u);
             for (const std::string& name : before)
                 EXPECT_EQ(ReadFileAt(folder + "/" + name), name);
-            EXPECT_TRUE(korimba::testing::HistoryIn(folder).front().undone);
+            const std::vector<RecordedRun> history = korimba::testing::HistoryIn(folder);
+            ASSERT_FALSE(history.empty());
+            EXPECT_TRUE(history.front().undone);
         }
     }
 }

@@ -284,8 +284,8 @@ TEST_F(RunTest, AnAddedNameThatCannotBeANameIsRefusedBeforeAnythingMoves) {
         {"sub/x", AddedNameRefusal::Slash},
         {"../x", AddedNameRefusal::Slash},
         {"/tmp/x", AddedNameRefusal::Slash},
-        {std::string("a\0b", 3), AddedNameRefusal::LineBreak},
-        {"a\nb", AddedNameRefusal::LineBreak},
+        {std::string("a\0b", 3), AddedNameRefusal::NulOrNewline},
+        {"a\nb", AddedNameRefusal::NulOrNewline},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RefusalOfAddedName(c.added), c.refusal) << c.added;
