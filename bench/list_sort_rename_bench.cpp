@@ -31,6 +31,7 @@
 #include "core/rename/resequence.h"
 #include "core/rename/run.h"
 #include "core/undo/run_journal.h"
+#include "core/undo/undo.h"
 #include "platform/directory.h"
 
 namespace korimba::bench {
@@ -240,6 +241,47 @@ BENCHMARK(BM_Run)
     ->ArgNames({"", "record"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// From 元に戻す (or korimba-cli --undo) to its question, after a run of every
+// file of the folder: the job opens the folder, takes its turn, finds the run
+// to undo and counts the files it renamed. The question is answered no, so
+// nothing moves and every iteration asks about the same run.
+class DeclinesUndo final : public JobObserver {
+  public:
+    bool ConfirmUndo(const RecordedRun& run) override {
+        const platform::Result<RunTally> tally = TallyOf(run);
+        files = tally ? tally->files : 0;
+        return false;
+    }
+    std::uint64_t files = 0;
+};
+
+void BM_UndoQuestion(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    BenchFolder folder(n);
+    BenchFolder stateFolder(0);
+    {
+        const Listed listed = ListedAllSelected(folder.path());
+        WindowLikeJob observer;
+        const JobOutcome run = RunAsTheWindow(listed, folder.path(), Naming{"u", 6},
+                                              stateFolder.path(), observer, JobMode::Run, false);
+        if (run.run.Count(RowAction::Move) != n)
+            state.SkipWithError("not every file moved");
+    }
+    for (auto _ : state) {
+        JobRequest request;
+        request.mode = JobMode::Undo;
+        request.folder = folder.path();
+        request.execute = true;
+        request.stateFolder = stateFolder.path();
+        DeclinesUndo observer;
+        FolderJob job(std::move(request), observer);
+        benchmark::DoNotOptimize(job.Run());
+        if (observer.files != n)
+            state.SkipWithError("the question did not count every file");
+    }
+}
+BENCHMARK(BM_UndoQuestion)->Apply(Sizes);
 
 // Reads a control's progress every 50 ms, as the progress window does,
 // until stopped.

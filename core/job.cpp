@@ -245,8 +245,9 @@ void FolderJob::Resequence() {
 }
 
 void FolderJob::Undo() {
+    std::optional<RecordedRun> run;
     if (request_.execute) {
-        const std::optional<RecordedRun> run = RunToUndo(*dir_, request_.stateFolder);
+        run = RunToUndo(*dir_, request_.stateFolder);
         if (!run) {
             outcome_.undo.folderPath = outcome_.folderPath;
             return;  // NothingToUndo
@@ -257,8 +258,12 @@ void FolderJob::Undo() {
         }
     }
     const bool ran = observer_.Work([&] {
-        outcome_.undo = UndoLastRun(*dir_, request_.execute, observer_.Begin(JobStep::Undoing),
-                                    request_.stateFolder);
+        RunControl* control = observer_.Begin(JobStep::Undoing);
+        // The progress counts the moves to take back from its first moment,
+        // while the record is read again before the first of them.
+        if (control && run)
+            control->Report(0, static_cast<std::size_t>(run->summary.covered), {});
+        outcome_.undo = UndoLastRun(*dir_, request_.execute, control, request_.stateFolder);
         if (request_.execute)
             Rebuild();
     });

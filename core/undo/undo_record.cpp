@@ -567,9 +567,11 @@ platform::Result<std::string_view> RecordFile::At(std::uint64_t offset, std::siz
     const bool inBuffer = offset >= bufferStart_ && offset <= bufferEnd &&
                           (offset + length <= bufferEnd || bufferAtEnd_);
     if (!inBuffer || buffer_.empty()) {
-        // Reading last first goes backwards: the buffer then ends where the
-        // bytes asked for end.
-        const std::size_t span = std::max(length, kChunk);
+        // A chunk more than asked for, so that reading line by line through
+        // windows as long as the longest line costs one read a chunk, not one
+        // a line. Reading last first goes backwards: the buffer then ends
+        // where the bytes asked for end.
+        const std::size_t span = length + kChunk;
         std::uint64_t start = offset;
         if (offset < bufferStart_ && offset + length >= span)
             start = offset + length - span;
