@@ -138,6 +138,8 @@ std::string ErrorName(int error) {
         return "group_held_back";
     if (error == kUnderTwoNames)
         return "under_two_names";
+    if (error == kFolderHoldsName)
+        return "EEXIST";  // what the system said; the reason tells it was a folder
     if (const char* name = strerrorname_np(error))
         return name;
     return std::to_string(error);
@@ -169,6 +171,8 @@ std::string Reason(int error) {
             return "one file under two names after a cut-off run: undo, or remove one name";
         case EEXIST:
             return "a file of that name exists";
+        case kFolderHoldsName:
+            return "a folder of that name exists";
         case ENOENT:
             return "no file of that name any more";
         case EISDIR:

@@ -27,6 +27,8 @@ QString ReasonText(int error) {
         case EEXIST:
         case ENOTEMPTY:
             return text::Q(text::kReasonExists);
+        case kFolderHoldsName:
+            return text::Q(text::kReasonFolderExists);
         case EACCES:
         case EPERM:
             return text::Q(text::kReasonDenied);

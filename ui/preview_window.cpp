@@ -145,7 +145,7 @@ QString PreviewModel::Fate(std::size_t line) const {
             break;
     }
     QString why = ReasonText(error);
-    if (run && p.HeldByFolder(line)) {
+    if (run && error == kFolderHoldsName) {
         why = text::Q(text::kConflictHeldByFolder).arg(Shown(NewName(line)));
     } else if (!run && p.renumbering().rows.ActionAt(line) == ResequenceAction::Conflict &&
                (error == EEXIST || error == EISDIR)) {

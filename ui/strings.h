@@ -48,6 +48,8 @@ inline constexpr char kMovesFailed[] =
 inline constexpr char kMovesFailedMore[] = QT_TRANSLATE_N_NOOP("korimba", "ほか %Ln 件");
 inline constexpr char kReasonExists[] =
     QT_TRANSLATE_NOOP("korimba", "同じ名前のファイルが既にあります");
+inline constexpr char kReasonFolderExists[] =
+    QT_TRANSLATE_NOOP("korimba", "同じ名前のフォルダが既にあります");
 inline constexpr char kReasonDenied[] = QT_TRANSLATE_NOOP("korimba", "アクセスが拒否されました");
 inline constexpr char kReasonTooLong[] = QT_TRANSLATE_NOOP("korimba", "名前が長すぎます");
 inline constexpr char kReasonReadOnly[] =

@@ -31,12 +31,6 @@ std::unique_ptr<const Preview> Preview::Make(PreviewRequest request, const Folde
     if (p.kind_ == PreviewKind::Run) {
         SimulatedFolderView view(folder, writable);
         p.run_ = WalkRun(view, p.rows_, naming, nullptr, KeptRows::Compact);
-        // A run never moves a folder: one at a new name now was there before.
-        for (std::size_t i = 0; i < p.run_.RowCount(); ++i) {
-            if (p.run_.ActionAt(i) == RowAction::Fail && p.run_.ErrorAt(i) == EEXIST &&
-                folder.KindOf(p.run_.RowAt(i).newName) == EntryKind::Directory)
-                p.heldByFolder_.push_back(i);
-        }
     } else if (IsAddedNameRefused(naming.addedName)) {
         p.renumbering_.ending = ResequenceEnding::AddedNameRefused;
     } else {
@@ -53,10 +47,6 @@ std::size_t Preview::size() const {
 
 bool Preview::MemberAt(std::size_t i) const {
     return kind_ == PreviewKind::Run ? rows_.ContinuesGroup(i) : renumbering_.rows.MemberAt(i);
-}
-
-bool Preview::HeldByFolder(std::size_t i) const {
-    return std::binary_search(heldByFolder_.begin(), heldByFolder_.end(), i);
 }
 
 std::string_view Preview::NameAt(std::size_t i) const {

@@ -63,9 +63,6 @@ class Preview {
     bool MemberAt(std::size_t i) const;
     // Line `i`'s name, without the rest of its line.
     std::string_view NameAt(std::size_t i) const;
-    // Whether line `i` of a run fails because a folder holds its new name
-    // (the run says only that the name is taken).
-    bool HeldByFolder(std::size_t i) const;
 
     Preview() = default;
     Preview(const Preview&) = delete;  // the rows refer to the list and the groups
@@ -81,7 +78,6 @@ class Preview {
     RowSelection rows_;
     RunOutcome run_;
     ResequenceOutcome renumbering_;
-    std::vector<std::size_t> heldByFolder_;  // the lines of a run, in order
 };
 
 }  // namespace korimba

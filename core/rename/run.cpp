@@ -170,7 +170,8 @@ RowOutcome CompactRows::At(std::size_t i) const {
 
 RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot snapshot,
                                MoveObserver* observer)
-    : observer_(observer),
+    : dir_(dir),
+      observer_(observer),
       snapshot_(std::move(snapshot)),
       mover_(dir,
              [this](const std::string& to, const std::string& from) {
@@ -181,6 +182,17 @@ RealFolderView::RealFolderView(const platform::Directory& dir, FolderSnapshot sn
                         snapshot_.IsTaken(to, from);
              }),
       inodesStable_(platform::InodesAreStable(dir.fd())) {}
+
+namespace {
+
+// What holds a new name that is taken: a folder (kFolderHoldsName) or a file
+// (EEXIST), as the snapshot knows it.
+int TakenBy(const FolderSnapshot& snapshot, std::string_view to) {
+    const std::optional<std::string_view> held = snapshot.HeldName(to);
+    return held && snapshot.KindOf(*held) == EntryKind::Directory ? kFolderHoldsName : EEXIST;
+}
+
+}  // namespace
 
 int RealFolderView::Move(const std::string& from, const std::string& to, const KnownFile* listed) {
     if (observer_) {
@@ -195,13 +207,22 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
         observer_->AfterMove(from, to, error);
     if (error == 0)
         snapshot_.Rename(from, to);
+    if (error == EEXIST) {
+        // A name the listing did not see is looked at.
+        if (!snapshot_.HeldName(to)) {
+            const platform::Result<platform::Directory::Status> status = dir_.StatusOf(to.c_str());
+            if (status && status->kind == platform::Directory::Kind::Directory)
+                return kFolderHoldsName;
+        }
+        return TakenBy(snapshot_, to);
+    }
     return error;
 }
 
 int RealFolderView::Refusal(const std::string& from, const std::string& to) {
     if (to.size() > NAME_MAX)
         return ENAMETOOLONG;
-    return snapshot_.IsTaken(to, from) ? EEXIST : 0;
+    return snapshot_.IsTaken(to, from) ? TakenBy(snapshot_, to) : 0;
 }
 
 int SimulatedFolderView::Refusal(const std::string& from, const std::string& to) {
@@ -211,7 +232,7 @@ int SimulatedFolderView::Refusal(const std::string& from, const std::string& to)
         return refused;
     if (to.size() > maxNameLength_)
         return ENAMETOOLONG;
-    return snapshot_.IsTaken(to, from) ? EEXIST : 0;
+    return snapshot_.IsTaken(to, from) ? TakenBy(snapshot_, to) : 0;
 }
 
 int SimulatedFolderView::Move(const std::string& from, const std::string& to,

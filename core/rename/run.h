@@ -38,8 +38,9 @@ enum class RowAction {
     Move,  // the file was (or will be) given its new name; a member of a group
            // whose move was taken back and could not be (`error` says why)
            // keeps it
-    Fail,  // the move failed: `error` says why (EEXIST: the target exists;
-           // kGroupHeldBack: another member of its group could not move)
+    Fail,  // the move failed: `error` says why (EEXIST: a file holds the
+           // target; kFolderHoldsName: a folder does; kGroupHeldBack: another
+           // member of its group could not move)
     Stop,  // the new name equals the old one: the run stops here
     Skip,  // no file of that name any more (ENOENT), a folder (EISDIR), a
            // system file (kSystemFileSkipped), or one file under two names
@@ -56,6 +57,9 @@ inline constexpr int kGroupHeldBack = 0xFFF1;
 // the folder cannot show that they are one: both are passed over until an
 // undo, or the user, removes one.
 inline constexpr int kUnderTwoNames = 0xFFF2;
+// The new name is a folder's: the move failed as for EEXIST (and its record
+// says EEXIST), told apart so that the front ends can say so.
+inline constexpr int kFolderHoldsName = 0xFFF3;
 
 struct RowOutcome {
     std::size_t row;  // index in the list
@@ -341,6 +345,7 @@ class RealFolderView final : public FolderView {
     platform::MoveWay way() const { return mover_.way(); }
 
   private:
+    const platform::Directory& dir_;
     MoveObserver* observer_;
     FolderSnapshot snapshot_;
     platform::NoReplaceMover mover_;

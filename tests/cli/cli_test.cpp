@@ -304,6 +304,50 @@ TEST_F(CliTest, ThePlanForeseesTheRunRowForRow) {
     }
 }
 
+// Why a new name cannot be had, in the plan and the run, as text and JSON:
+// the JSON's error is the system's, the reason says what holds the name.
+TEST_F(CliTest, AFailedMoveSaysWhatHoldsItsNewName) {
+    const struct {
+        const char* what;
+        std::string added;
+        bool folderHolds;  // else a file holds the new name, where one does
+        std::string line;  // the text row, after the names
+        std::string json;  // the JSON row's error and reason
+    } cases[] = {
+        {"a file", "p", false, ": a file of that name exists",
+         R"("error":"EEXIST","reason":"a file of that name exists")"},
+        {"a folder", "p", true, ": a folder of that name exists",
+         R"("error":"EEXIST","reason":"a folder of that name exists")"},
+        {"too long", std::string(250, 'x'), false, ": File name too long",
+         R"("error":"ENAMETOOLONG","reason":"File name too long")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        folder.MakeFile("a.jpg", "a");
+        const std::string target = c.added + "0001.jpg";
+        if (c.folderHolds)
+            folder.MakeDir(target);
+        else if (target.size() <= 255)
+            folder.MakeFile(target, "held");
+        for (const bool execute : {false, true}) {
+            std::vector<std::string> args = {"--name", c.added, "--only", "a.jpg"};
+            if (execute)
+                args.push_back("--execute");
+            args.push_back(folder.path());
+            const Result text = Cli(args);
+            EXPECT_EQ(text.status, 1) << text.err;
+            EXPECT_NE(text.out.find("'a.jpg' -> '" + target + "'" + c.line + "\n"),
+                      std::string::npos)
+                << text.out;
+            args.insert(args.begin(), "--json");
+            const Result json = Cli(args);
+            EXPECT_NE(json.out.find(c.json), std::string::npos) << json.out;
+        }
+        EXPECT_TRUE(folder.Exists("a.jpg"));
+    }
+}
+
 TEST_F(CliTest, OrderingFollowsTheChosenColumnAndDirection) {
     SizedFiles({"b.txt", "C.txt", "a.txt"});
     const Result byName = Execute({"--sort", "name", "--descending", "--digits", "2"});

@@ -678,5 +678,9 @@ give them the names you want.
 a line break or a NUL character.
 Nothing was renamed.</translation>
     </message>
+    <message>
+        <source>同じ名前のフォルダが既にあります</source>
+        <translation>a folder of that name exists</translation>
+    </message>
 </context>
 </TS>

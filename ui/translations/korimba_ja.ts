@@ -592,5 +592,9 @@
 処理を中断します。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>同じ名前のフォルダが既にあります</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
