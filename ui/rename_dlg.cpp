@@ -737,13 +737,22 @@ void CRenameDlg::ShowRunOutcome(const RunOutcome& outcome) {
                                 text::Q(text::kReasonNotMovedBack).arg(ReasonText(row.error))});
         }
     }
-    ShowFailures(text::Q(text::kMovesFailed), failures);
+    // What the run did besides: how many files it renamed.
+    const RunTally renamed = outcome.Tally();
+    const QString closing = renamed.files == 0
+                                ? text::Q(text::kMovesFailedNoneRenamed)
+                                : text::N(text::kMovesFailedOthersRenamed, renamed.files) +
+                                      text::GroupsLine(renamed.groups);
+    ShowFailures(text::Q(text::kMovesFailed), failures, closing);
 }
 
-void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMove>& failures) {
+void CRenameDlg::ShowFailures(const QString& heading, const std::vector<FailedMove>& failures,
+                              const QString& closing) {
     if (failures.empty())
         return;
-    const FailureList list = BuildFailureList(heading, failures);
+    FailureList list = BuildFailureList(heading, failures);
+    if (!closing.isEmpty())
+        list.summary += QStringLiteral("\n\n") + closing;
     prompter_->Warning(this, ApplicationTitle(), list.summary, list.details);
 }
 

@@ -191,7 +191,9 @@ class CRenameDlg : public QDialog {
     void StorePreviewPlace();
     // One warning box: `heading`, the first few failures, all of them in the
     // details (BuildFailureList); none, no box.
-    void ShowFailures(const QString& heading, const std::vector<FailedMove>& failures);
+    // `closing`, where not empty, is a paragraph after the list.
+    void ShowFailures(const QString& heading, const std::vector<FailedMove>& failures,
+                      const QString& closing = {});
     // Long work (rename_dlg_work.cpp): on a thread of its own, with the
     // progress window after half a second; the list is replaced only once
     // the work has ended.

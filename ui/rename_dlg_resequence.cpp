@@ -15,6 +15,7 @@
 
 #include "core/job.h"
 #include "platform/memory.h"
+#include "platform/result.h"
 #include "ui/box_text.h"
 #include "ui/digits_spin_box.h"
 #include "ui/failure_text.h"
@@ -80,9 +81,14 @@ BoxText OutcomeBox(const ResequenceOutcome& outcome) {
         case ResequenceEnding::MoveFailed:
             break;
     }
+    // A folder that stopped answering is named as the run names it: every
+    // further move would have failed the same way.
+    const bool folderLost = outcome.ending == ResequenceEnding::MoveFailed &&
+                            platform::IsFolderLost(outcome.failedError);
     QString summary =
         text::Q(outcome.ending == ResequenceEnding::Completed   ? text::kRenumberDone
                 : outcome.ending == ResequenceEnding::Cancelled ? text::kRenumberCancelled
+                : folderLost                                    ? text::kRenumberFolderLost
                                                                 : text::kRenumberStopped);
     const std::pair<ResequenceState, const char*> counts[] = {
         {ResequenceState::Done, text::kRenumberCountDone},

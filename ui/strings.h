@@ -46,6 +46,11 @@ inline constexpr char kSameName[] =
 inline constexpr char kMovesFailed[] =
     QT_TRANSLATE_NOOP("korimba", "次のファイルの名前を変更できませんでした。");
 inline constexpr char kMovesFailedMore[] = QT_TRANSLATE_N_NOOP("korimba", "ほか %Ln 件");
+// After the list: what the run renamed besides.
+inline constexpr char kMovesFailedOthersRenamed[] =
+    QT_TRANSLATE_N_NOOP("korimba", "ほかのファイル %Ln 件の名前は変更しました。");
+inline constexpr char kMovesFailedNoneRenamed[] =
+    QT_TRANSLATE_NOOP("korimba", "名前を変更したファイルはありません。");
 inline constexpr char kReasonExists[] =
     QT_TRANSLATE_NOOP("korimba", "同じ名前のファイルが既にあります");
 inline constexpr char kReasonFolderExists[] =
@@ -235,6 +240,10 @@ inline constexpr char kRenumberCancelled[] =
 inline constexpr char kRenumberStopped[] =
     QT_TRANSLATE_NOOP("korimba",
                       "名前を変更できないファイルがあったため、\n"
+                      "番号の振り直しを途中で止めました。");
+inline constexpr char kRenumberFolderLost[] =
+    QT_TRANSLATE_NOOP("korimba",
+                      "フォルダが応答しなくなったため、\n"
                       "番号の振り直しを途中で止めました。");
 inline constexpr char kRenumberCountDone[] =
     QT_TRANSLATE_N_NOOP("korimba", "番号どおりの名前：%Ln 個");

@@ -321,9 +321,9 @@ TEST_F(LanguageTest, NoBoxTextBreaksAnywhereButWhereItSays) {
         QString::fromUtf8("夏休みの写真_") + QString(200, u'x') + QStringLiteral(".jpg");
     QStringList reasons;
     for (const char* reason :
-         {ui::text::kReasonExists, ui::text::kReasonDenied, ui::text::kReasonTooLong,
-          ui::text::kReasonReadOnly, ui::text::kReasonNoSpace, ui::text::kReasonNotTheFile,
-          ui::text::kReasonGone, ui::text::kReasonOldNameTaken})
+         {ui::text::kReasonExists, ui::text::kReasonFolderExists, ui::text::kReasonDenied,
+          ui::text::kReasonTooLong, ui::text::kReasonReadOnly, ui::text::kReasonNoSpace,
+          ui::text::kReasonNotTheFile, ui::text::kReasonGone, ui::text::kReasonOldNameTaken})
         reasons << ui::text::Q(reason);
     QString widestReason;
     for (const QString& reason : reasons) {

@@ -650,6 +650,49 @@ TEST_F(RenumberMenuTest, CancelWhilePlanningAsksAndMovesNothing) {
 // already begun, once the cycle is closed: no file is left under the
 // temporary name, the box counts the files per state and names those not
 // done, and undo restores every name.
+// A move that fails part way stops the renumbering; the box says why, and
+// names a folder that stopped answering as a run's box does.
+TEST_F(RenumberMenuTest, AMoveThatFailsStopsItAndTheBoxSaysWhy) {
+    const struct {
+        const char* what;
+        int error;  // of the 2nd move
+        const char* heading;
+        const char* reason;
+    } cases[] = {
+        {"a file that may not move", EPERM, ui::text::kRenumberStopped, ui::text::kReasonDenied},
+        {"the folder stopped answering", ENOTCONN, ui::text::kRenumberFolderLost,
+         ui::text::kReasonNotAnswering},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        // A chain: p3 -> p4, p2 -> p3 (fails), p1 -> p2, new -> p1.
+        folder.MakeFile("new.jpg", "new.jpg", 1001);
+        folder.MakeFile("p1.jpg", "p1.jpg", 1002);
+        folder.MakeFile("p2.jpg", "p2.jpg", 1003);
+        folder.MakeFile("p3.jpg", "p3.jpg", 1004);
+        WriteIni("p", 1, true, folder.path());
+        prompter.messages.clear();
+        auto dlg = Open();
+        ChooseOrder(*dlg, "更新日時");
+        dlg->OnClickSelectAll();
+        int moves = 0;
+        hook_.emplace([&](FaultPoint point) {
+            return point == FaultPoint::Move && ++moves == 2 ? c.error : 0;
+        });
+        Renumber(*dlg);
+        hook_.reset();
+        EXPECT_EQ(folder.Names(), (Names{"new.jpg", "p1.jpg", "p2.jpg", "p4.jpg"}));
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        const RecordingPrompter::Message& box = prompter.messages[0];
+        EXPECT_EQ(box.kind, RecordingPrompter::Message::Warning);
+        EXPECT_TRUE(box.text.startsWith(ui::text::Q(c.heading) + u'\n')) << box.text.toStdString();
+        EXPECT_TRUE(
+            box.details.contains(QStringLiteral("p2.jpg → p3.jpg: ") + ui::text::Q(c.reason)))
+            << box.details.toStdString();
+    }
+}
+
 TEST_F(RenumberMenuTest, CancelEndsAfterTheMoveInProgressOrOnceTheCycleIsClosed) {
     using Files = std::vector<std::pair<const char*, int>>;  // name, modification time
     // A shift: new.jpg first, then p1 ... p8: the chain moves from p8 on.

@@ -606,7 +606,71 @@ TEST_F(DialogRunTest, MovesThatFailAreListedInOneWarningAfterTheRun) {
         QString::fromUtf8("b.txt → p02.txt: 同じ名前のファイルが既にあります")))
         << message.text.toStdString();
     EXPECT_FALSE(message.text.contains("a.txt"));
+    EXPECT_TRUE(
+        message.text.endsWith(QString::fromUtf8("\n\nほかのファイル 2 件の名前は変更しました。")))
+        << message.text.toStdString();
     EXPECT_EQ(dlg->fileList().Count(), 4u);
+}
+
+// The warning says what keeps each file from its new name, and how many
+// files the run renamed besides.
+TEST_F(DialogRunTest, AFailedMoveSaysWhatHoldsItsNewNameAndWhatElseWasRenamed) {
+    const struct {
+        const char* what;
+        std::string added;
+        bool folderHolds;  // else a file holds p0001.txt, where one does
+        std::vector<int> rows;
+        const char* reason;
+        const char* closing;
+    } cases[] = {
+        {"a file, another file renamed",
+         "p",
+         false,
+         {0, 1},
+         "同じ名前のファイルが既にあります",
+         "ほかのファイル 1 件の名前は変更しました。"},
+        {"a folder, another file renamed",
+         "p",
+         true,
+         {0, 1},
+         "同じ名前のフォルダが既にあります",
+         "ほかのファイル 1 件の名前は変更しました。"},
+        {"too long, the shorter name fits",
+         std::string(250, 'x'),
+         false,
+         {0, 1},
+         "名前が長すぎます",
+         "ほかのファイル 1 件の名前は変更しました。"},
+        {"a file, nothing else selected",
+         "p",
+         false,
+         {0},
+         "同じ名前のファイルが既にあります",
+         "名前を変更したファイルはありません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir folder;
+        folder.MakeFile("a.txt", "a");
+        folder.MakeFile("b", "b");
+        const std::string target = c.added + "0001.txt";
+        if (c.folderHolds)
+            folder.MakeDir(target);
+        else if (target.size() <= 255)
+            folder.MakeFile(target, "held");
+        WriteIni(c.added, 4, true, folder.path());
+        prompter.messages.clear();
+        auto dlg = Open();
+        dlg->OnColumnClickFileList(0);  // a.txt b [p0001.txt]
+        SelectRowsOnScreen(*dlg, c.rows);
+        dlg->RenumberSelectedFiles();
+
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        const QString text = prompter.messages[0].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u'\n' + QString::fromUtf8(c.closing))) << text.toStdString();
+        EXPECT_TRUE(folder.Exists("a.txt"));
+    }
 }
 
 // The warning for failed moves, of a run and of an undo alike: the first ten

@@ -682,5 +682,22 @@ Nothing was renamed.</translation>
         <source>同じ名前のフォルダが既にあります</source>
         <translation>a folder of that name exists</translation>
     </message>
+    <message numerus="yes">
+        <source>ほかのファイル %Ln 件の名前は変更しました。</source>
+        <translation>
+            <numerusform>%Ln other file was renamed.</numerusform>
+            <numerusform>%Ln other files were renamed.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>名前を変更したファイルはありません。</source>
+        <translation>No file was renamed.</translation>
+    </message>
+    <message>
+        <source>フォルダが応答しなくなったため、
+番号の振り直しを途中で止めました。</source>
+        <translation>The folder stopped answering, so
+renumbering stopped there.</translation>
+    </message>
 </context>
 </TS>

@@ -596,5 +596,20 @@
         <source>同じ名前のフォルダが既にあります</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>ほかのファイル %Ln 件の名前は変更しました。</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>名前を変更したファイルはありません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>フォルダが応答しなくなったため、
+番号の振り直しを途中で止めました。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
