@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "ui/strings.h"
@@ -13,8 +15,33 @@ namespace korimba::ui {
 namespace {
 
 // The width of each column of the list in pixels, by column number
-// (kColumnFile, kColumnSize, kColumnDate).
+// (kColumnFile, kColumnSize, kColumnDate), for a font whose average
+// character is kReferenceCharWidth pixels wide (the dialog's font at 96
+// dpi); they grow and shrink with the list's font.
 constexpr int kColumnWidths[] = {150, 80, 120};
+constexpr int kReferenceCharWidth = 6;
+// The longest Size text a column is made wide enough for: 13 digits (9 TB).
+constexpr int kSizeDigits = 13;
+
+// The width of the widest text column `column` can show in `metrics`, for
+// the Size and Date columns (the File column's names are as long as they
+// are): every digit the widest one, in fractions of a pixel, rounded up.
+int WidestTextWidth(int column, const QFontMetricsF& metrics) {
+    QString form;
+    if (column == kColumnSize)
+        form = QString(kSizeDigits, u'0');
+    else if (column == kColumnDate)
+        form = QStringLiteral("00/00/00 00:00:00");  // the Date text's form
+    else
+        return 0;
+    qreal widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        QString text = form;
+        text.replace(u'0', QChar(digit));
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return static_cast<int>(std::ceil(widest));
+}
 
 Qt::Alignment AlignmentOf(ColumnAlignment alignment) {
     return (alignment == ColumnAlignment::Right ? Qt::AlignRight : Qt::AlignLeft) |
@@ -164,9 +191,20 @@ void FileListView::StoreSelection(FileList& list) const {
 }
 
 void FileListView::ApplyColumnWidths(const FileList& list) {
+    const QFontMetrics metrics = fontMetrics();
+    // The margins a cell keeps on either side of its text, and the grid line.
+    const int margins =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+        (showGrid() ? 1 : 0);
     const std::size_t count = std::min(list.Columns().size(), std::size(kColumnWidths));
-    for (std::size_t i = 0; i < count; ++i)
-        setColumnWidth(static_cast<int>(i), kColumnWidths[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = static_cast<int>(i);
+        const int scaled =
+            (kColumnWidths[i] * metrics.averageCharWidth() * 2 + kReferenceCharWidth) /
+            (kReferenceCharWidth * 2);
+        const int widest = WidestTextWidth(column, QFontMetricsF(font()));
+        setColumnWidth(column, std::max(scaled, widest == 0 ? 0 : widest + margins));
+    }
 }
 
 void FileListView::DrawSelection(bool shown) {

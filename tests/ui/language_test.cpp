@@ -20,6 +20,9 @@
 #include <QXmlStreamReader>
 #include <vector>
 
+#include <unistd.h>
+
+#include "core/folder/ordering.h"
 #include "tests/ui/dialog_fixture.h"
 #include "ui/about_dlg.h"
 #include "ui/box_text.h"
@@ -27,6 +30,7 @@
 #include "ui/dialog_font.h"
 #include "ui/digits_spin_box.h"
 #include "ui/failure_text.h"
+#include "ui/file_list_model.h"
 #include "ui/language.h"
 #include "ui/progress_dlg.h"
 #include "ui/strings.h"
@@ -375,6 +379,56 @@ TEST_F(LanguageTest, ANameCutInAFailureBoxEndsInAnEllipsis) {
     EXPECT_TRUE(list.details.startsWith(QString::fromStdString(longName) +
                                         QStringLiteral(" → photo0001.jpg: ")))
         << list.details.toStdString();
+}
+
+// The Size and Date columns show their texts whole: a Size of 13 digits
+// and a Date in the widest digits, in the list's font and in that font at
+// twice its size (a desktop at twice the scale); the list keeps its size.
+TEST_F(LanguageTest, TheSizeAndDateTextsFitTheirColumns) {
+    files.MakeFile("a.jpg", "a");
+    files.MakeFile("big.bin", "");
+    // 9 TB without its blocks, where the file system allows a file that big.
+    const bool sparse = truncate((files / "big.bin").c_str(), 9'999'999'999'999) == 0;
+    WriteIni();
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ui::FileListView* view = dlg->listView();
+    const QSize listSize = view->size();
+    const QFont font = view->font();
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        QFont scaled = font;
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+        view->setFont(scaled);
+        view->ApplyColumnWidths(dlg->fileList());
+        // The rows as the list draws them.
+        for (const int column : {kColumnSize, kColumnDate})
+            EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                      view->columnWidth(column))
+                << column;
+        if (sparse) {
+            const QModelIndexList found =
+                view->model()->match(view->model()->index(0, kColumnFile), Qt::DisplayRole,
+                                     QStringLiteral("big.bin"), 1, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            const QString size = found[0].siblingAtColumn(kColumnSize).data().toString();
+            EXPECT_EQ(size.size(), 13) << size.toStdString();
+        }
+        // Any date, in any digits.
+        const QFontMetrics metrics(scaled);
+        const int margins =
+            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            QString date = QStringLiteral("00/00/00 00:00:00");
+            date.replace(u'0', QChar(digit));
+            EXPECT_LE(metrics.horizontalAdvance(date) + margins, view->columnWidth(kColumnDate))
+                << date.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(QString(13, QChar(digit))) + margins,
+                      view->columnWidth(kColumnSize));
+        }
+        EXPECT_EQ(view->size(), listSize);
+    }
 }
 
 // The digits field set to 10 shows both digits whole, in the dialog's font,
