@@ -19,12 +19,15 @@ inline constexpr const char* kDialogFontFamilies[] = {"IPAPGothic", "IPA Pゴシ
                                                       "Noto Sans CJK JP"};
 inline constexpr int kDialogFontPointSize = 9;
 
-// The dialogs' font, 9 point: the first of kDialogFontFamilies that
-// `families` (the families installed, by any name) holds, otherwise the
-// system's general font at 9 point, so the dialogs open on a machine without
-// them too.
-QFont DialogFont(const QStringList& families);
-// The same against the fonts installed on this machine.
+// The dialogs' font for a window in Japanese (`japanese`) or another
+// language. For Japanese: the first of kDialogFontFamilies that `families` (the families
+// installed, by any name) holds, 9 point, otherwise the system's general
+// font at 9 point, so the dialogs open on a machine without them too. For
+// any other language: the desktop's own UI font as it is (where that is a
+// fixed-pitch one, a sans serif of its size).
+QFont DialogFont(const QStringList& families, bool japanese);
+// The same for the window's language (the default QLocale, which
+// WindowLanguage sets) against the fonts installed on this machine.
 QFont DialogFont();
 
 // Dialog units of a font: a horizontal unit is a quarter of the font's

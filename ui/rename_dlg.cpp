@@ -82,6 +82,7 @@ struct TemplateControl {
     const char* text;
     int x, y, width, height;
     unsigned style = kPlain;
+    const char* tip = nullptr;  // the full words, where a translation may shorten them
 };
 
 // Dialog template 102. Its order is the order of the dialog's children and,
@@ -89,7 +90,7 @@ struct TemplateControl {
 constexpr TemplateControl kMainTemplate[] = {
     {kStatic, ControlKind::Label, text::kCurrentFolder, 7, 7, 50, 8},
     {IDC_FOLDER_PLACEHOLDER, ControlKind::Placeholder, "", 7, 17, 177, 12},
-    {IDC_BROWSE, ControlKind::Button, text::kBrowse, 187, 17, 30, 11},
+    {IDC_BROWSE, ControlKind::Button, text::kBrowse, 187, 17, 30, 11, kPlain, text::kBrowseTip},
     {kStatic, ControlKind::Label, text::kFileListLabel, 7, 33, 48, 8},
     {IDC_FILE_LIST, ControlKind::FileList, "", 7, 43, 212, 173},
     {kStatic, ControlKind::Label, text::kAddedNameLabel, 223, 7, 48, 8},
@@ -99,12 +100,16 @@ constexpr TemplateControl kMainTemplate[] = {
     {IDC_DIGITS_SPIN, ControlKind::DigitsArrows, "", 246, 43, 9, 12},
     {kStatic, ControlKind::Group, text::kSortDirection, 224, 61, 88, 25},
     // Only the first of the pair is a tab stop.
-    {IDC_ASCENDING, ControlKind::Radio, text::kAscending, 233, 73, 30, 10},
-    {IDC_DESCENDING, ControlKind::Radio, text::kDescending, 272, 73, 30, 10, kNoTabStop},
+    {IDC_ASCENDING, ControlKind::Radio, text::kAscending, 233, 73, 30, 10, kPlain,
+     text::kAscendingTip},
+    {IDC_DESCENDING, ControlKind::Radio, text::kDescending, 272, 73, 30, 10, kNoTabStop,
+     text::kDescendingTip},
     {IDOK, ControlKind::Button, text::kExecute, 224, 202, 43, 14, kDefaultButton},
     {IDCANCEL, ControlKind::Button, text::kExit, 269, 202, 43, 14},
-    {IDC_SELECT_ALL, ControlKind::Button, text::kSelectAll, 224, 92, 43, 14},
-    {IDC_DESELECT_ALL, ControlKind::Button, text::kDeselectAll, 269, 91, 43, 14},
+    {IDC_SELECT_ALL, ControlKind::Button, text::kSelectAll, 224, 92, 43, 14, kPlain,
+     text::kSelectAllTip},
+    {IDC_DESELECT_ALL, ControlKind::Button, text::kDeselectAll, 269, 91, 43, 14, kPlain,
+     text::kDeselectAllTip},
 };
 
 // The widget of one template row, placed and set up, a child of `dialog`.
@@ -258,6 +263,8 @@ void CRenameDlg::CreateControls() {
             controls_.emplace_back(row.id, controls_.back().second);  // the digits widget
         else
             AddControl(row.id, MakeControl(row, du, this));
+        if (row.tip != nullptr)
+            controls_.back().second->setToolTip(text::Q(row.tip));
     }
     placeholder_ = TemplateControlOf<QLineEdit>(IDC_FOLDER_PLACEHOLDER);
     browse_ = TemplateControlOf<QPushButton>(IDC_BROWSE);

@@ -37,6 +37,16 @@ inline constexpr char kExecute[] = QT_TRANSLATE_NOOP("korimba", "実行");
 inline constexpr char kExit[] = QT_TRANSLATE_NOOP("korimba", "終了");
 inline constexpr char kSelectAll[] = QT_TRANSLATE_NOOP("korimba", "全選択");
 inline constexpr char kDeselectAll[] = QT_TRANSLATE_NOOP("korimba", "全解除");
+// The tooltips of the controls above whose words a translation may shorten
+// to fit the fixed layout: the full words.
+inline constexpr char kBrowseTip[] = QT_TRANSLATE_NOOP("korimba", "フォルダを選択します");
+inline constexpr char kAscendingTip[] =
+    QT_TRANSLATE_NOOP("korimba", "小さい順、古い順、名前の順に並べます");
+inline constexpr char kDescendingTip[] =
+    QT_TRANSLATE_NOOP("korimba", "大きい順、新しい順、名前の逆順に並べます");
+inline constexpr char kSelectAllTip[] =
+    QT_TRANSLATE_NOOP("korimba", "すべてのファイルを選択します");
+inline constexpr char kDeselectAllTip[] = QT_TRANSLATE_NOOP("korimba", "選択をすべて解除します");
 
 // The identical-name stop (string 1000)
 inline constexpr char kSameName[] =

@@ -286,11 +286,18 @@ TEST_F(LanguageTest, QtsStandardButtonsSpeakTheWindowsLanguage) {
     }
 }
 
-// The font labels actually get is IPA P Gothic, found by whichever of its
-// names fontconfig gives under this locale, and never a fixed-pitch one; so
-// is a message box's.
+// The font labels actually get: in Japanese IPA P Gothic, found by
+// whichever of its names fontconfig gives under this locale; in another
+// language the desktop's own font (its "…" is not the centred "⋯" of a
+// Japanese font); never a fixed-pitch one; and a message box's the same.
 TEST_F(LanguageTest, LabelsAndBoxesGetTheDialogFont) {
-    const QStringList names = {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
+    QStringList names = {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
+    int pointSize = ui::kDialogFontPointSize;
+    if (!Japanese()) {
+        const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        names = {QFontInfo(desktop).family()};
+        pointSize = QFontInfo(desktop).pointSize();
+    }
     bool installed = false;
     for (const QString& name : names)
         installed = installed || QFontDatabase::families().contains(name);
@@ -313,7 +320,7 @@ TEST_F(LanguageTest, LabelsAndBoxesGetTheDialogFont) {
         SCOPED_TRACE(TextOf(widget).toStdString());
         EXPECT_TRUE(names.contains(info.family())) << info.family().toStdString();
         EXPECT_FALSE(info.fixedPitch());
-        EXPECT_EQ(info.pointSize(), ui::kDialogFontPointSize);
+        EXPECT_EQ(info.pointSize(), pointSize);
     }
 }
 
@@ -379,6 +386,22 @@ TEST_F(LanguageTest, ANameCutInAFailureBoxEndsInAnEllipsis) {
     EXPECT_TRUE(list.details.startsWith(QString::fromStdString(longName) +
                                         QStringLiteral(" → photo0001.jpg: ")))
         << list.details.toStdString();
+}
+
+// The controls whose words a translation shortens to fit the fixed layout
+// carry the full words in their tooltips, in the window's language.
+TEST_F(LanguageTest, ShortenedControlsCarryTheirFullWordsInATooltip) {
+    WriteIni();
+    auto dlg = Open();
+    for (const int id :
+         {IDC_BROWSE, IDC_ASCENDING, IDC_DESCENDING, IDC_SELECT_ALL, IDC_DESELECT_ALL}) {
+        const QWidget* control = dlg->GetDlgItem(id);
+        ASSERT_NE(control, nullptr);
+        const QString tip = control->toolTip();
+        SCOPED_TRACE(TextOf(control).toStdString());
+        EXPECT_GT(tip.size(), TextOf(control).size()) << tip.toStdString();
+        EXPECT_EQ(HasJapanese(tip), Japanese()) << tip.toStdString();
+    }
 }
 
 // The Size and Date columns show their texts whole: a Size of 13 digits

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -104,16 +106,20 @@ TEST_F(DialogOpenTest, OpensWithTheSettingsInItsControlsAndTheListByDate) {
     EXPECT_EQ(Digits(*dlg)->minimum(), 1);
     EXPECT_EQ(Digits(*dlg)->maximum(), 10);
 
-    // Three columns with their titles and widths; the files without the
-    // folder, newest first.
+    // Three columns with their titles and widths (at least these, in a font
+    // whose average character is 6 pixels wide, as the dialog's at 96 dpi;
+    // wider where their texts need it); the files without the folder,
+    // newest first.
     QAbstractItemModel* model = dlg->listView()->model();
     ASSERT_EQ(model->columnCount(), 3);
     const char* titles[] = {"File", "Size", "Date"};
     const int widths[] = {150, 80, 120};
+    const int charWidth = dlg->listView()->fontMetrics().averageCharWidth();
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
-        EXPECT_EQ(dlg->listView()->columnWidth(c), widths[c]);
+        EXPECT_GE(dlg->listView()->columnWidth(c), (widths[c] * charWidth + 3) / 6);
     }
+    EXPECT_EQ(dlg->listView()->columnWidth(0), (150 * charWidth + 3) / 6);
     EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
@@ -224,15 +230,30 @@ TEST_F(DialogLayoutTest, TabGoesThroughTheTabStopsInTemplateOrder) {
 }
 
 TEST_F(DialogLayoutTest, TheDialogFontFallsBackWhenIpaPGothicIsMissing) {
-    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "IPAPGothic"}).family(), "IPAPGothic");
+    const auto japanese = [](const QStringList& families) {
+        return ui::DialogFont(families, true);
+    };
+    EXPECT_EQ(japanese({"DejaVu Sans", "IPAPGothic"}).family(), "IPAPGothic");
     // The name a Japanese locale lists it under, and the other Japanese font.
-    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", QString::fromUtf8("IPA Pゴシック")}).family(),
+    EXPECT_EQ(japanese({"DejaVu Sans", QString::fromUtf8("IPA Pゴシック")}).family(),
               QString::fromUtf8("IPA Pゴシック"));
-    EXPECT_EQ(ui::DialogFont({"Noto Sans CJK JP", "ipapgothic"}).family(), "IPAPGothic");
-    EXPECT_EQ(ui::DialogFont({"DejaVu Sans", "Noto Sans CJK JP"}).family(), "Noto Sans CJK JP");
-    const QFont fallback = ui::DialogFont({"DejaVu Sans"});
+    EXPECT_EQ(japanese({"Noto Sans CJK JP", "ipapgothic"}).family(), "IPAPGothic");
+    EXPECT_EQ(japanese({"DejaVu Sans", "Noto Sans CJK JP"}).family(), "Noto Sans CJK JP");
+    const QFont fallback = japanese({"DejaVu Sans"});
     EXPECT_NE(fallback.family(), "IPAPGothic");
     EXPECT_EQ(fallback.pointSize(), 9);
+}
+
+// A window in another language is set in the desktop's own font, whatever
+// Japanese fonts are installed.
+TEST_F(DialogLayoutTest, AWindowInAnotherLanguageTakesTheDesktopsFont) {
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont font = ui::DialogFont({"IPAPGothic", "Noto Sans CJK JP"}, false);
+    EXPECT_FALSE(QFontInfo(font).fixedPitch());
+    if (!QFontInfo(desktop).fixedPitch()) {
+        EXPECT_EQ(font, desktop);
+    }
+    EXPECT_EQ(font.pointSizeF(), desktop.pointSizeF());
 }
 
 TEST(DialogUnitsTest, ScaleByTheFontsCharacterWidthAndHeight) {

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>参照</source>
-        <translation>Open</translation>
+        <translation>…</translation>
     </message>
     <message>
         <source>ファイルの一覧：</source>
@@ -25,15 +25,15 @@
     </message>
     <message>
         <source>ソート方向</source>
-        <translation>Order</translation>
+        <translation>Sort order</translation>
     </message>
     <message>
         <source>昇順</source>
-        <translation>Up</translation>
+        <translation>Asc.</translation>
     </message>
     <message>
         <source>降順</source>
-        <translation>Down</translation>
+        <translation>Desc.</translation>
     </message>
     <message>
         <source>実行</source>
@@ -41,15 +41,15 @@
     </message>
     <message>
         <source>終了</source>
-        <translation>Exit</translation>
+        <translation>Quit</translation>
     </message>
     <message>
         <source>全選択</source>
-        <translation>Select all</translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>全解除</source>
-        <translation>Clear all</translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>同一ファイル名には変更できません。
@@ -91,7 +91,7 @@ The run stops here.</translation>
     <message>
         <source>付加ファイル名に「/」は使えません。
 処理を中断します。</source>
-        <translation>The added name may not hold “/”.
+        <translation>The added name cannot contain “/”.
 Nothing was renamed.</translation>
     </message>
     <message>
@@ -114,14 +114,14 @@ cannot be opened (%2).</translation>
     </message>
     <message>
         <source>前回のフォルダを開きます。</source>
-        <translation>The last folder opens instead.</translation>
+        <translation>The previous folder is opened instead.</translation>
     </message>
     <message>
         <source>フォルダが一覧の作成後に変更されました。
 一覧を作り直しました。
 ファイル名は変更していません。</source>
-        <translation>The folder has changed since it was listed.
-The list was made again; no file was renamed.</translation>
+        <translation>The folder changed after it was listed.
+The list has been refreshed; no file was renamed.</translation>
     </message>
     <message>
         <source>フォルダを選択してください</source>
@@ -137,7 +137,7 @@ The list was made again; no file was renamed.</translation>
     </message>
     <message>
         <source>次のファイルは元に戻せませんでした。</source>
-        <translation>These files could not be moved back:</translation>
+        <translation>These files could not be renamed back:</translation>
     </message>
     <message>
         <source>元に戻すための記録を読めませんでした。</source>
@@ -147,10 +147,10 @@ The list was made again; no file was renamed.</translation>
         <source>%1 の実行で名前を変えた
 %Ln 個のファイルを元に戻しますか？</source>
         <translation>
-            <numerusform>Move the %Ln file renamed by the run of %1
-back to its old name?</numerusform>
-            <numerusform>Move the %Ln files renamed by the run of %1
-back to their old names?</numerusform>
+            <numerusform>Restore the old name of the %Ln file
+renamed at %1?</numerusform>
+            <numerusform>Restore the old names of the %Ln files
+renamed at %1?</numerusform>
         </translation>
     </message>
     <message>
@@ -158,7 +158,7 @@ back to their old names?</numerusform>
 フォルダではありません
 （移動または置き換えられました）。
 何も変更していません。</source>
-        <translation>This is not the folder that run renamed in
+        <translation>This is not the folder the run renamed files in
 (it was moved or replaced).
 Nothing was changed.</translation>
     </message>
@@ -166,13 +166,15 @@ Nothing was changed.</translation>
         <source>記録にあるのは %Ln 件の移動のうち
 %L1 件だけです。</source>
         <translation>
-            <numerusform>The record holds only %L1 of the run&apos;s %Ln move.</numerusform>
-            <numerusform>The record holds only %L1 of the run&apos;s %Ln moves.</numerusform>
+            <numerusform>The record covers only %L1
+of the run&apos;s %Ln move.</numerusform>
+            <numerusform>The record covers only %L1
+of the run&apos;s %Ln moves.</numerusform>
         </translation>
     </message>
     <message>
         <source>その実行で名前を変えたファイルではありません</source>
-        <translation>not the file that run renamed</translation>
+        <translation>not the file the run renamed</translation>
     </message>
     <message>
         <source>この実行は元に戻すための記録を
@@ -185,8 +187,9 @@ Nothing was changed.</translation>
 元に戻す処理が行われています。
 終わるまで待ちますか？
 （「いいえ」で中止します）</source>
-        <translation>Another run or undo is going on in this folder.
-Wait until it ends? (No gives up.)</translation>
+        <translation>Another rename or undo is in progress
+in this folder. Wait for it to finish?
+(No cancels.)</translation>
     </message>
     <message>
         <source>ファイルがありません</source>
@@ -194,11 +197,11 @@ Wait until it ends? (No gives up.)</translation>
     </message>
     <message>
         <source>元の名前のファイルが既にあります</source>
-        <translation>a file has the old name</translation>
+        <translation>another file has its old name</translation>
     </message>
     <message>
         <source>Korimba のﾊﾞｰｼﾞｮﾝ情報(&amp;A)...</source>
-        <translation>&amp;About Korimba...</translation>
+        <translation>&amp;About Korimba</translation>
     </message>
     <message>
         <source>Korimbaのﾊﾞｰｼﾞｮﾝ情報</source>
@@ -218,11 +221,11 @@ Wait until it ends? (No gives up.)</translation>
     </message>
     <message>
         <source>元の名前に戻しています…</source>
-        <translation>Moving the names back…</translation>
+        <translation>Restoring old names…</translation>
     </message>
     <message>
         <source>ファイルの一覧を読み込んでいます…</source>
-        <translation>Reading the list of files…</translation>
+        <translation>Listing files…</translation>
     </message>
     <message>
         <source>中止しています…</source>
@@ -249,7 +252,7 @@ Wait until it ends? (No gives up.)</translation>
     <message>
         <source>処理を中止しました。
 ファイル名は変更していません。</source>
-        <translation>Stopped: no file was renamed.</translation>
+        <translation>Stopped. No file was renamed.</translation>
     </message>
     <message numerus="yes">
         <source>元に戻す処理を中止しました。
@@ -257,54 +260,56 @@ Wait until it ends? (No gives up.)</translation>
 残りのファイルは、
 もう一度「元に戻す」で戻せます。</source>
         <translation>
-            <numerusform>Undo stopped: %Ln file has its old name back.
-Undo again moves back the rest.</numerusform>
-            <numerusform>Undo stopped: %Ln files have their old names back.
-Undo again moves back the rest.</numerusform>
+            <numerusform>Undo stopped.
+%Ln file has its old name back.
+Choose Undo again to restore the rest.</numerusform>
+            <numerusform>Undo stopped.
+%Ln files have their old names back.
+Choose Undo again to restore the rest.</numerusform>
         </translation>
     </message>
     <message>
         <source>ファイルの一覧の読み込みを中止しました。
 一覧には何も表示していません。</source>
-        <translation>Reading the list of files was stopped.
+        <translation>Listing was stopped.
 The list is empty.</translation>
     </message>
     <message>
         <source>処理中です。
 中止して終了しますか？</source>
-        <translation>Work is going on.
-Stop it and exit?</translation>
+        <translation>Korimba is still working.
+Stop and quit?</translation>
     </message>
     <message>
         <source>ファイルまたはフォルダがありません</source>
-        <translation>No such file or folder</translation>
+        <translation>no such file or folder</translation>
     </message>
     <message>
         <source>フォルダが応答しません（取り外されたか、接続が切れました）</source>
-        <translation>The folder does not answer (removed or disconnected)</translation>
+        <translation>the folder is not responding (removed or offline)</translation>
     </message>
     <message>
         <source>使用中です</source>
-        <translation>In use</translation>
+        <translation>in use</translation>
     </message>
     <message>
         <source>フォルダです</source>
-        <translation>It is a folder</translation>
+        <translation>it is a folder</translation>
     </message>
     <message>
         <source>この名前は使えません</source>
-        <translation>This name cannot be used</translation>
+        <translation>this name cannot be used</translation>
     </message>
     <message>
         <source>開いているファイルが多すぎます</source>
-        <translation>Too many open files</translation>
+        <translation>too many open files</translation>
     </message>
     <message>
         <source>待っている間にフォルダが変更されました。
 一覧を作り直しました。
 ファイル名は変更していません。</source>
-        <translation>The folder changed while waiting.
-The list was made again.
+        <translation>The folder changed while Korimba was waiting.
+The list has been refreshed.
 No file was renamed.</translation>
     </message>
     <message>
@@ -312,18 +317,20 @@ No file was renamed.</translation>
 残せません：%1
 元に戻せないまま、
 ファイル名を変更しますか？</source>
-        <translation>This run cannot be recorded
-for undo: %1
-Rename without undo?</translation>
+        <translation>This run cannot be recorded for undo:
+%1
+Rename anyway, without undo?</translation>
     </message>
     <message numerus="yes">
         <source>フォルダが応答しなくなったため、
 処理を中止しました。
 %Ln 件のファイル名を変更しました。</source>
         <translation>
-            <numerusform>The folder stopped answering.
+            <numerusform>The folder stopped responding.
+Renaming was stopped.
 %Ln file was renamed.</numerusform>
-            <numerusform>The folder stopped answering.
+            <numerusform>The folder stopped responding.
+Renaming was stopped.
 %Ln files were renamed.</numerusform>
         </translation>
     </message>
@@ -334,34 +341,36 @@ Rename without undo?</translation>
 フォルダが再び使えるようになったら、
 もう一度「元に戻す」で残りを戻せます。</source>
         <translation>
-            <numerusform>The folder stopped answering.
+            <numerusform>The folder stopped responding, so undo stopped.
 %Ln file has its old name back.
-Undo again once the folder is back.</numerusform>
-            <numerusform>The folder stopped answering.
+Once the folder is back, choose Undo again
+to restore the rest.</numerusform>
+            <numerusform>The folder stopped responding, so undo stopped.
 %Ln files have their old names back.
-Undo again once the folder is back.</numerusform>
+Once the folder is back, choose Undo again
+to restore the rest.</numerusform>
         </translation>
     </message>
     <message>
         <source>同じファイルの二つの名前かもしれません</source>
-        <translation>a move was cut off: both names may be the same file</translation>
+        <translation>maybe one file under two names (rename cut off)</translation>
     </message>
     <message>
         <source>ウィンドウメニューの「元に戻す」で
 元の名前に戻せます。</source>
-        <translation>Undo in the window menu
-brings the names back.</translation>
+        <translation>Choose Undo in the window menu
+to restore the old names.</translation>
     </message>
     <message>
         <source>別の処理が終わるのを待っています…</source>
-        <translation>Waiting for the other run…</translation>
+        <translation>Waiting for the other rename to finish…</translation>
     </message>
     <message numerus="yes">
         <source>処理を中止しました。
 %Ln 件のファイル名を変更しました。</source>
         <translation>
-            <numerusform>Stopped: %Ln file was renamed.</numerusform>
-            <numerusform>Stopped: %Ln files were renamed.</numerusform>
+            <numerusform>Stopped. %Ln file was renamed.</numerusform>
+            <numerusform>Stopped. %Ln files were renamed.</numerusform>
         </translation>
     </message>
     <message>
@@ -384,7 +393,7 @@ brings the names back.</translation>
         <source>撮影日時を読み取れませんでした
 （読み取りが時間内に終わらないか、失敗しました）</source>
         <translation>The capture time could not be read
-(reading it took too long or failed)</translation>
+(reading it failed or took too long)</translation>
     </message>
     <message>
         <source>撮影日時の記録がありません</source>
@@ -415,11 +424,11 @@ The order of the list is unchanged.</translation>
             <numerusform>Renumber the %Ln selected file?
 - files to rename: %L1
   (through a temporary name: %L2)
-- files already so named: %L3</numerusform>
+- files already numbered: %L3</numerusform>
             <numerusform>Renumber the %Ln selected files?
 - files to rename: %L1
   (through a temporary name: %L2)
-- files already so named: %L3</numerusform>
+- files already numbered: %L3</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -427,9 +436,9 @@ The order of the list is unchanged.</translation>
 すでに番号どおりの名前です。
 ファイル名は変更していません。</source>
         <translation>
-            <numerusform>The %Ln selected file already carries its number.
+            <numerusform>The %Ln selected file is already numbered.
 No file was renamed.</numerusform>
-            <numerusform>The %Ln selected files already carry their numbers.
+            <numerusform>The %Ln selected files are already numbered.
 No file was renamed.</numerusform>
         </translation>
     </message>
@@ -437,7 +446,7 @@ No file was renamed.</numerusform>
         <source>次の名前は使えないため、
 番号を振り直せません。
 ファイル名は変更していません。</source>
-        <translation>These names cannot be had, so the files
+        <translation>These names cannot be used, so the files
 cannot be renumbered. No file was renamed.</translation>
     </message>
     <message>
@@ -445,17 +454,17 @@ cannot be renumbered. No file was renamed.</translation>
 そのファイルの名前を変えるか、
 別のフォルダへ移動してから、
 もう一度お試しください。</source>
-        <translation>Select the file holding the name too, or
-rename it or move it to another folder,
+        <translation>Select the file that has the name as well,
+or rename it or move it to another folder,
 then try again.</translation>
     </message>
     <message>
         <source>選択していない「%1」が使っています</source>
-        <translation>held by “%1”, which is not selected</translation>
+        <translation>taken by “%1”, which is not selected</translation>
     </message>
     <message>
         <source>フォルダ「%1」が使っています</source>
-        <translation>held by the folder “%1”</translation>
+        <translation>taken by the folder “%1”</translation>
     </message>
     <message>
         <source>番号を振り直しました。</source>
@@ -474,15 +483,15 @@ renumbering stopped there.</translation>
     <message numerus="yes">
         <source>番号どおりの名前：%Ln 個</source>
         <translation>
-            <numerusform>With its number: %Ln file</numerusform>
-            <numerusform>With their numbers: %Ln files</numerusform>
+            <numerusform>Numbered: %Ln file</numerusform>
+            <numerusform>Numbered: %Ln files</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>元の名前のまま：%Ln 個</source>
         <translation>
-            <numerusform>Still under its own name: %Ln file</numerusform>
-            <numerusform>Still under their own names: %Ln files</numerusform>
+            <numerusform>Unchanged: %Ln file</numerusform>
+            <numerusform>Unchanged: %Ln files</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -495,36 +504,36 @@ renumbering stopped there.</translation>
     <message numerus="yes">
         <source>元の名前に戻した：%Ln 個</source>
         <translation>
-            <numerusform>Moved back to its own name: %Ln file</numerusform>
-            <numerusform>Moved back to their own names: %Ln files</numerusform>
+            <numerusform>Renamed back: %Ln file</numerusform>
+            <numerusform>Renamed back: %Ln files</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>一時的な名前のまま：%Ln 個</source>
         <translation>
-            <numerusform>Left under the temporary name: %Ln file</numerusform>
-            <numerusform>Left under the temporary name: %Ln files</numerusform>
+            <numerusform>Left with the temporary name: %Ln file</numerusform>
+            <numerusform>Left with the temporary name: %Ln files</numerusform>
         </translation>
     </message>
     <message>
         <source>元の名前のままです</source>
-        <translation>still under its own name</translation>
+        <translation>unchanged</translation>
     </message>
     <message>
         <source>元の名前に戻しました</source>
-        <translation>moved back to its own name</translation>
+        <translation>renamed back</translation>
     </message>
     <message>
         <source>一時的な名前「%1」のままです</source>
-        <translation>left under the temporary name “%1”</translation>
+        <translation>left with the temporary name “%1”</translation>
     </message>
     <message>
         <source>関連ファイルが移動できないため、移動しませんでした</source>
-        <translation>not moved, as another file of its group cannot move</translation>
+        <translation>not renamed, because a companion file cannot be</translation>
     </message>
     <message>
         <source>元の名前に戻せませんでした（%1）</source>
-        <translation>could not be moved back (%1)</translation>
+        <translation>could not be renamed back (%1)</translation>
     </message>
     <message>
         <source>関連ファイルも同じ番号にする</source>
@@ -533,8 +542,8 @@ renumbering stopped there.</translation>
     <message numerus="yes">
         <source>（写真と関連ファイルのまとまり %Ln 組を含みます）</source>
         <translation>
-            <numerusform>(among them %Ln photo with its companion files)</numerusform>
-            <numerusform>(among them %Ln photos with their companion files)</numerusform>
+            <numerusform>(including %Ln photo with its companion files)</numerusform>
+            <numerusform>(including %Ln photos with their companion files)</numerusform>
         </translation>
     </message>
     <message>
@@ -551,11 +560,11 @@ renumbering stopped there.</translation>
     </message>
     <message>
         <source>結果</source>
-        <translation>Outcome</translation>
+        <translation>Result</translation>
     </message>
     <message>
         <source>名前を変えます</source>
-        <translation>renamed</translation>
+        <translation>will be renamed</translation>
     </message>
     <message>
         <source>名前が変わらないため、ここで止まります</source>
@@ -563,11 +572,11 @@ renumbering stopped there.</translation>
     </message>
     <message>
         <source>変更できません：%1</source>
-        <translation>fails: %1</translation>
+        <translation>cannot be renamed: %1</translation>
     </message>
     <message>
         <source>対象外：%1</source>
-        <translation>passed over: %1</translation>
+        <translation>skipped: %1</translation>
     </message>
     <message>
         <source>システムファイル</source>
@@ -583,7 +592,7 @@ renumbering stopped there.</translation>
     </message>
     <message>
         <source>一時的な名前を経由して名前を変えます</source>
-        <translation>renamed through a temporary name</translation>
+        <translation>will be renamed through a temporary name</translation>
     </message>
     <message>
         <source>「%1」で止まります。</source>
@@ -594,9 +603,9 @@ renumbering stopped there.</translation>
 名前を変える %L1 個、変更できない %L2 個</source>
         <translation>
             <numerusform>%Ln file:
-%L1 renamed, %L2 failing</numerusform>
+%L1 to rename, %L2 failing</numerusform>
             <numerusform>%Ln files:
-%L1 renamed, %L2 failing</numerusform>
+%L1 to rename, %L2 failing</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -605,11 +614,11 @@ renumbering stopped there.</translation>
 すでにその名前 %L3 個、使えない名前 %L4 個</source>
         <translation>
             <numerusform>%Ln file:
-%L1 renamed (%L2 through a temporary name)
-%L3 already so named, %L4 conflicts</numerusform>
+%L1 to rename (%L2 through a temporary name)
+%L3 already numbered, %L4 conflicting</numerusform>
             <numerusform>%Ln files:
-%L1 renamed (%L2 through a temporary name)
-%L3 already so named, %L4 conflicts</numerusform>
+%L1 to rename (%L2 through a temporary name)
+%L3 already numbered, %L4 conflicting</numerusform>
         </translation>
     </message>
     <message>
@@ -631,19 +640,19 @@ the run would be refused.</translation>
 同じファイルの二つの名前かもしれません。
 どちらの名前も変更しません。
 元に戻すか、確認してから片方を削除してください。</source>
-        <translation>An earlier rename was cut off half way, so
+        <translation>An earlier rename was interrupted, so
 “%1” and
 “%2”
 may be two names of one file.
 Neither is renamed.
-Undo, or remove one of them once you have checked.</translation>
+Undo the run, or check and delete one of them.</translation>
     </message>
     <message>
         <source>番号の振り直しが途中で中断されたため、
 一時的な名前「%1」のままだったファイルを
 「%2」にしました。</source>
-        <translation>A renumbering was cut off half way and left a file
-under the temporary name “%1”.
+        <translation>An interrupted renumbering left a file
+with the temporary name “%1”.
 It is now named “%2”.</translation>
     </message>
     <message>
@@ -652,11 +661,11 @@ It is now named “%2”.</translation>
 元の名前「%2」も
 新しい名前も使われているため、そのままにしました。
 元に戻すか、好きな名前を付けてください。</source>
-        <translation>A renumbering was cut off half way and left a file
-under the temporary name “%1”.
+        <translation>An interrupted renumbering left a file
+with the temporary name “%1”.
 Its old name “%2”
-and its new name are taken, so it stays so.
-Undo, or give it the name you want.</translation>
+and its new name are both taken, so it was left as is.
+Undo the run, or rename it yourself.</translation>
     </message>
     <message>
         <source>次のファイルは、中断された番号の振り直しで
@@ -664,17 +673,17 @@ Undo, or give it the name you want.</translation>
 一覧には表示しません。好きな名前を付けてください。
 
 %1</source>
-        <translation>These files were left under a temporary name
-by a renumbering that was cut off.
-The list does not show them:
-give them the names you want.
+        <translation>These files were left with a temporary name
+by an interrupted renumbering.
+They are not shown in the list;
+rename them as you like.
 
 %1</translation>
     </message>
     <message>
         <source>付加ファイル名に改行や NUL 文字は使えません。
 処理を中断します。</source>
-        <translation>The added name may not hold
+        <translation>The added name cannot contain
 a line break or a NUL character.
 Nothing was renamed.</translation>
     </message>
@@ -696,8 +705,28 @@ Nothing was renamed.</translation>
     <message>
         <source>フォルダが応答しなくなったため、
 番号の振り直しを途中で止めました。</source>
-        <translation>The folder stopped answering, so
+        <translation>The folder stopped responding, so
 renumbering stopped there.</translation>
+    </message>
+    <message>
+        <source>フォルダを選択します</source>
+        <translation>Browse for a folder</translation>
+    </message>
+    <message>
+        <source>小さい順、古い順、名前の順に並べます</source>
+        <translation>Ascending: smallest, oldest or A first</translation>
+    </message>
+    <message>
+        <source>大きい順、新しい順、名前の逆順に並べます</source>
+        <translation>Descending: largest, newest or Z first</translation>
+    </message>
+    <message>
+        <source>すべてのファイルを選択します</source>
+        <translation>Select all files</translation>
+    </message>
+    <message>
+        <source>選択をすべて解除します</source>
+        <translation>Clear the selection</translation>
     </message>
 </context>
 </TS>

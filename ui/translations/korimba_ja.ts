@@ -611,5 +611,25 @@
 番号の振り直しを途中で止めました。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>フォルダを選択します</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>小さい順、古い順、名前の順に並べます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>大きい順、新しい順、名前の逆順に並べます</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>すべてのファイルを選択します</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>選択をすべて解除します</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
