@@ -1,5 +1,6 @@
 #include "ui/file_list_model.h"
 
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "ui/folder_edit.h"
 #include "ui/strings.h"
 
 namespace korimba::ui {
@@ -138,7 +140,8 @@ FileListView::FileListView(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
     setWordWrap(false);
     setSortingEnabled(false);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
     setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
@@ -219,6 +222,30 @@ void FileListView::DrawSelection(bool shown) {
     }
     setPalette(colours);
     viewport()->update();
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (DropCarriesItems(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (DropCarriesItems(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    if (!DropCarriesItems(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (const std::optional<std::string> path = FirstLocalPath(*event->mimeData()))
+        emit folderDropped(*path);
 }
 
 void FileListView::focusInEvent(QFocusEvent* event) {

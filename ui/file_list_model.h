@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <functional>
+#include <string>
 
 #include "core/folder/capture_time.h"
 #include "core/folder/file_list.h"
@@ -46,7 +47,9 @@ class FileListModel final : public QAbstractTableModel {
 
 // The report view: several rows selectable, whole rows, no grid, header
 // clicks reported but no sort mark, rows of one fixed height. The selection
-// is drawn only while the list has the keyboard focus.
+// is drawn only while the list has the keyboard focus. Like the folder
+// field, it takes a drag of files and reports the first local path of a
+// drop.
 class FileListView final : public QTableView {
     Q_OBJECT
   public:
@@ -59,9 +62,17 @@ class FileListView final : public QTableView {
     // Gives each of the list's columns (File, Size, Date) its width.
     void ApplyColumnWidths(const FileList& list);
 
+  signals:
+    // A drop whose first item is a local path; whether that is a folder is
+    // for the receiver to find out.
+    void folderDropped(const std::string& path);
+
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Shows or hides the selection by the colours it is drawn in.

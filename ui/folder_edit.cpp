@@ -56,12 +56,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+}  // namespace
+
 bool DropCarriesItems(const QMimeData* data) {
     return data != nullptr &&
            (data->hasFormat(QString::fromLatin1(kUriListFormat)) || data->hasUrls());
 }
-
-}  // namespace
 
 std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QString& hostName) {
     const std::string_view all(uriList.constData(), static_cast<std::size_t>(uriList.size()));

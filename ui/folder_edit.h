@@ -23,6 +23,10 @@ std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QStri
 // of its other formats.
 std::optional<std::string> FirstLocalPath(const QMimeData& data);
 
+// Whether a drag carries items (a text/uri-list, or URLs): the folder
+// field and the list take such a drag, and nothing else.
+bool DropCarriesItems(const QMimeData* data);
+
 class CFolderEdit final : public QLineEdit {
     Q_OBJECT
   public:

@@ -520,6 +520,8 @@ void CRenameDlg::CreateFolderField() {
     folderField_->setGeometry(placeholder_->geometry());
     folderField_->SetOwner(IDC_ADD_NAME);
     connect(folderField_, &CFolderEdit::folderDropped, this, &CRenameDlg::OnFolderDropped);
+    // The list is a bigger place to drop a folder on: taken the same way.
+    connect(listView_, &FileListView::folderDropped, this, &CRenameDlg::TakeDroppedFolder);
     folderField_->setText(Shown(settings_.executeFolder));
     // Created after the template, the field comes last: every lookup of
     // 1003, as this one for the font, still finds the added-name edit.
@@ -545,7 +547,12 @@ void CRenameDlg::OnClickBrowse() {
 }
 
 void CRenameDlg::OnFolderDropped(int ownerId, const std::string& path) {
-    if (ownerId != IDC_ADD_NAME || !IsFolder(path) || work_->Busy())
+    if (ownerId == IDC_ADD_NAME)
+        TakeDroppedFolder(path);
+}
+
+void CRenameDlg::TakeDroppedFolder(const std::string& path) {
+    if (!IsFolder(path) || work_->Busy())
         return;
     settings_.executeFolder = path;
     folderField_->setText(Shown(settings_.executeFolder));

@@ -99,6 +99,8 @@ class CRenameDlg : public QDialog {
     // A drop on the folder field (its folderDropped, under `ownerId`, 1003):
     // a folder becomes the working folder, anything else changes nothing.
     void OnFolderDropped(int ownerId, const std::string& path);
+    // A drop on the folder field or the list, of `path`: as above.
+    void TakeDroppedFolder(const std::string& path);
     // The column headers' menu (a right click on them): the orders beyond
     // the columns, 撮影日時, 自然順 and 更新日時 (rename_dlg_orders.cpp).
     void BuildOrderMenu(QMenu& menu);

@@ -12,6 +12,7 @@
 
 #include "tests/ui/dialog_fixture.h"
 #include "ui/control_ids.h"
+#include "ui/file_list_model.h"
 #include "ui/folder_edit.h"
 
 namespace korimba::testing {
@@ -176,19 +177,23 @@ TEST_F(FolderDropTest, OnlyALocalFolderFirstInTheDropBecomesTheFolder) {
          "", unchanged},
         {"a web address", "https://example.com/folder\r\n", "", unchanged},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteIni();
-        auto dlg = Open();
-        QMimeData data;
-        data.setData("text/uri-list", c.list);
-        EXPECT_TRUE(Drop(dlg->folderField(), data));
-        const std::string expected = c.expectedFolder.empty() ? files.path() : c.expectedFolder;
-        EXPECT_EQ(dlg->settings().executeFolder, expected);
-        EXPECT_EQ(dlg->folderField()->text(), Shown(expected));
-        EXPECT_EQ(RowNames(*dlg), c.rows);
-        dlg->SaveAndClose();
-        EXPECT_EQ(SavedSettings().executeFolder, expected);
+    // Dropped on the folder field, or on the list (its rows' area).
+    for (const bool onList : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(onList ? "on the list" : "on the folder field");
+            WriteIni();
+            auto dlg = Open();
+            QMimeData data;
+            data.setData("text/uri-list", c.list);
+            EXPECT_TRUE(Drop(onList ? dlg->listView()->viewport() : dlg->folderField(), data));
+            const std::string expected = c.expectedFolder.empty() ? files.path() : c.expectedFolder;
+            EXPECT_EQ(dlg->settings().executeFolder, expected);
+            EXPECT_EQ(dlg->folderField()->text(), Shown(expected));
+            EXPECT_EQ(RowNames(*dlg), c.rows);
+            dlg->SaveAndClose();
+            EXPECT_EQ(SavedSettings().executeFolder, expected);
+        }
     }
 }
 
@@ -246,24 +251,30 @@ TEST_F(FolderDropTest, UrlsWithoutARawUriListWorkToo) {
 }
 
 TEST_F(FolderDropTest, PlainTextIsRefusedAndNeverTyped) {
+    files.MakeFile("a.txt");
+    TempDir other;
     WriteIni();
     auto dlg = Open();
     QMimeData data;
-    data.setText(QString::fromStdString(files.path()));
+    data.setText(QString::fromStdString(other.path()));
     EXPECT_FALSE(Drop(dlg->folderField(), data));
+    EXPECT_FALSE(Drop(dlg->listView()->viewport(), data));
     EXPECT_EQ(dlg->folderField()->text(), Shown(files.path()));
+    EXPECT_EQ(RowNames(*dlg), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FolderDropTest, TheRestOfTheDialogRefusesDrops) {
     WriteIni();
     auto dlg = Open();
     EXPECT_FALSE(dlg->acceptDrops());
+    const QWidget* takers[] = {dlg->folderField(), dlg->listView(), dlg->listView()->viewport()};
     for (QWidget* child : dlg->findChildren<QWidget*>()) {
-        if (child == dlg->folderField())
+        if (std::find(std::begin(takers), std::end(takers), child) != std::end(takers))
             continue;
         EXPECT_FALSE(child->acceptDrops()) << child->metaObject()->className();
     }
-    EXPECT_TRUE(dlg->folderField()->acceptDrops());
+    for (const QWidget* taker : takers)
+        EXPECT_TRUE(taker->acceptDrops());
 }
 
 // --- The folder browser -------------------------------------------------------
