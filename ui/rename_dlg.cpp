@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -251,6 +253,8 @@ Widget* CRenameDlg::AddControl(int id, Widget* widget) {
 
 void CRenameDlg::CreateControls() {
     setWindowTitle(text::Q(text::kMainCaption));
+    // A title, the window menu and a close button; no minimize or maximize
+    // button (X11: the window's Motif hints ask window managers for none).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(DialogFont());
@@ -662,6 +666,50 @@ void CRenameDlg::ShowWindowMenu(const QPoint& globalPos) {
 void CRenameDlg::ShowAboutBox() {
     CAboutDlg about(this);
     prompter_->RunModal(about);
+}
+
+void CRenameDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Told as the state is asked for, before the window system answers.
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::windowStateChanged, this, &CRenameDlg::KeepOneSize,
+                Qt::UniqueConnection);
+}
+
+void CRenameDlg::KeepOneSize(Qt::WindowState state) {
+    if (state != Qt::WindowMaximized && state != Qt::WindowFullScreen)
+        return;
+    if (QGuiApplication::platformName() != QStringLiteral("wayland")) {
+        // X11: the window manager is asked to leave it as it is.
+        windowHandle()->setWindowStates(Qt::WindowNoState);
+        return;
+    }
+    // Wayland: the maximize has been sent (Qt's own window decoration offers
+    // it whatever the dialog asks). A compositor may hold the window to the
+    // size it then configures, and end the connection where the window
+    // keeps its own: the dialog takes that size for the moment, and asks
+    // to be restored once it has (resizeEvent), then takes its own again.
+    if (!sizeLifted_) {
+        sizeLifted_ = true;
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void CRenameDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!sizeLifted_)
+        return;
+    const QSize own = minimumSize();
+    if (size() != own) {
+        // The compositor's size, taken: now the restore can be asked for.
+        QTimer::singleShot(0, this, [this] {
+            if (QWindow* window = windowHandle())
+                window->setWindowStates(Qt::WindowNoState);
+        });
+    } else if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) == 0) {
+        sizeLifted_ = false;
+        setFixedSize(own);
+    }
 }
 
 void CRenameDlg::contextMenuEvent(QContextMenuEvent* event) {

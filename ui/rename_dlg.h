@@ -147,8 +147,14 @@ class CRenameDlg : public QDialog {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The dialog has one size: a maximize (or full screen) that a window
+    // manager or a window decoration asks for is taken back (KeepOneSize).
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void KeepOneSize(Qt::WindowState state);
+    bool sizeLifted_ = false;  // a maximize is under way on Wayland: see KeepOneSize
     // Builds the dialog and its controls from the template table, in its
     // order, and binds the typed members to them.
     void CreateControls();

@@ -18,6 +18,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 
@@ -210,6 +211,24 @@ TEST_F(DialogLayoutTest, ControlsStandWhereTheTemplatePutsThem) {
     }
     EXPECT_TRUE(dlg->GetDlgItem(IDC_FOLDER_PLACEHOLDER)->isHidden());
     EXPECT_TRUE(qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->isDefault());
+}
+
+// The dialog asks for no maximize button, and takes back a maximize or full
+// screen that a window manager makes all the same.
+TEST_F(DialogLayoutTest, TheDialogHasOneSize) {
+    WriteIni();
+    auto dlg = Open();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+    const QSize size = dlg->size();
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        dlg->windowHandle()->setWindowStates(state);  // as a decoration asks
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), 0);
+        EXPECT_EQ(dlg->size(), size);
+    }
 }
 
 TEST_F(DialogLayoutTest, TabGoesThroughTheTabStopsInTemplateOrder) {

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -191,6 +192,20 @@ TEST_F(WaylandTest, TheDialogListsRunsAndShowsEachOfItsWindows) {
     };
     dlg->ShowWindowMenu(dlg->mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(menuShown);
+
+    // The maximize button of Qt's own decoration (drawn on every window
+    // here, whatever the window asks) is taken back: the dialog returns to
+    // its one size, and the compositor never sees it keep its own size while
+    // configured maximized (weston ends the connection for that).
+    const QSize size = dlg->size();
+    dlg->windowHandle()->setWindowStates(Qt::WindowMaximized);  // as the button does
+    const auto back = [&] {
+        return !(dlg->windowState() & Qt::WindowMaximized) && dlg->size() == size &&
+               dlg->maximumSize() == size;
+    };
+    for (int waited = 0; waited < 3000 && !back(); waited += 20)
+        QTest::qWait(20);
+    EXPECT_TRUE(back()) << dlg->width() << "x" << dlg->height();
 
     // The preview window beside it: shown, its lines made; closed, its size
     // is remembered but no place (Wayland places every window itself).
