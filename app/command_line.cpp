@@ -126,4 +126,44 @@ DisplayChoice ChooseDisplay(const std::string& platformOption, const std::string
     return {false, {}};
 }
 
+namespace {
+
+// The local socket of the X display `display` (":0", ":0.1", "unix:0"),
+// empty for one reached over the network ("host:0") or not understood.
+std::string XSocketOf(const std::string& display) {
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return {};
+    const std::string host = display.substr(0, colon);
+    if (!host.empty() && host != "unix")
+        return {};
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    return "/tmp/.X11-unix/X" + number;
+}
+
+}  // namespace
+
+DisplaySocket DisplaySocketOf(const DisplayChoice& choice, const DisplayEnvironment& env) {
+    std::string platform = !choice.platform.empty() ? choice.platform : env.qpaPlatform;
+    if (platform.empty()) {
+        // Qt's own choice: Wayland in a Wayland session, else X11.
+        platform = env.sessionType == "wayland" && !env.waylandDisplay.empty() ? "wayland" : "xcb";
+    }
+    if (platform.starts_with("wayland")) {
+        const std::string name = env.waylandDisplay.empty() ? "wayland-0" : env.waylandDisplay;
+        std::string path;
+        if (name.front() == '/')
+            path = name;
+        else if (!env.runtimeDir.empty())
+            path = env.runtimeDir + "/" + name;
+        return {"WAYLAND_DISPLAY=" + name, path};
+    }
+    if (platform.starts_with("xcb"))
+        return {"DISPLAY=" + env.display, XSocketOf(env.display)};
+    return {"-platform " + platform, {}};
+}
+
 }  // namespace korimba

@@ -10,8 +10,8 @@ namespace korimba {
 
 struct WindowCommand {
     enum class Action { Open, Help, Version, Usage } action = Action::Open;
-    std::string folder;  // Open: the folder to open on, absolute; empty: the saved one
-    std::string error;   // Usage: what is wrong with the command line
+    std::string folder;    // Open: the folder to open on, absolute; empty: the saved one
+    std::string error;     // Usage: what is wrong with the command line
     std::string platform;  // -platform NAME: Qt's platform to open on; empty: none chosen
 };
 
@@ -40,6 +40,28 @@ struct DisplayChoice {
 // where only WAYLAND_DISPLAY is, and nowhere where neither is.
 DisplayChoice ChooseDisplay(const std::string& platformOption, const std::string& qpaPlatform,
                             const std::string& display, const std::string& waylandDisplay);
+
+// The display that Qt opens for `choice`, named for messages ("DISPLAY=:0",
+// "WAYLAND_DISPLAY=wayland-0") with its local socket, so that a display
+// whose server is not listening yet can be waited for. `path` is empty where
+// the display has no local socket Korimba knows (a remote X display, a
+// platform of no display such as offscreen).
+struct DisplaySocket {
+    std::string name;
+    std::string path;
+};
+struct DisplayEnvironment {
+    std::string qpaPlatform;     // QT_QPA_PLATFORM
+    std::string display;         // DISPLAY
+    std::string waylandDisplay;  // WAYLAND_DISPLAY
+    std::string sessionType;     // XDG_SESSION_TYPE
+    std::string runtimeDir;      // XDG_RUNTIME_DIR
+};
+DisplaySocket DisplaySocketOf(const DisplayChoice& choice, const DisplayEnvironment& env);
+
+// How long a display whose socket is there but takes no connection yet is
+// waited for before Qt is left to say why it cannot open it.
+inline constexpr int kDisplayPatienceMs = 5000;
 
 // `path` made absolute against `currentDirectory`, with "." and empty
 // components and trailing '/' left out; ".." is resolved in the text only

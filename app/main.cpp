@@ -1,4 +1,5 @@
 // korimba: the batch renamer's window.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/rename_app.h"
 #include "platform/current_directory.h"
+#include "platform/local_socket.h"
 #include "platform/memory.h"
 #include "ui/strings.h"
 
@@ -39,6 +41,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", korimba::kNoDisplayMessage);
         return 1;
     }
-    korimba::CRenameApp app(argv[0], display.platform);
+    // A display whose socket is there but takes no connection yet (a server
+    // starting, or one too busy to listen) is waited for; what Qt then
+    // cannot open, it says why.
+    const korimba::DisplaySocket socket = korimba::DisplaySocketOf(
+        display, {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY"),
+                  variable("XDG_SESSION_TYPE"), variable("XDG_RUNTIME_DIR")});
+    if (!socket.path.empty()) {
+        (void)korimba::platform::WaitForSocket(
+            socket.path, std::chrono::milliseconds(korimba::kDisplayPatienceMs));
+    }
+    korimba::CRenameApp app(argv[0], display.platform, socket.name);
     return app.InitInstance(command.folder);
 }

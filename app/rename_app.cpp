@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/signal_close.h"
@@ -16,21 +17,48 @@ namespace korimba {
 
 namespace {
 
+// What Qt said while it opened its display, and that display's name: kept
+// for the one start a process makes, as Qt's message handler is a plain
+// function.
+struct StartMessages {
+    std::string displayName;
+    std::string reason;  // the first line of Qt's first message
+};
+StartMessages& Start() {
+    static StartMessages start;
+    return start;
+}
+
+std::string FirstLine(const QString& message) {
+    const QString line = message.section(u'\n', 0, 0).trimmed();
+    return line.toStdString();
+}
+
 // Qt's messages while it opens its display. The platform plugins say what
 // they tried before a failure, which Qt ends with a fatal message and an
-// abort: in its place, one line and status 1. What they say on the way is
-// left out, failure or not.
-void OnStartMessage(QtMsgType type, const QMessageLogContext& /*context*/,
-                    const QString& /*message*/) {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
-        std::_Exit(1);
+// abort: in its place, the no-display line, then the display's name and
+// the first thing Qt said (its reason), and status 1. What they say on the
+// way is left out where the display opens.
+void OnStartMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    StartMessages& start = Start();
+    if (type != QtFatalMsg) {
+        if (start.reason.empty())
+            start.reason = FirstLine(message);
+        return;
     }
+    const std::string reason = start.reason.empty() ? FirstLine(message) : start.reason;
+    std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+    if (!start.displayName.empty())
+        std::fprintf(stderr, "korimba: %s: %s\n", start.displayName.c_str(), reason.c_str());
+    else
+        std::fprintf(stderr, "korimba: %s\n", reason.c_str());
+    std::_Exit(1);
 }
 
 }  // namespace
 
-CRenameApp::DisplayFailureExit::DisplayFailureExit() {
+CRenameApp::DisplayFailureExit::DisplayFailureExit(const std::string& displayName) {
+    Start().displayName = displayName;
     qInstallMessageHandler(OnStartMessage);
 }
 
@@ -44,11 +72,13 @@ void CRenameApp::DisplayFailureExit::Release() {
     active_ = false;
 }
 
-CRenameApp::CRenameApp(char* programName, const std::string& platform)
+CRenameApp::CRenameApp(char* programName, const std::string& platform,
+                       const std::string& displayName)
     : platform_(platform),
       argc_(platform_.empty() ? 1 : 3),
       argv_{programName, platform_.empty() ? nullptr : const_cast<char*>("-platform"),
             platform_.empty() ? nullptr : platform_.data(), nullptr},
+      displayFailureExit_(displayName),
       qt_(argc_, argv_) {
     displayFailureExit_.Release();
     // Qt sets the locale from the environment; keep it so for the code page

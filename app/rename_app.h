@@ -18,11 +18,13 @@ class CRenameApp {
     // Only the program's name and `platform` (see ChooseDisplay; empty: Qt's
     // own choice) are handed to Qt: Korimba's own command line is read by
     // ParseWindowCommand, and Qt's other options are not offered. Where Qt
-    // cannot open a display, the process prints kNoDisplayMessage and ends
-    // with status 1. The window speaks the user's language (WindowLanguage)
-    // and every window of it, message boxes and menus too, is drawn in the
-    // dialogs' font.
-    explicit CRenameApp(char* programName, const std::string& platform = {});
+    // cannot open a display, the process prints kNoDisplayMessage and a
+    // second line naming the display (`displayName`, "DISPLAY=:0") and Qt's
+    // reason, and ends with status 1. The window speaks the user's language
+    // (WindowLanguage) and every window of it, message boxes and menus too,
+    // is drawn in the dialogs' font.
+    explicit CRenameApp(char* programName, const std::string& platform = {},
+                        const std::string& displayName = {});
 
     // Runs the main dialog modally, on `folder` where it is not empty (see
     // ui::DialogStart), and returns once it has closed. SIGTERM and SIGHUP
@@ -30,12 +32,13 @@ class CRenameApp {
     int InitInstance(const std::string& folder = {});
 
   private:
-    // While Qt opens its display: the platform plugins' warnings are left
-    // out, and Qt's failure to open one ends the process with
-    // kNoDisplayMessage instead of an abort.
+    // While Qt opens its display: the platform plugins' warnings are held
+    // back, and Qt's failure to open one ends the process with
+    // kNoDisplayMessage and the first of them (its reason) instead of an
+    // abort.
     class DisplayFailureExit {
       public:
-        DisplayFailureExit();
+        explicit DisplayFailureExit(const std::string& displayName);
         ~DisplayFailureExit();
         DisplayFailureExit(const DisplayFailureExit&) = delete;
         DisplayFailureExit& operator=(const DisplayFailureExit&) = delete;

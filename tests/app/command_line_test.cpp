@@ -94,6 +94,64 @@ TEST(WindowCommandTest, TheWindowOpensOnTheDisplayThereIs) {
     }
 }
 
+// The display Qt opens, named for messages, and its local socket to wait
+// for: X11's by its number, Wayland's in the runtime folder (or as given,
+// absolute); none for a remote X display or a platform without a display.
+TEST(WindowCommandTest, TheDisplaysSocketIsFoundAsQtWouldOpenIt) {
+    const struct {
+        const char* what;
+        DisplayChoice choice;
+        DisplayEnvironment env;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"X11", {true, ""}, {"", ":0", "", "", "/run/user/1"}, "DISPLAY=:0", "/tmp/.X11-unix/X0"},
+        {"X11, a screen",
+         {true, ""},
+         {"", "unix:12.1", "", "", ""},
+         "DISPLAY=unix:12.1",
+         "/tmp/.X11-unix/X12"},
+        {"X11 over the network", {true, ""}, {"", "host:0", "", "", ""}, "DISPLAY=host:0", ""},
+        {"a Wayland session with X11 too",
+         {true, ""},
+         {"", ":0", "wayland-1", "wayland", "/run/user/1"},
+         "WAYLAND_DISPLAY=wayland-1",
+         "/run/user/1/wayland-1"},
+        {"an X11 session with Wayland too",
+         {true, ""},
+         {"", ":0", "wayland-1", "x11", "/run/user/1"},
+         "DISPLAY=:0",
+         "/tmp/.X11-unix/X0"},
+        {"Wayland only",
+         {true, "wayland"},
+         {"", "", "w", "", "/run/user/1"},
+         "WAYLAND_DISPLAY=w",
+         "/run/user/1/w"},
+        {"Wayland by an absolute path",
+         {true, "wayland"},
+         {"", "", "/tmp/w.sock", "", "/run/user/1"},
+         "WAYLAND_DISPLAY=/tmp/w.sock",
+         "/tmp/w.sock"},
+        {"Wayland without a runtime folder",
+         {true, "wayland"},
+         {"", "", "w", "", ""},
+         "WAYLAND_DISPLAY=w",
+         ""},
+        {"QT_QPA_PLATFORM=xcb",
+         {true, ""},
+         {"xcb", ":3", "w", "wayland", "/r"},
+         "DISPLAY=:3",
+         "/tmp/.X11-unix/X3"},
+        {"offscreen", {true, "offscreen"}, {"", ":0", "", "", ""}, "-platform offscreen", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DisplaySocket socket = DisplaySocketOf(c.choice, c.env);
+        EXPECT_EQ(socket.name, c.name);
+        EXPECT_EQ(socket.path, c.path);
+    }
+}
+
 TEST(WindowCommandTest, DotDotAfterALinkFollowsTheLink) {
     TempDir cwd;
     cwd.MakeDir("real");

@@ -156,8 +156,8 @@ TEST_F(InstalledTest, HelpVersionAndBadUsageNeedNoDisplay) {
 }
 
 // Started where no display can be opened (none named, or one named that is
-// not there), korimba says so in one line and ends with status 1 instead of
-// Qt's abort.
+// not there), korimba says so in one line, then names the display and Qt's
+// reason, and ends with status 1 instead of Qt's abort.
 TEST_F(InstalledTest, WithoutADisplayItSaysSoInOneLine) {
     TempDir home;
     TempDir runtime;
@@ -174,12 +174,15 @@ TEST_F(InstalledTest, WithoutADisplayItSaysSoInOneLine) {
          {},
          {"DISPLAY=:97"},
          1,
-         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
+         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"
+         "korimba: DISPLAY=:97: could not connect to display :97\n"},
         {"a Wayland display that is not there",
          {},
          {"WAYLAND_DISPLAY=korimba-none", "XDG_RUNTIME_DIR=" + runtime.path()},
          1,
-         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"},
+         "korimba: no display: set DISPLAY or WAYLAND_DISPLAY\n"
+         "korimba: WAYLAND_DISPLAY=korimba-none: Failed to create wl_display (No such file or "
+         "directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

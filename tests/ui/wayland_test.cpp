@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +20,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -233,6 +238,62 @@ TEST_F(WaylandTest, TheDialogListsRunsAndShowsEachOfItsWindows) {
     EXPECT_EQ(SavedSettings().addFileName, "photo");
 }
 
+// What became of a run of the program (a copy in `bin`) on `files`: whether
+// it made its window, and its exit status once SIGTERM closed it.
+struct ProgramRun {
+    bool windowMade = false;
+    int status = -1;
+    std::string said;  // the start of its stderr
+};
+ProgramRun RunProgramOnWayland(const std::string& program, const std::string& folder,
+                               const std::vector<std::string>& env,
+                               const std::function<void()>& meanwhile = {}) {
+    ProgramRun run;
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0)
+        return run;
+    // WAYLAND_DEBUG: the client's requests on stderr, among them the title
+    // of its window once that is made. `env` sets the variables over the
+    // process's own.
+    std::vector<std::string> argv = {
+        "env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", "WAYLAND_DEBUG=client"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {program, folder});
+    const pid_t pid = Spawn(argv, {}, -1, err[1]);
+    close(err[1]);
+    if (pid <= 0) {
+        close(err[0]);
+        return run;
+    }
+    if (meanwhile)
+        meanwhile();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!run.windowMade && std::chrono::steady_clock::now() < end) {
+        pollfd readable{err[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(err[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.said.append(buffer, static_cast<std::size_t>(n));
+        run.windowMade = run.said.find("xdg_toplevel") != std::string::npos &&
+                         run.said.find("set_title(\"Korimba\")") != std::string::npos;
+    }
+    kill(pid, SIGTERM);
+    // Drained meanwhile, so that the program never blocks on a full pipe.
+    std::thread drain([fd = err[0]] {
+        char buffer[4096];
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+    });
+    run.status = WaitFor(pid, std::chrono::seconds(30));
+    drain.join();
+    close(err[0]);
+    run.said.resize(std::min<std::size_t>(run.said.size(), 2000));
+    return run;
+}
+
 // The program itself, with only WAYLAND_DISPLAY to go by (no DISPLAY, no
 // QT_QPA_PLATFORM): it opens its window on Wayland, and SIGTERM closes it
 // as 終了 does, korimba.ini saved. The program is a copy in a folder of the
@@ -241,46 +302,44 @@ TEST_F(WaylandTest, TheProgramOpensOnWaylandAndClosesOnSigterm) {
     TempDir bin;
     const std::string program = bin / "korimba";
     ASSERT_EQ(std::system(("cp " KORIMBA_PROGRAM " '" + program + "'").c_str()), 0);
-    int err[2];
-    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    // WAYLAND_DEBUG: the client's requests on stderr, among them the title
-    // of its window once that is made.
-    const pid_t pid =
-        Spawn({"env", "-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", program, files.path()},
-              {"WAYLAND_DEBUG=client"}, -1, err[1]);
-    close(err[1]);
-    ASSERT_GT(pid, 0);
-    std::string said;
-    bool windowMade = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!windowMade && std::chrono::steady_clock::now() < end) {
-        pollfd readable{err[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(err[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        said.append(buffer, static_cast<std::size_t>(n));
-        windowMade = said.find("xdg_toplevel") != std::string::npos &&
-                     said.find("set_title(\"Korimba\")") != std::string::npos;
-    }
-    EXPECT_TRUE(windowMade) << said.substr(0, 2000);
-    kill(pid, SIGTERM);
-    // Drained meanwhile, so that the program never blocks on a full pipe.
-    std::thread drain([fd = err[0]] {
-        char buffer[4096];
-        while (read(fd, buffer, sizeof buffer) > 0) {
-        }
-    });
-    const int status = WaitFor(pid, std::chrono::seconds(30));
-    drain.join();
-    close(err[0]);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const ProgramRun run = RunProgramOnWayland(program, files.path(), {});
+    EXPECT_TRUE(run.windowMade) << run.said;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(ReadFileAt(bin / "korimba.ini"),
               "[KorimbaINI]\r\nExecuteFolder=" + files.path() +
                   "\r\nAddFileName=\r\nDataLength=4\r\nSort=UPPER\r\n");
+}
+
+// A compositor whose socket is there but does not listen yet (one still
+// starting) is waited for: the compositor's socket takes that name three
+// seconds later (long after the program has tried it, well within the five
+// it waits), and the window opens there.
+TEST_F(WaylandTest, ADisplayThatListensLateIsWaitedFor) {
+    TempDir bin;
+    const std::string program = bin / "korimba";
+    ASSERT_EQ(std::system(("cp " KORIMBA_PROGRAM " '" + program + "'").c_str()), 0);
+    const std::string runtime = weston->runtimeDir();
+    const std::string late = runtime + "/korimba-late";
+    const int starting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(starting, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, late.c_str(), late.size() + 1);
+    ASSERT_EQ(bind(starting, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const ProgramRun run =
+        RunProgramOnWayland(program, files.path(), {"WAYLAND_DISPLAY=korimba-late"}, [&] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            // The compositor's own socket, under the name the program waits on.
+            const std::string ready = runtime + "/korimba-late-ready";
+            EXPECT_EQ(link((runtime + "/" + kSocket).c_str(), ready.c_str()), 0);
+            EXPECT_EQ(rename(ready.c_str(), late.c_str()), 0);
+        });
+    close(starting);
+    unlink(late.c_str());
+    EXPECT_TRUE(run.windowMade) << run.said;
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.said;
 }
 
 }  // namespace
