@@ -158,7 +158,7 @@ TEST_F(InstalledTest, HelpVersionAndBadUsageNeedNoDisplay) {
 // Started where no display can be opened (none named, or one named that is
 // not there), korimba says so in one line, then names the display and Qt's
 // reason, and ends with status 1 instead of Qt's abort.
-TEST_F(InstalledTest, WithoutADisplayItSaysSoInOneLine) {
+TEST_F(InstalledTest, WithoutADisplayItSaysSoAndWhy) {
     TempDir home;
     TempDir runtime;
     chmod(runtime.path().c_str(), 0700);
