@@ -225,25 +225,16 @@ void FileListView::DrawSelection(bool shown) {
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (DropCarriesItems(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    TakeItemsOnly(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (DropCarriesItems(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    TakeItemsOnly(event);
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    if (!DropCarriesItems(event->mimeData())) {
-        event->ignore();
+    if (!TakeItemsOnly(event))
         return;
-    }
-    event->acceptProposedAction();
     if (const std::optional<std::string> path = FirstLocalPath(*event->mimeData()))
         emit folderDropped(*path);
 }

@@ -56,11 +56,20 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-}  // namespace
-
 bool DropCarriesItems(const QMimeData* data) {
     return data != nullptr &&
            (data->hasFormat(QString::fromLatin1(kUriListFormat)) || data->hasUrls());
+}
+
+}  // namespace
+
+bool TakeItemsOnly(QDropEvent* event) {
+    if (!DropCarriesItems(event->mimeData())) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    return true;
 }
 
 std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QString& hostName) {
@@ -136,25 +145,16 @@ void CFolderEdit::SetOwner(int ownerId) {
 }
 
 void CFolderEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (DropCarriesItems(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    TakeItemsOnly(event);
 }
 
 void CFolderEdit::dragMoveEvent(QDragMoveEvent* event) {
-    if (DropCarriesItems(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    TakeItemsOnly(event);
 }
 
 void CFolderEdit::dropEvent(QDropEvent* event) {
-    if (!DropCarriesItems(event->mimeData())) {
-        event->ignore();
+    if (!TakeItemsOnly(event))
         return;
-    }
-    event->acceptProposedAction();
     // Nothing of the drop goes into the text; the receiver decides.
     const std::optional<std::string> path = FirstLocalPath(*event->mimeData());
     if (path)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QDropEvent;
 class QMimeData;
 
 namespace korimba::ui {
@@ -23,9 +24,10 @@ std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QStri
 // of its other formats.
 std::optional<std::string> FirstLocalPath(const QMimeData& data);
 
-// Whether a drag carries items (a text/uri-list, or URLs): the folder
-// field and the list take such a drag, and nothing else.
-bool DropCarriesItems(const QMimeData* data);
+// Accepts a drag (entering, moving or dropped) that carries items (a
+// text/uri-list, or URLs) and refuses any other: the folder field and the
+// list take such drags only. True where it was accepted.
+bool TakeItemsOnly(QDropEvent* event);
 
 class CFolderEdit final : public QLineEdit {
     Q_OBJECT

@@ -53,6 +53,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description | wc -l) -gt 3 ]] || fail "no long description"
 
 dpkg-deb -x "$deb" "$work/tree"
+# Every program and shared object binds its symbols at start (-z now) and
+# keeps its relocations read-only after (-z relro), however it was built.
+while IFS= read -r -d '' object; do
+    [[ $(head -c 4 "$object" | od -An -c | tr -d ' ') == 177ELF ]] || continue
+    dynamic=$(readelf -d "$object" 2>/dev/null)
+    [[ $dynamic == *BIND_NOW* || $dynamic == *"Flags: NOW"* ]] ||
+        fail "${object#"$work/tree"} is not linked with -z now"
+    readelf -l "$object" 2>/dev/null | grep -q GNU_RELRO ||
+        fail "${object#"$work/tree"} is not linked with -z relro"
+done < <(find "$work/tree" -type f -print0)
 for program in korimba korimba-cli; do
     if command -v file >/dev/null; then
         [[ $(file -b "$work/tree/usr/bin/$program") == *", stripped"* ]] || fail "$program is not stripped"
