@@ -232,8 +232,27 @@ bool MountedImage::KillDaemon() {
 bool MountedImage::Remount() {
     if (mountCommand_.empty())
         return false;
-    RunCommand({"umount", "-l", mountPoint_});
-    return RunCommand(mountCommand_) == 0;
+    // The mount command's success is not always the mount: where the old
+    // daemon was killed, the new one can end without mounting, or mount a
+    // moment later. Mounted once the mount point is a file system of its own
+    // (another device than its parent's); the command is tried again where
+    // that does not come.
+    const auto mounted = [&] {
+        struct stat point {};
+        struct stat parent {};
+        return stat(mountPoint_.c_str(), &point) == 0 &&
+               stat(scratch_.path().c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RunCommand({"umount", "-l", mountPoint_});
+        if (RunCommand(mountCommand_) != 0)
+            continue;
+        for (int i = 0; i < 500 && !mounted(); ++i)
+            usleep(10000);
+        if (mounted())
+            return true;
+    }
+    return false;
 }
 
 void MountedImage::Unmount() {
