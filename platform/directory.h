@@ -64,9 +64,8 @@ class Directory {
     // Follows a link to judge it by what it points to; a link that leads
     // nowhere (dangling, in a loop, through a file, into a folder that cannot
     // be entered) is a file of its own. A name that is not there is Missing
-    // (ENOENT); one that
-    // cannot be looked at for another reason (an I/O error, a file system
-    // that stopped answering) fails with that errno.
+    // (ENOENT); one that cannot be looked at for another reason (an I/O
+    // error, a file system that stopped answering) fails with that errno.
     Result<Status> StatusOf(const char* name) const;
 
     // What tells one file from another: the name itself is looked at (a

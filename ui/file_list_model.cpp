@@ -195,6 +195,7 @@ void FileListView::StoreSelection(FileList& list) const {
 
 void FileListView::ApplyColumnWidths(const FileList& list) {
     const QFontMetrics metrics = fontMetrics();
+    const QFontMetricsF exact(font());
     // The margins a cell keeps on either side of its text, and the grid line.
     const int margins =
         2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
@@ -205,7 +206,7 @@ void FileListView::ApplyColumnWidths(const FileList& list) {
         const int scaled =
             (kColumnWidths[i] * metrics.averageCharWidth() * 2 + kReferenceCharWidth) /
             (kReferenceCharWidth * 2);
-        const int widest = WidestTextWidth(column, QFontMetricsF(font()));
+        const int widest = WidestTextWidth(column, exact);
         setColumnWidth(column, std::max(scaled, widest == 0 ? 0 : widest + margins));
     }
 }
@@ -233,9 +234,7 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    if (!TakeItemsOnly(event))
-        return;
-    if (const std::optional<std::string> path = FirstLocalPath(*event->mimeData()))
+    if (const std::optional<std::string> path = TakeDrop(event))
         emit folderDropped(*path);
 }
 

@@ -72,6 +72,12 @@ bool TakeItemsOnly(QDropEvent* event) {
     return true;
 }
 
+std::optional<std::string> TakeDrop(QDropEvent* event) {
+    if (!TakeItemsOnly(event))
+        return std::nullopt;
+    return FirstLocalPath(*event->mimeData());
+}
+
 std::optional<std::string> FirstLocalPath(const QByteArray& uriList, const QString& hostName) {
     const std::string_view all(uriList.constData(), static_cast<std::size_t>(uriList.size()));
     std::size_t start = 0;
@@ -153,11 +159,8 @@ void CFolderEdit::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CFolderEdit::dropEvent(QDropEvent* event) {
-    if (!TakeItemsOnly(event))
-        return;
     // Nothing of the drop goes into the text; the receiver decides.
-    const std::optional<std::string> path = FirstLocalPath(*event->mimeData());
-    if (path)
+    if (const std::optional<std::string> path = TakeDrop(event))
         emit folderDropped(ownerId_, *path);
 }
 

@@ -28,6 +28,9 @@ std::optional<std::string> FirstLocalPath(const QMimeData& data);
 // text/uri-list, or URLs) and refuses any other: the folder field and the
 // list take such drags only. True where it was accepted.
 bool TakeItemsOnly(QDropEvent* event);
+// A drop, taken as TakeItemsOnly takes it: the first local path of its
+// items (FirstLocalPath), where it has one.
+std::optional<std::string> TakeDrop(QDropEvent* event);
 
 class CFolderEdit final : public QLineEdit {
     Q_OBJECT

@@ -207,16 +207,14 @@ int RealFolderView::Move(const std::string& from, const std::string& to, const K
         observer_->AfterMove(from, to, error);
     if (error == 0)
         snapshot_.Rename(from, to);
-    if (error == EEXIST) {
-        // A name the listing did not see is looked at.
-        if (!snapshot_.HeldName(to)) {
-            const platform::Result<platform::Directory::Status> status = dir_.StatusOf(to.c_str());
-            if (status && status->kind == platform::Directory::Kind::Directory)
-                return kFolderHoldsName;
-        }
+    if (error != EEXIST)
+        return error;
+    if (snapshot_.HeldName(to))
         return TakenBy(snapshot_, to);
-    }
-    return error;
+    // A name the listing did not see is looked at.
+    const platform::Result<platform::Directory::Status> status = dir_.StatusOf(to.c_str());
+    return status && status->kind == platform::Directory::Kind::Directory ? kFolderHoldsName
+                                                                          : EEXIST;
 }
 
 int RealFolderView::Refusal(const std::string& from, const std::string& to) {
