@@ -529,7 +529,7 @@ renumbering stopped there.</translation>
     </message>
     <message>
         <source>関連ファイルが移動できないため、移動しませんでした</source>
-        <translation>not renamed, because a companion file cannot be</translation>
+        <translation>held back, as a companion file cannot move</translation>
     </message>
     <message>
         <source>元の名前に戻せませんでした（%1）</source>
